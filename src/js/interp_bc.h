@@ -517,7 +517,7 @@ struct JitOps {
 void jit_ops_setzen(const JitOps* ops);
 constexpr uint64_t JIT_KANTE_ABGELEHNT = 1;
 
-constexpr uint32_t JIT_TABLE_WORDS = 78;
+constexpr uint32_t JIT_TABLE_WORDS = 80;
 constexpr uint32_t JIT_STELLE_WEGE = 8;  // callees a JIT call site remembers (64 bytes each)
 // Words of one such entry: node, code, call flags, mode word, then the memo of the last callee
 // object met with the entry's node and the collection count + 1 it was met under (0 none): while
@@ -562,11 +562,12 @@ constexpr uint32_t JIT_RUF_REGS = 64;
 // That frame's register file follows its header at this offset.
 constexpr uint64_t JIT_RUF_KOPF = (sizeof(BcFrame) + 15) & ~uint64_t(15);
 // Such a frame leaves the words that only the executor reads (the register file reference, the
-// true and false values, the position, the iteration and try depths, the result, and the
-// BcState, the context and the global environment, which every frame of a run takes from the
-// context and the realm) unwritten, with the mode bit BCM_ROH as
-// the mark: a helper that generated code hands a frame makes them before anything else, so the
-// executor only ever sees whole frames. Generated code reads only the mode word's low byte.
+// constant pool and the undefined value, which generated code reads from the realm, the true and
+// false values, the position, the iteration and try depths, the result, and the BcState, the
+// context and the global environment, which every frame of a run takes from the context and the
+// realm) unwritten, with the mode bit BCM_ROH as the mark: a helper that generated code hands a
+// frame makes them before anything else, so the executor only ever sees whole frames. Generated
+// code reads only the mode word's low byte.
 inline void jit_rahmen_fertig(const Realm* realm, BcFrame* f) {
     if (!(f->mode & BCM_ROH)) [[likely]]
         return;
@@ -580,6 +581,8 @@ inline void jit_rahmen_fertig(const Realm* realm, BcFrame* f) {
     f->global_env = realm->global_env;
     f->ctx = realm->ctx;
     f->bc = static_cast<bc::BcState*>(realm->ctx->bc);
+    f->constants = realm->consts;
+    f->undefined_value = val::as_value(realm->undef);
     f->result = f->undefined_value;
     // Only a forwarding body's call gives it argument words (strict word byte 1 holds the call
     // site entry's mode bits, JIT_STELLE_FWD among them); any other call leaves the word as the

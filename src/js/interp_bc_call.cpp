@@ -425,22 +425,25 @@ int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b
 
 namespace {
 
-// A built-in that stopped, threw or failed under jh_nativ: the status left for jh_ruf.
+// A built-in that stopped, threw or failed under jh_nativ: the status left for jh_ruf. A frame
+// that generated code built is still unfinished here, without its undefined word: jh_ruf finishes
+// it (its result undefined), and the site's guard reads no answer.
 [[gnu::noinline]] JitNativ nativ_fehl(BcFrame* f, bool ok) {
     jit_nativ_status(ok ? 1 : 2);
+    if (f->mode & BCM_ROH) return {0, JIT_NATIV_NEIN};
     f->result = f->undefined_value;
     return {f->undefined_value, JIT_NATIV_NEIN};
 }
 
 // jh_nativ's call of the built-in id. The frame may still be one generated code built and left
 // unfinished: a built-in never sees its caller's frame, and jh_ruf finishes it when the call
-// stopped, threw or failed; its undefined word is always written.
+// stopped, threw or failed.
 [[gnu::always_inline]] inline JitNativ nativ_rufen(Realm* realm, BcFrame* f, uint64_t id, uint64_t callee,
                                                    uint64_t this_v, const uint64_t* args, uint64_t argc) {
     InterpCtx& c = *realm->ctx;
     c.depth++;
     c.current_native = callee;
-    Result<uint64_t> r = native_body(realm, c, f->undefined_value, id, this_v, args, uint32_t(argc));
+    Result<uint64_t> r = native_body(realm, c, val::realm_undefined(realm), id, this_v, args, uint32_t(argc));
     c.depth--;
     if (r.ok() && c.state == ST_NORMAL) [[likely]]
         return {r.value, JIT_NATIV_FERTIG};

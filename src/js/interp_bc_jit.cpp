@@ -176,6 +176,8 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[75] = jit_adr_re_exec();
     t[76] = jit_adr_nativ_fehl();
     t[77] = jit_adr_re_ersetzen();
+    t[78] = off_of(realm, &realm->undef);
+    t[79] = off_of(realm, &realm->consts);
 }
 
 // The keys of the names of the built-ins the generated code answers itself, of exec and replace,
@@ -1943,8 +1945,8 @@ uint64_t jit_adr_zellen() { return adr(&jh_zellen); }
 // object on that compiled pattern, as the executor's step makes it. 0 (nothing made) before the
 // first evaluation and on a failure, which the cold instruction then takes.
 uint64_t jh_regexp(Realm* realm, BcFrame* f, uint64_t imm) {
-    if (imm >= gc::vec_len(f->constants)) return 0;
-    const uint64_t held = gc::vec_get(f->constants, imm);
+    if (imm >= gc::vec_len(realm->consts)) return 0;
+    const uint64_t held = gc::vec_get(realm->consts, imm);
     if (!regexp::is_regexp(held)) return 0;
     jit_rahmen_fertig(realm, f);
     Result<uint64_t> r = regexp::literal_copy(realm, regexp::regexp_rec(held));

@@ -71,7 +71,7 @@ constexpr uint8_t MODUS_RUMPF = 1;
 // JitHelperTable: helper addresses and record offsets that generated code uses; filled once by
 // the executor's JIT glue before the first translation.
 
-constexpr uint32_t K_ANZAHL = 78;
+constexpr uint32_t K_ANZAHL = 80;
 
 constexpr uint32_t K_KALT = 0;             // interp::jh_kalt (realm, frame, word, imm, next)
 constexpr uint32_t K_WAHR = 1;             // interp::jh_wahr (realm, value)
@@ -151,6 +151,8 @@ constexpr uint32_t K_RE_RUF = 74;          // interp::jh_re_ruf (realm, frame, t
 constexpr uint32_t K_RE_EXEC = 75;         // regexp::regexp_exec (realm, this, subject): the Result (status RAX, value RDX)
 constexpr uint32_t K_NATIV_FEHL = 76;      // interp::jh_nativ_fehl (frame, status): a built-in's call that stopped, threw or failed, as jh_nativ answers it
 constexpr uint32_t K_RE_ERSETZEN = 77;     // regexp::replace_quick (realm, string, pattern, template): the memo's result, 0 unknown
+constexpr uint32_t K_R_UNDEF = 78;         // realm: the undefined value
+constexpr uint32_t K_R_KONST = 79;         // realm: the bytecode tier's constant pool
 
 // Proofs that the length of a typed array is the built-in getter's answer, by kind AND 15: in
 // word n the epoch proof n was made under (0 = none; every collection clears these words), in

@@ -3007,7 +3007,7 @@ void g_ldk(JitUnit& u, uint32_t a, uint32_t i) {
         speichere(u, a, RAX);
         return;
     }
-    vektor_element(u, feld(R12, K_F_KONST), i, RAX, RAX, RCX);
+    vektor_element(u, feld(R13, K_R_KONST), i, RAX, RAX, RCX);
     speichere(u, a, RAX);
 }
 
@@ -4198,7 +4198,7 @@ uint64_t zweit_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
         ruf_eintrag(u, K_ELEMENT_LESEN);
         x86::x_test_rr(u.code, W32, RAX, RAX);
         wache(u, CC_E);
-        x86::rm(u.code, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
+        x86::rm(u.code, 0x8B, W64, RAX, feld(R13, K_R_UNDEF));
         x86::x_mov_r_imm(u.code, W32, RDX, 1);
         flicken_hier(u, fertig);
     }
@@ -4319,7 +4319,7 @@ void zeichen_routine(JitUnit& u) {
     }
     test_rr(u, RDX);
     nein(CC_NE);
-    x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
+    x86::rm(p, 0x8B, W64, RAX, feld(R13, K_R_UNDEF));
     x86::x_mov_r_imm(p, W32, RDX, 1);
     x86::x_ret(p);
     for (uint64_t i = 0; i < alt.len; i++) flicken_hier(u, alt.ptr[i]);
@@ -4382,7 +4382,7 @@ void zeichen_routine(JitUnit& u) {
         }
         test_rr(u, R10);
         rnein(CC_NE);
-        x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
+        x86::rm(p, 0x8B, W64, RAX, feld(R13, K_R_UNDEF));
         routine_zurueck(u, RDX, true);
         for (uint64_t i = 0; i < rf.len; i++) flicken_hier(u, rf.ptr[i]);
         mem::cp_free(rf);
@@ -5072,7 +5072,7 @@ static uint64_t anfuegen_lauf(JitUnit& u, uint32_t a, const LaufAdd* l, uint32_t
     }
     // The adds, as obj_add_proved makes each; the order list in the header.
     x86::alu_m_imm(p, ALU_ADD, W32, m(RAX, O_VER), int64_t(n));
-    if (direkt < n) x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_UNDEF));
+    if (direkt < n) x86::rm(p, 0x8B, W64, RCX, feld(R13, K_R_UNDEF));
     for (uint32_t k = 0; k < n; k++) {
         const int32_t at = int32_t(32 * l[k].s);
         wort_key(u, R11, at, l[k].key);
@@ -5365,7 +5365,7 @@ void einbett_konst(JitUnit& u, uint32_t i) {
         x86::x_mov_r_imm(u.code, W64, RAX, int64_t(v));
         return;
     }
-    vektor_element(u, feld(R12, K_F_KONST), i, RAX, RAX, RCX);
+    vektor_element(u, feld(R13, K_R_KONST), i, RAX, RAX, RCX);
 }
 
 // An array's length, for an array without named properties of its own (a "length" made

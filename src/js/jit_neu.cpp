@@ -598,7 +598,7 @@ bool func_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     rm(p, 0x8B, W64, RDX, feld(R12, K_F_ENV));
     alu_rr(p, ALU_XOR, W32, R8, R8);
     if (benannt) {
-        rm(p, 0x8B, W64, R9, feld(R12, K_F_UNDEF));
+        rm(p, 0x8B, W64, R9, feld(R13, K_R_UNDEF));
         rm(p, 0x89, W64, RDX, m(RSI, 0));
         for (int32_t d = 8; d < 48; d += 8) rm(p, 0x89, W64, R8, m(RSI, d));
         rm(p, 0x89, W64, R9, m(RSI, 48));

@@ -226,7 +226,7 @@ void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
     Puf& p = u.code;
     if (op == bc::OP_HALT) {
         lade(u, RAX, a);
-        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+        x86::rm(p, 0x8B, W64, RDX, feld(R13, K_R_UNDEF));
         x86::x_lea(p, W64, RSP, x86::mem_disp(RSP, RAHMEN_EIGEN));
         x86::alu_rr(p, ALU_XOR, W32, RCX, RCX);
         const uint8_t stc = 0xF9;  // CF set, ZF kept
@@ -236,7 +236,7 @@ void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
         return;
     }
     if (op == bc::OP_RET) lade(u, RDX, b);
-    else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    else x86::rm(p, 0x8B, W64, RDX, feld(R13, K_R_UNDEF));
     // The epilogue itself, not a jump to the shared one: a return is the way out of most calls.
     epilog(u, true);
 }
@@ -332,6 +332,8 @@ constexpr uint32_t ruf_schluessel(uint32_t art, uint32_t argc, uint32_t n) { ret
 // many bytes past its start (the routine's first instruction, a jump, leads to the entry search),
 // with RSI the entry; the flag marks such a call in the unit's list of routine calls.
 constexpr bool ruf_memo(uint32_t art) { return art == RUF_CALL || art == RUF_CALLT || art == RUF_FWD; }
+// A call or callt site of no arguments leaves R10, the first argument's register, unset.
+constexpr bool ruf_ohne_args(uint32_t art, uint32_t argc) { return (art == RUF_CALL || art == RUF_CALLT) && argc == 0; }
 constexpr uint32_t TREFFER_BIT = uint32_t(1) << 24;
 // A callt site whose this register the property read before it proved an object (the read of
 // the callee from it took its fast path) calls the callt routine here, behind its memo entry's
@@ -405,7 +407,7 @@ void nativ_argumente(JitUnit& u, uint32_t this_reg, uint32_t first, uint32_t arg
     Puf& p = u.code;
     x86::x_lea(p, W64, RSI, reg_mem(first));
     if (this_reg != NICHT_DA) lade(u, RDI, this_reg);
-    else x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
+    else x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_UNDEF));
     x86::x_mov_r_imm(p, W32, RCX, int64_t(argc));
 }
 
@@ -1470,6 +1472,12 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     const uint32_t art = schluessel & 7, argc = (schluessel >> 3) & 511, n = schluessel >> 12;
     const bool neu = art == RUF_NEU, fwd = art == RUF_FWD, callfn = art == RUF_CALLFN;
     const uint32_t ebenen = fwd || callfn ? 2 : 1;  // call levels the call takes
+    // A call or callt of no arguments comes without R10 (ruf_ohne_args): the ways that hand the
+    // argument address on give the callee's register area, where no word is read.
+    const bool ohne_args = ruf_ohne_args(art, argc);
+    auto args_adresse = [&]() {
+        if (ohne_args) x86::x_lea(p, W64, R10, x86::mem_disp(RSP, RAHMEN_KOPF));
+    };
     // The routine's own frame and the callee's are made in one step: until the callee frame is
     // built its words are the routine's scratch, and the routine's own lie RAHMEN above RSP.
     CpBuf fehl, fehl_vor, status, status_vor;
@@ -1528,7 +1536,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             flicken_hier(u, behalten);
         } else {
             // undefined, or the global object (CMOVE: the realm's word is always there to read).
-            x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
+            x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_UNDEF));
             x86::puf_bytes(p, unveraendert, sizeof unveraendert);
             x86::rm_0f(p, 0, 1, 0x40 + CC_E, RDI, feld(R13, K_R_GLOBAL));
         }
@@ -1633,10 +1641,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // the context (generated code reads the realm's and the context's, RBP): the mode bit the
     // entry's word 2 carries marks the frame for the helpers, which make them
     // (interp::jit_rahmen_fertig).
-    // The constant pool and undefined go over together from the caller's frame: XMM0 keeps the
-    // pair until the arguments are in place, and the ways that set registers undefined make
-    // XMM1 = undefined twice from it first (undef_paar).
-    const bool paar_spaet = ko(K_F_UNDEF) == ko(K_F_KONST) + 8;
+    // The constant pool and undefined stay unwritten too: generated code reads both from the
+    // realm, and jit_rahmen_fertig makes them for the helpers.
     auto rahmen_fuellen = [&]() {
         x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
         x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
@@ -1650,16 +1656,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
             x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 24));
             x86::rm(p, 0x89, W64, RCX, st_mem(K_F_STRICT));  // the strict byte and its seven
-        }
-        if (paar_spaet) {
-            x86::x_movups_x_m(p, 0, feld(R12, K_F_KONST));
-            x86::x_movups_m_x(p, st_mem(K_F_KONST), 0);
-        } else {
-            kopiere_feld(u, K_F_KONST);
-            x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
-            x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
-            x86::x_movq_x_r(p, 1, RDX);
-            x86::x_punpcklqdq(p, 1, 1);
         }
     };
     // Up to four arguments, or none, at a call or callt site: an entry whose byte 27 is n + 1
@@ -1737,6 +1733,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
                 x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
                 x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
             } else {
+                args_adresse();
                 x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, RAHMEN + R_ARGS));
                 x86::rr(p, 0x89, W64, R10, R8);
                 x86::x_mov_r_imm(p, W64, R9, int64_t(uint64_t(argc) | (neu ? uint64_t(1) << 32 : 0)));
@@ -1779,6 +1776,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGC));
             x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGC));
         } else {
+            args_adresse();
             x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, F_IN_ARGS));
             x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGC), int64_t(argc));
         }
@@ -1786,8 +1784,10 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ARGS_OBJ), 0);
     };
     rahmen_fuellen();
+    // XMM1 = undefined twice, for the ways that set registers undefined.
     auto undef_paar = [&]() {
-        if (paar_spaet) x86::x_pshufd(p, 1, 0, 0xEE);
+        x86::x_movsd_x_m(p, 1, feld(R13, K_R_UNDEF));
+        x86::x_punpcklqdq(p, 1, 1);
     };
     // Registers 0-7 undefined, then the arguments, min(C, parameter count) of them (the count
     // is the mode word's third byte), then registers 8 up to the count the entry gives. With
@@ -2063,7 +2063,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     for (uint64_t f : kein_objekt)
         if (f != 0) flicken_hier(u, f);
     if (neu) x86::rr(p, 0x89, W64, R10, RDX);
-    else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    else x86::rm(p, 0x8B, W64, RDX, feld(R13, K_R_UNDEF));
     uint64_t ende2 = jmp_feld(u);
     if (mit_rdx != 0) {
         // A construction's body that returned (its value in RDX, tested as any) or ended (the
@@ -2101,7 +2101,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         flicken_hier(u, fehler);
         flicken_hier(u, wurf);
     }
-    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    x86::rm(p, 0x8B, W64, RDX, feld(R13, K_R_UNDEF));
     x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
     x86::x_movzx_r8(p, W32, RAX, RCX);
     liste_an(u, status, uint32_t(jmp_feld(u)));
@@ -2121,7 +2121,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         // and the caller leaves with that status.
         flicken_hier(u, env_fehl);
         rahmen_weg(u, ebenen);
-        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+        x86::rm(p, 0x8B, W64, RDX, feld(R13, K_R_UNDEF));
         x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
         liste_an(u, status, uint32_t(jmp_feld(u)));
     }
@@ -2859,7 +2859,7 @@ void einbett_prog(JitUnit& u, const Einbettung& e) {
         case bc::OP_LDTHIS: break;  // the caller's register
         case bc::OP_LDUNDEF:
             if (e.ort[ra] == 0) break;
-            x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
+            x86::rm(p, 0x8B, W64, RAX, feld(R13, K_R_UNDEF));
             schreiben(ra, false);
             break;
         case bc::OP_LDK:
@@ -3066,11 +3066,11 @@ uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t cal
             gleich = gleich || (kt.wert[0] == e.s_key && kt.platz[0] == e.s_platz);
         }
         einbett_setzen(u, e.s_key, e.s_platz, R9, gelesen, gleich);
-        x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
+        x86::rm(p, 0x8B, W64, RAX, feld(R13, K_R_UNDEF));
     } else if (e.form == EB_KONST) {
         einbett_konst(u, e.konst);
     } else {
-        x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
+        x86::rm(p, 0x8B, W64, RAX, feld(R13, K_R_UNDEF));
     }
     for (uint64_t i = wachen_vor; i < u.wachen.len; i++) liste_an(u, anders, u.wachen.ptr[i]);
     u.wachen.len = wachen_vor;
@@ -3285,7 +3285,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             x86::rm(p, 0x3B, W64, R11, x86::mem_disp(RSI, E_APPLY));
             wache(u, CC_NE);
         }
-        x86::x_lea(p, W64, R10, reg_mem(first < 256 ? first : 255));
+        if (!ruf_ohne_args(art, argc)) x86::x_lea(p, W64, R10, reg_mem(first < 256 ? first : 255));
         const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
         x86::puf_bytes(p, ruf, 5);
         liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
@@ -3433,7 +3433,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     }
     // The rest is the shared routine's: R10 the first argument's register, R11 the built-in of
     // apply and call.
-    if (!fwd) x86::x_lea(p, W64, R10, reg_mem(first < 256 ? first : 255));
+    if (!fwd && !ruf_ohne_args(art, argc)) x86::x_lea(p, W64, R10, reg_mem(first < 256 ? first : 255));
     if (fwd || callfn) lade(u, R11, b + 1);
     const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
     x86::puf_bytes(p, ruf, 5);
@@ -3705,7 +3705,7 @@ void eingang_fuellen(JitUnit& u) {
     uint32_t von = 0, bis = 0;
     eingang_register(u, &von, &bis);
     if (von == bis) return;
-    x86::rm(u.code, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
+    x86::rm(u.code, 0x8B, W64, RAX, feld(R13, K_R_UNDEF));
     for (uint32_t i = von; i < bis; i++) x86::x_mov_m_r(u.code, W64, reg_mem(i), RAX);
 }
 
@@ -4562,7 +4562,7 @@ void kopf_zuege(JitUnit& u, uint64_t von, uint64_t bis) {
     for (uint64_t n = von; n < bis; n += 2) {
         const uint32_t w = u.bc_worte[n];
         if ((w & 255) == bc::OP_MOV) x86::rm(u.code, 0x8B, W64, RAX, reg_mem((w >> 16) & 255));
-        else x86::rm(u.code, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
+        else x86::rm(u.code, 0x8B, W64, RAX, feld(R13, K_R_UNDEF));
         x86::rm(u.code, 0x89, W64, RAX, reg_mem((w >> 8) & 255));
     }
     rax_vergessen(u);
@@ -5207,7 +5207,7 @@ bool befehl(JitUnit& u, uint64_t at) {
         speichere(u, a, RAX);
         return true;
     case bc::OP_LDUNDEF:
-        x86::rm(u.code, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
+        x86::rm(u.code, 0x8B, W64, RAX, feld(R13, K_R_UNDEF));
         speichere(u, a, RAX);
         return true;
     case bc::OP_LDK:

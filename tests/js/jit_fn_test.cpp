@@ -1978,6 +1978,26 @@ const Case FRAME_CASES[] = {
      "794819 8 14 1 object,object,0,0,0,0,object,object 51368 2 object,object,-97,97,97,97,object,object 1"
      "93861 3 object,object,-194,194,194,194,object,object 427513 4 object,object,-291,291,291,291,object,"
      "object 752324 5 object,object,-388,388,388,388,object,object R RangeError\n"},
+    // Bodies called with no arguments whose frames reach the executor's helpers before they are
+    // whole: a literal's copy, a built-in that throws, an arguments object, a forwarding body, and
+    // a body run by the executor.
+    {"calls of no arguments into bodies handing their frame to the helpers",
+     "function lit() { return /a(b+)/.exec('xabbb')[1] + 'q'; } "
+     "function thr0() { return JSON.parse('{'); } "
+     "function ar0() { return arguments.length + (arguments[0] === undefined ? 'u' : 'd'); } "
+     "function tgt() { return this.k + arguments.length; } "
+     "function fw() { return tgt.apply(this, arguments); } "
+     "var ob = { k: 4, fw: fw }; "
+     "function und() { var u; return [u, void 0, 'c' + 1.5, 2.25].join('/'); } "
+     "function wi() { var o = { z: 'w' }; with (o) { return z + 'x' + 1e21; } } "
+     "var s = '', n = 0; "
+     "for (var i = 0; i < 300; i++) { "
+     "  var t = lit() + ar0() + ob.fw() + fw.call(ob) + und() + wi(); "
+     "  try { thr0(); } catch (e) { n += e instanceof SyntaxError ? 1 : 100; } "
+     "  if (i % 149 === 0) s += t + ';'; "
+     "} "
+     "print(s, n); ",
+     "bbbq0u44//c1.5/2.25wx1e+21;bbbq0u44//c1.5/2.25wx1e+21;bbbq0u44//c1.5/2.25wx1e+21; 300\n"},
 };
 
 TEST(JitFn, CallFramesAndReturnsAgreeInEveryTier) { tier_cases::check_all(FRAME_CASES, true); }
