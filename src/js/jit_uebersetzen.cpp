@@ -4833,10 +4833,10 @@ void still_planen(JitUnit& u, CpBuf& ziele, Schleife& s, Weglassen& weg) {
     s.vorn = 0;
     s.wort_reg = 0;
     if (u.bc == nullptr || s.ende + 1 >= u.bc_worte_len || s.kopf < u.start || u.still_n == STILL_MAX) return;
-    // Not without a place to count the slow paths that ran script code (see still_raus), nor
-    // once they failed the head FELD_FEHL_MAX times.
-    const uint32_t* e = feld_platz(u.st, s.kopf, u.modus == MODUS_SCHLEIFE && u.st != nullptr && u.st->kante_regs != nullptr);
-    if (e == nullptr || e[1] >= FELD_FEHL_MAX) return;
+    // Not once the slow paths that ran script code (see still_raus) failed the head
+    // FELD_FEHL_MAX times.
+    const uint32_t* e = feld_platz(u.st, s.kopf, false);
+    if (e != nullptr && e[1] >= FELD_FEHL_MAX) return;
     // The frame word is free unless the unit hands a double on through it.
     bool wort_frei = true;
     for (uint64_t i = 0; i < u.xmm_art.len; i++) wort_frei = wort_frei && (u.xmm_art.ptr[i] & (XMM_FERN_AUS | XMM_FERN_EIN)) == 0;
@@ -4893,13 +4893,19 @@ void still_planen(JitUnit& u, CpBuf& ziele, Schleife& s, Weglassen& weg) {
         s.wort_reg = 0;
         s.wort_at = ~uint64_t(0);
     }
+    const uint32_t weg_vor = weg.n;
     for (uint64_t at = s.kopf + 2 * vorn; at <= s.ende && weg.n < WEG_MAX; at += 2) {
         bool gleich_vorn = false;
         for (uint32_t j = 0; j < vorn && !gleich_vorn; j++)
             gleich_vorn = gleich(at, s.kopf + 2 * j) && s.wort_at != s.kopf + 2 * j;
         if (gleich_vorn && art(at) == 0) weg.at[weg.n++] = at;
     }
-    if (vorn == 0) return;
+    // Nor without a place to count them.
+    if (vorn == 0 || feld_platz(u.st, s.kopf, true) == nullptr) {
+        weg.n = weg_vor;
+        s.wort_reg = 0;
+        return;
+    }
     s.vorn = vorn;
     const uint64_t i = (s.kopf + 2 * vorn - u.start) / 2;
     ziele.ptr[i / 32] |= 1u << (i % 32);
