@@ -4796,6 +4796,7 @@ constexpr uint32_t WEG_MAX = 16;
 struct Weglassen {
     uint32_t n;
     uint64_t at[WEG_MAX];
+    bool wort;  // a loop of the unit keeps its length in the frame word
 };
 
 // The instructions such a loop may hold: their code calls nothing that runs script code but
@@ -4837,8 +4838,9 @@ void still_planen(JitUnit& u, CpBuf& ziele, Schleife& s, Weglassen& weg) {
     // FELD_FEHL_MAX times.
     const uint32_t* e = feld_platz(u.st, s.kopf, false);
     if (e != nullptr && e[1] >= FELD_FEHL_MAX) return;
-    // The frame word is free unless the unit hands a double on through it.
-    bool wort_frei = true;
+    // The frame word is free unless the unit hands a double on through it or another loop (an
+    // inner or outer one) keeps its length there.
+    bool wort_frei = !weg.wort;
     for (uint64_t i = 0; i < u.xmm_art.len; i++) wort_frei = wort_frei && (u.xmm_art.ptr[i] & (XMM_FERN_AUS | XMM_FERN_EIN)) == 0;
     for (uint64_t at = u.start; at + 1 < u.end; at += 2) {
         const uint32_t op = u.bc_worte[at] & 255, imm = u.bc_worte[at + 1];
@@ -4907,6 +4909,7 @@ void still_planen(JitUnit& u, CpBuf& ziele, Schleife& s, Weglassen& weg) {
         return;
     }
     s.vorn = vorn;
+    weg.wort = weg.wort || s.wort_reg != 0;
     const uint64_t i = (s.kopf + 2 * vorn - u.start) / 2;
     ziele.ptr[i / 32] |= 1u << (i % 32);
     u.still_von[u.still_n] = s.kopf;
@@ -5686,6 +5689,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     if (mit_zielen) schleifen_planen(u, ziele, schleifen);
     Weglassen weg;
     weg.n = 0;
+    weg.wort = false;
     if (mit_zielen)
         for (uint32_t j = 0; j < schleifen.n; j++) still_planen(u, ziele, schleifen.s[j], weg);
     uint64_t this_at = 0;
