@@ -5868,15 +5868,16 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         for (uint32_t j = 0; j < schleifen.n && ok; j++) {
             const Schleife& s = schleifen.s[j];
             if (s.wort_reg == 0 || s.wort_at != at) continue;
-            // The length into the frame word, a small integer (the frame word is no root); a jump
-            // past the next instruction's test lands here instead.
+            // The length into the frame word, a small integer (the frame word is no root; any
+            // other leaves, counted as the head's failure); a jump past the next instruction's
+            // test lands here instead.
             if (u.kopf_feld != 0) kopf_flicken(u, pos(u));
             if (u.kette_feld != 0) kette_flicken(u, pos(u));
             if (u.tafel_feld != 0) tafel_flicken(u, pos(u));
             x86::rm(p, 0x8B, W64, RCX, reg_mem(s.wort_reg - 1));
             x86::x_test_r_imm(p, W8, RCX, 1);
             const uint64_t klein = jcc_feld(u, CC_NE);
-            ausgang(u, at + 2);
+            if (!still_raus(u, at, at + 2)) ausgang(u, at + 2);
             flicken_hier(u, klein);
             x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, FERN_PLATZ));
         }
