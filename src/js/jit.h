@@ -346,6 +346,7 @@ constexpr uint32_t KW_MAX = 16;  // constant words known at once
 // The most stores a run of adds takes (JitUnit::lauf_n).
 constexpr uint32_t LAUF_MAX = 7;
 
+constexpr uint32_t STILL_MAX = 4;  // loops of a unit whose leading reads are held
 struct JitUnit {
     x86::Puf code;
     uint64_t start;
@@ -424,6 +425,12 @@ struct JitUnit {
     // target (kopf_flicken).
     uint64_t kopf_zuvor[8];
     uint32_t kopf_zuvor_n;
+    // The loops whose leading reads are held across their turns (see still_planen), [von, bis]
+    // each: a slow path in one that may run script code leaves the generated code behind it
+    // (still_raus).
+    uint64_t still_von[STILL_MAX];
+    uint64_t still_bis[STILL_MAX];
+    uint32_t still_n;
     // A store that added its key inline to the object in register kette_reg: that path jumps
     // (field kette_feld, 0 = none) past the receiver's tests of the add at the next position on
     // the same register, which the add proved and left as they were; kette_at is the store's

@@ -3572,6 +3572,7 @@ uint64_t zweit_getp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key
         flicken_hier(u, nein);
         mem::cp_free(fehl);
         hk_ruf(u, HK_GETP, w, key, u.akt + 2);
+        (void)still_raus(u, u.akt, u.akt + 2);  // else back behind the fast path
         flicken_hier(u, ja);
         return ZWEIT_FERTIG;
     }
@@ -3592,6 +3593,7 @@ uint64_t zweit_getp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     mem::cp_free(fehl);
     hk_ruf(u, HK_GETP, w, key, u.akt + 2);
+    (void)still_raus(u, u.akt, u.akt + 2);  // else back behind the fast path
     if (treffer != 0) flicken_hier(u, treffer);
     flicken_hier(u, eigen_treffer);
     return ZWEIT_FERTIG;

@@ -226,6 +226,9 @@ void ausgang(JitUnit& u, uint64_t position);
 void zum_status(JitUnit& u, uint32_t cc);
 void zum_status_jmp(JitUnit& u);
 void ruf_kalt(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next);
+// Where position at lies in a loop whose leading reads are held (JitUnit::still_von): the count of
+// the loop's failure and the exit to next, true; else nothing, false.
+bool still_raus(JitUnit& u, uint64_t at, uint64_t next);
 // A second chance's helper, then (when it refuses) the cold instruction, in one shared routine
 // per helper: property read (helper-table entry 50), store that adds (55), name store (51).
 constexpr uint32_t HK_GETP = 0;

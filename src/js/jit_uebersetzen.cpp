@@ -4620,6 +4620,9 @@ struct Schleife {
     uint32_t wink_reg[FELD_TA];  // the bases written inside that held typed arrays (see ta_wink)
     uint8_t wink_art[FELD_TA];
     uint32_t wink_n;
+    uint32_t vorn;             // the leading reads held across the turns (still_planen)
+    uint32_t wort_reg;         // 1 + the register of the held length kept in the frame word, 0 none
+    uint64_t wort_at;          // that length's read
 };
 struct Schleifen {
     Schleife s[SCHLEIFEN_MAX];
@@ -4799,6 +4802,139 @@ uint64_t ta_art_von(uint64_t v) {
     if (o->cls != val::CLS_TYPED_ARRAY) return typed::KIND_COUNT;
     const uint64_t kind = val::full(o)->native_id;
     return kind < typed::KIND_COUNT && kind != typed::K_UINT8_CLAMPED ? kind : typed::KIND_COUNT;
+}
+
+// ---- Reads held across a loop's turns
+//
+// A loop that stores nothing and calls nothing reads the same property values on every turn from
+// bases it does not write. Its leading reads, on the straight line from the head, each on a base
+// that only held reads before it write, into a register that only reads of the same word write,
+// run where the code enters the loop; its jumps back go past them. A later read of one of those
+// words in the loop is left out: its register holds the value already. Script code run by a slow
+// path (a getter, a valueOf) could change what they read, so in such a loop every slow path that
+// may run it leaves the generated code behind it (still_raus).
+constexpr uint32_t WEG_MAX = 16;
+struct Weglassen {
+    uint32_t n;
+    uint64_t at[WEG_MAX];
+    bool wort;  // a loop of the unit keeps its length in the frame word
+};
+
+// The instructions such a loop may hold: their code calls nothing that runs script code but
+// through a slow path.
+bool still_befehl(const JitUnit& u, uint64_t at) {
+    const uint32_t imm = u.bc_worte[at + 1];
+    switch (u.bc_worte[at] & 255) {
+    case bc::OP_MOV:
+    case bc::OP_LDK:
+    case bc::OP_ADD:
+    case bc::OP_SUB:
+    case bc::OP_MUL:
+    case bc::OP_LT:
+    case bc::OP_LE:
+    case bc::OP_GT:
+    case bc::OP_GE:
+    case bc::OP_JF:
+    case bc::OP_JT:
+    case bc::OP_JMP:
+    case bc::OP_INCR:
+    case bc::OP_DECR:
+    case bc::OP_GETI:
+        return true;
+    case bc::OP_GETP:
+        return imm == k(K_LENGTH) || ic_von(u.bc, at) != 0 || k(K_EIGENSCHAFT) != 0;
+    case bc::OP_BIN:
+        return imm == BIN_REST || imm == BIN_DIV || (imm >= 26 && imm <= 31) || (imm >= 15 && imm <= 18);
+    default:
+        return false;
+    }
+}
+
+void still_planen(JitUnit& u, CpBuf& ziele, Schleife& s, Weglassen& weg) {
+    constexpr uint32_t VORN_MAX = 8;
+    s.vorn = 0;
+    s.wort_reg = 0;
+    if (u.bc == nullptr || s.ende + 1 >= u.bc_worte_len || s.kopf < u.start || u.still_n == STILL_MAX) return;
+    // Not once the slow paths that ran script code (see still_raus) failed the head
+    // FELD_FEHL_MAX times.
+    const uint32_t* e = feld_platz(u.st, s.kopf, false);
+    if (e != nullptr && e[1] >= FELD_FEHL_MAX) return;
+    // The frame word is free unless the unit hands a double on through it or another loop (an
+    // inner or outer one) keeps its length there.
+    bool wort_frei = !weg.wort;
+    for (uint64_t i = 0; i < u.xmm_art.len; i++) wort_frei = wort_frei && (u.xmm_art.ptr[i] & (XMM_FERN_AUS | XMM_FERN_EIN)) == 0;
+    for (uint64_t at = u.start; at + 1 < u.end; at += 2) {
+        const uint32_t op = u.bc_worte[at] & 255, imm = u.bc_worte[at + 1];
+        if (at >= s.kopf && at <= s.ende) {
+            if (!still_befehl(u, at)) return;
+        } else if (traegt_ziel(op) && imm > s.kopf && imm <= s.ende) {
+            return;
+        }
+    }
+    auto gleich = [&](uint64_t x, uint64_t y) {
+        return u.bc_worte[x] == u.bc_worte[y] && u.bc_worte[x + 1] == u.bc_worte[y + 1];
+    };
+    auto art = [&](uint64_t at) {
+        const uint64_t i = (at - u.start) / 2;
+        return i < u.xmm_art.len ? u.xmm_art.ptr[i] : 0;
+    };
+    // Every write of r in the loop a read of the same word as one of the held ones from `von` to
+    // before `bis` (but the one kept in the frame word, whose register others write too).
+    auto nur_von = [&](uint32_t r, uint32_t von, uint32_t bis) {
+        for (uint64_t at = s.kopf; at <= s.ende; at += 2) {
+            const Nutzung z = nutzung(u.bc_worte[at], u.bc_worte[at + 1]);
+            bool schreibt = z.alle || (z.reihe_bis != 0 && r >= z.reihe_von && r < z.reihe_bis);
+            for (uint32_t q = 0; q < z.n_schreibt; q++) schreibt = schreibt || z.schreibt[q] == r;
+            if (!schreibt) continue;
+            bool gut = false;
+            for (uint32_t j = von; j < bis && !gut; j++)
+                gut = gleich(at, s.kopf + 2 * j) && s.wort_at != s.kopf + 2 * j;
+            if (!gut) return false;
+        }
+        return true;
+    };
+    uint32_t vorn = 0;
+    s.wort_at = ~uint64_t(0);
+    for (uint64_t at = s.kopf; at < s.ende && vorn < VORN_MAX; at += 2) {
+        const uint32_t w = u.bc_worte[at], a = (w >> 8) & 255, b = (w >> 16) & 255;
+        const uint64_t i = (at - u.start) / 2;
+        if ((w & 255) != bc::OP_GETP || a == b || art(at) != 0) break;
+        if (at != s.kopf && ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) break;
+        if (!nur_von(b, 0, vorn)) break;
+        if (!nur_von(a, vorn, vorn + 1)) {
+            // A length whose register the loop writes besides (a compare's result): kept in the
+            // frame word, put back where the jumps back land.
+            if (s.wort_reg != 0 || !wort_frei || u.bc_worte[at + 1] != k(K_LENGTH)) break;
+            s.wort_reg = a + 1;
+            s.wort_at = at;
+        }
+        vorn++;
+    }
+    // The code behind the held reads is where the jumps back land, with no hand-over into it.
+    while (vorn != 0 && (art(s.kopf + 2 * vorn) & (XMM_EINGANG | XMM_FERN_EIN)) != 0) vorn--;
+    if (s.wort_at >= s.kopf + 2 * vorn) {
+        s.wort_reg = 0;
+        s.wort_at = ~uint64_t(0);
+    }
+    const uint32_t weg_vor = weg.n;
+    for (uint64_t at = s.kopf + 2 * vorn; at <= s.ende && weg.n < WEG_MAX; at += 2) {
+        bool gleich_vorn = false;
+        for (uint32_t j = 0; j < vorn && !gleich_vorn; j++)
+            gleich_vorn = gleich(at, s.kopf + 2 * j) && s.wort_at != s.kopf + 2 * j;
+        if (gleich_vorn && art(at) == 0) weg.at[weg.n++] = at;
+    }
+    // Nor without a place to count them.
+    if (vorn == 0 || feld_platz(u.st, s.kopf, true) == nullptr) {
+        weg.n = weg_vor;
+        s.wort_reg = 0;
+        return;
+    }
+    s.vorn = vorn;
+    weg.wort = weg.wort || s.wort_reg != 0;
+    const uint64_t i = (s.kopf + 2 * vorn - u.start) / 2;
+    ziele.ptr[i / 32] |= 1u << (i % 32);
+    u.still_von[u.still_n] = s.kopf;
+    u.still_bis[u.still_n++] = s.ende;
 }
 
 // Which of those bases the head tests (a failing test leaves to the executor there, so a base
@@ -5617,6 +5753,11 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     Schleifen schleifen;
     schleifen.n = 0;
     if (mit_zielen) schleifen_planen(u, ziele, schleifen);
+    Weglassen weg;
+    weg.n = 0;
+    weg.wort = false;
+    if (mit_zielen)
+        for (uint32_t j = 0; j < schleifen.n; j++) still_planen(u, ziele, schleifen.s[j], weg);
     uint64_t this_at = 0;
     const uint32_t this_fest = mit_zielen ? this_planen(u, ziele, &this_at) : 0;
     if (this_fest != 0 && this_klasse_planen(u, ziele, this_fest - 1)) {
@@ -5637,7 +5778,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             Schleife& s = schleifen.s[j];
             // An unboxed hand-over into the head would pass by the test.
             if (s.kopf != at || art_vorher != 0 || fern_offen) continue;
-            bool leer = s.k_n == 0;
+            bool leer = s.k_n == 0 && s.vorn == 0;
             for (uint32_t f = 0; f < 8; f++) leer = leer && s.basis[f] == 0;
             if (leer) continue;
             // So would the jump of the instruction before past the head's object test.
@@ -5650,8 +5791,16 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             geprueft = true;
         }
         const uint64_t anfang = pos(u);
-        for (uint32_t j = 0; j < schleifen.n; j++)
-            if (schleifen.s[j].aktiv && schleifen.s[j].kopf == at) schleifen.s[j].kopf_code = anfang;
+        // The jumps back go past the held reads.
+        for (uint32_t j = 0; j < schleifen.n; j++) {
+            const Schleife& s = schleifen.s[j];
+            if (s.aktiv && s.kopf + 2 * s.vorn == at) schleifen.s[j].kopf_code = anfang;
+            // The held length its register gets back on every turn.
+            if (s.wort_reg != 0 && s.kopf + 2 * s.vorn == at) {
+                x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSP, FERN_PLATZ));
+                x86::rm(p, 0x89, W64, RCX, reg_mem(s.wort_reg - 1));
+            }
+        }
         // Every jump to the head passes the test; the loop's own jumps back go past it (below).
         if (u.befehl_off.len > i) mem::cp_set(u.befehl_off, i, uint32_t((geprueft ? pruef_anfang : anfang) + 1));
         const uint32_t art = i < u.xmm_art.len ? u.xmm_art.ptr[i] : 0;
@@ -5782,7 +5931,36 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 u.klein[8 + f] |= u.bereich_fakt[f];
                 u.klein[32 + f] |= u.bereich_fakt[f];
             }
-        ok = befehl(u, at);
+        // A held read's word again: its register holds the value (a proof planned there is made
+        // by the access itself, which then stays).
+        bool weglassen = false;
+        for (uint32_t e = 0; e < weg.n && !weglassen; e++) weglassen = weg.at[e] == at;
+        if ((this_fest != 0 && at == this_at) || (u.klasse_fest != 0 && at == u.klasse_at)) weglassen = false;
+        for (uint32_t j = 0; j < feste.n; j++) weglassen = weglassen && at != feste.at[j];
+        if (weglassen) {
+            u.objekt_beweis = 0;
+            u.klasse_beweis = false;
+            u.smi_beweis = 0;
+            u.bereich_beweis = false;
+        } else {
+            ok = befehl(u, at);
+        }
+        for (uint32_t j = 0; j < schleifen.n && ok; j++) {
+            const Schleife& s = schleifen.s[j];
+            if (s.wort_reg == 0 || s.wort_at != at) continue;
+            // The length into the frame word, a small integer (the frame word is no root; any
+            // other leaves, counted as the head's failure); a jump past the next instruction's
+            // test lands here instead.
+            if (u.kopf_feld != 0) kopf_flicken(u, pos(u));
+            if (u.kette_feld != 0) kette_flicken(u, pos(u));
+            if (u.tafel_feld != 0) tafel_flicken(u, pos(u));
+            x86::rm(p, 0x8B, W64, RCX, reg_mem(s.wort_reg - 1));
+            x86::x_test_r_imm(p, W8, RCX, 1);
+            const uint64_t klein = jcc_feld(u, CC_NE);
+            if (!still_raus(u, at, at + 2)) ausgang(u, at + 2);
+            flicken_hier(u, klein);
+            x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, FERN_PLATZ));
+        }
         for (uint32_t j = 0; j < schleifen.n; j++)
             if (schleifen.s[j].aktiv && schleifen.s[j].ende == at) schleifen.s[j].spr_bis = u.bc_spruenge.len;
         fakten_weiter(u, u.bc_worte[at], u.bc_worte[at + 1], u.objekt_beweis, u.smi_beweis, u.klasse_beweis,
@@ -5934,7 +6112,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 stub_zurueck(u, t);
             } else {
                 ruf_kalt(u, s[0], s[1], s[2]);
-                stub_zurueck(u, s);
+                if (!still_raus(u, s[2] - 2, s[2])) stub_zurueck(u, s);
             }
         }
         for (uint64_t i = 0; i + 1 < u.stub_fix.len; i += 2) flicken(u, u.stub_fix.ptr[i], mem::cp_at(anfang, u.stub_fix.ptr[i + 1]));
@@ -6323,6 +6501,21 @@ void zum_status(JitUnit& u, uint32_t cc) { liste_an(u, u.status_ausgaenge, uint3
 void zum_status_jmp(JitUnit& u) { liste_an(u, u.status_ausgaenge, uint32_t(jmp_feld(u))); }
 
 void ruf_kalt(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next) { ruf_helfer(u, K_KALT, w, imm, next); }
+
+bool still_raus(JitUnit& u, uint64_t at, uint64_t next) {
+    uint32_t j = 0;
+    while (j < u.still_n && !(at >= u.still_von[j] && at <= u.still_bis[j])) j++;
+    if (j == u.still_n) return false;
+    // Counted as the head's failed test: a loop whose turns keep running script code there is
+    // made again without holding its reads.
+    Puf& p = u.code;
+    x86::x_mov_r_imm(p, W64, RDI, int64_t(reinterpret_cast<uint64_t>(u.st)));
+    x86::x_mov_r_imm(p, W32, RSI, int64_t(uint32_t(u.still_von[j])));
+    x86::x_mov_r_imm(p, W64, RAX, int64_t(reinterpret_cast<uint64_t>(&jit_feld_fehl)));
+    x86::x_call_r(p, RAX);
+    ausgang(u, next);
+    return true;
+}
 
 void hk_ruf(JitUnit& u, uint32_t art, uint32_t w, uint32_t imm, uint64_t next) {
     Puf& p = u.code;

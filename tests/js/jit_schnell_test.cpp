@@ -1138,6 +1138,60 @@ TEST(JitSchnell, StoreBasesTestedAtLoopEntriesAgreeWithTheBytecodeTier) {
     alle(SCHLEIFEN_BASEN, sizeof SCHLEIFEN_BASEN / sizeof SCHLEIFEN_BASEN[0]);
 }
 
+// Loops that store and call nothing, whose leading reads (a property and a typed array's or an
+// array's length) run once where the code enters them: what a getter, a valueOf or a toString
+// run by one of their instructions changes (the property's value, its deletion, a getter put in
+// its place, the receiver's prototype, a length not a small integer) reaches the next turn, and
+// the registers the reads wrote hold after the loop what they held in the bytecode tier.
+const Fall GEHALTEN[] = {
+    {"a checksum over a typed array whose holder changes by valueOf halfway",
+     "var b = { data: new Uint8Array(40) }, c = { data: [5, 6, 7] }; for (var j = 0; j < 40; j++) b.data[j] = j * 7;"
+     "var v = { valueOf() { b.data = c.data; return 2; } };"
+     "function sum(x) { var s = 0; for (var i = 0; i < x.data.length; i++) { s += i * x.data[i]; s = s % 1000; } return s; }"
+     "var r = []; for (var k = 0; k < 6; k++) { if (k == 3) b.data = [1, 2, 3, v, 5, 6, 7, 8]; r.push(sum(b)); } print(r);"},
+    {"the read property deleted, made a getter, moved to a new prototype and made a string by valueOf",
+     "var n = 0, act = -1, t = { valueOf() { if (act >= 0) acts[act](); return 1; } };"
+     "var p1 = { a: [1, 2, t, 4, 5, 6] }, p2 = { a: [7, t, 8] }, o = Object.create(p1);"
+     "var acts = [function () { Object.defineProperty(o, 'a', { get() { n++; return [9, 9, 9, t]; }, configurable: true }); },"
+     "  function () { delete o.a; }, function () { Object.setPrototypeOf(o, p2); }, function () { o.a = 'abcdefg'; }, function () { delete p2.a; }];"
+     "function f(x) { var s = 0; for (var i = 0; i < x.a.length; i++) s += i * x.a[i]; return s; }"
+     "var r = []; for (var k = 0; k < 15; k++) { act = k % 3 == 1 ? (k / 3) | 0 : -1; try { r.push(f(k == 13 ? p2 : o), n); } catch (e) { r.push(e.constructor.name); } } print(r);"},
+    {"lengths of arrays, strings and objects, held or not small integers, in nested loops",
+     "var ls = [[1, 2, 3], 'abcd', { length: 2.5 }, { length: 2 }, new Float64Array(3), { get length() { g++; return 3; } }]; var g = 0;"
+     "function f(x, y) { var s = 0; for (var i = 0; i < x.length; i++) for (var j = 0; j < y.length; j++) s = s + i * 4 + j; return s; }"
+     "var r = []; for (var k = 0; k < 36; k++) r.push(f(ls[k % 6], ls[(k >> 1) % 6])); print(r, g);"},
+    {"a read into a variable kept after the loop's break, and a loop with a call",
+     "function f(o, m) { var s = 0, d, i = 0; for (;;) { d = o.d; if (i >= m) break; s += d * i; i++; } return [s, d]; }"
+     "function g(o, m) { var s = 0; for (var i = 0; i < o.e.length; i++) { s += o.e[i]; if (i < m) o.e.push(i); } return s; }"
+     "var o = { d: 3, e: [4] }, r = []; for (var k = 0; k < 8; k++) { r.push(f(o, k).join('/'), g(o, k)); o.d = k; o.e = [k]; } print(r);"},
+};
+
+
+TEST(JitSchnell, ReadsHeldAcrossALoopsTurnsAgreeWithTheBytecodeTier) { alle(GEHALTEN, sizeof GEHALTEN / sizeof GEHALTEN[0]); }
+
+// A loop holding its reads whose every turn runs a valueOf leaves its code at each, until the
+// head counted enough of them: its unit made again without holding stays in its code.
+TEST(JitSchnell, ALoopWhoseTurnsRunScriptCodeIsMadeAgainWithoutHoldingItsReads) {
+    const char* src = "function f(o) { var s = 0; for (var i = 0; i < o.list.length; i++) s += i * o.list[i]; return s; }"
+                      "var l = []; for (var j = 0; j < 5000; j++) l.push({ valueOf() { return 2; } }); print(f({ list: l }));";
+    jit::jit_installieren();
+    jit::jit_schwelle(3);
+    jit::jit_schwelle_fn(3);
+    js_host::Host* h = js_host::host_open(1);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(js_host::host_new_realm(*h));
+    js_host::Outcome o = js_host::host_run_script(*h, src);
+    EXPECT_EQ(int(o.end), int(js_host::End::COMPLETED)) << o.message;
+    const std::string printed = h->printed;
+    const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit);
+    EXPECT_NE(js, nullptr);
+    if (js != nullptr) EXPECT_LT(jit::jit_n_eintritte(js), 3 * jit::FELD_FEHL_MAX);
+    js_host::host_close(h);
+    jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
+    jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
+    EXPECT_EQ(printed, laufen(src, false).printed);
+}
+
 TEST(JitSchnell, IntegerTypedArrayReadsAndStoresAgreeWithTheBytecodeTier) {
     alle(TYPISCH_GANZ, sizeof TYPISCH_GANZ / sizeof TYPISCH_GANZ[0]);
 }
