@@ -21,6 +21,8 @@ struct Lauf {
     uint64_t uebersetzt;
     uint64_t oktette;  // executable bytes the translations took
     uint64_t rufe;     // calls the context's call counter counted
+    uint64_t schleifen;  // loops translated
+    uint64_t eintritte;  // entries into generated code
 };
 
 // schwelle: back-edges and entries before a translation, so the executor's caches are filled
@@ -34,10 +36,12 @@ Lauf laufen(const std::string& src, bool mit_jit, uint32_t schwelle = 1) {
     EXPECT_TRUE(js_host::host_new_realm(*h));
     const uint64_t rufe = h->ctx.call_count;
     js_host::Outcome o = js_host::host_run_script(*h, src);
-    Lauf l{o.end, h->printed, o.message, 0, 0, h->ctx.call_count - rufe};
+    Lauf l{o.end, h->printed, o.message, 0, 0, h->ctx.call_count - rufe, 0, 0};
     if (const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit)) {
         l.uebersetzt = jit::jit_n_schleifen(js) + jit::jit_n_rumpfe(js);
         l.oktette = jit::jit_n_oktette(js);
+        l.schleifen = jit::jit_n_schleifen(js);
+        l.eintritte = jit::jit_n_eintritte(js);
     }
     js_host::host_close(h);
     jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
@@ -1174,22 +1178,11 @@ TEST(JitSchnell, ReadsHeldAcrossALoopsTurnsAgreeWithTheBytecodeTier) { alle(GEHA
 TEST(JitSchnell, ALoopWhoseTurnsRunScriptCodeIsMadeAgainWithoutHoldingItsReads) {
     const char* src = "function f(o) { var s = 0; for (var i = 0; i < o.list.length; i++) s += i * o.list[i]; return s; }"
                       "var l = []; for (var j = 0; j < 5000; j++) l.push({ valueOf() { return 2; } }); print(f({ list: l }));";
-    jit::jit_installieren();
-    jit::jit_schwelle(3);
-    jit::jit_schwelle_fn(3);
-    js_host::Host* h = js_host::host_open(1);
-    ASSERT_NE(h, nullptr);
-    ASSERT_TRUE(js_host::host_new_realm(*h));
-    js_host::Outcome o = js_host::host_run_script(*h, src);
-    EXPECT_EQ(int(o.end), int(js_host::End::COMPLETED)) << o.message;
-    const std::string printed = h->printed;
-    const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit);
-    EXPECT_NE(js, nullptr);
-    if (js != nullptr) EXPECT_LT(jit::jit_n_eintritte(js), 3 * jit::FELD_FEHL_MAX);
-    js_host::host_close(h);
-    jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
-    jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
-    EXPECT_EQ(printed, laufen(src, false).printed);
+    const Lauf j = laufen(src, true, 3);
+    EXPECT_EQ(int(j.end), int(js_host::End::COMPLETED)) << j.message;
+    EXPECT_GT(j.uebersetzt, 0u);
+    EXPECT_LT(j.eintritte, 3 * jit::FELD_FEHL_MAX);
+    EXPECT_EQ(j.printed, laufen(src, false).printed);
 }
 
 TEST(JitSchnell, IntegerTypedArrayReadsAndStoresAgreeWithTheBytecodeTier) {
@@ -2662,7 +2655,7 @@ Lauf laufen_budget(const char* src, bool mit_jit, uint64_t steps, bool pause) {
         h->steps = js_host::DEFAULT_STEPS;
         (void)js_host::host_run_script(*h, "print(n);");
     }
-    Lauf l{o.end, h->printed, o.message, 0, 0, 0};
+    Lauf l{o.end, h->printed, o.message, 0, 0, 0, 0, 0};
     if (const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit)) l.uebersetzt = jit::jit_n_rumpfe(js);
     js_host::host_close(h);
     jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
@@ -3814,25 +3807,11 @@ TEST(JitSchnell, ALoopTranslatedAtItsEarlyBackEdgeHoldsItsLaterPart) {
     // from i = 10 on every turn runs the late part.
     const char* src = "function f() { var s = 0, i = 0; while (i < 20000) { i++; if (i < 10) { s += 1; continue; }"
                       " s = (s * 3 + i) % 65521; } return s; } print(f());";
-    jit::jit_installieren();
-    jit::jit_schwelle(3);
-    jit::jit_schwelle_fn(3);
-    js_host::Host* h = js_host::host_open(1);
-    ASSERT_NE(h, nullptr);
-    ASSERT_TRUE(js_host::host_new_realm(*h));
-    js_host::Outcome o = js_host::host_run_script(*h, src);
-    EXPECT_EQ(int(o.end), int(js_host::End::COMPLETED)) << o.message;
-    const std::string printed = h->printed;
-    const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit);
-    EXPECT_NE(js, nullptr);
-    if (js != nullptr) {
-        EXPECT_EQ(jit::jit_n_schleifen(js), 1u);
-        EXPECT_LT(jit::jit_n_eintritte(js), 10u);
-    }
-    js_host::host_close(h);
-    jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
-    jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
-    EXPECT_EQ(printed, laufen(src, false).printed);
+    const Lauf j = laufen(src, true, 3);
+    EXPECT_EQ(int(j.end), int(js_host::End::COMPLETED)) << j.message;
+    EXPECT_EQ(j.schleifen, 1u);
+    EXPECT_LT(j.eintritte, 10u);
+    EXPECT_EQ(j.printed, laufen(src, false).printed);
 }
 
 // Element sites whose keys are strings for some calls and small integers for others, with a
