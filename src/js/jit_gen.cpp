@@ -6042,20 +6042,28 @@ static void ta_zuerst_ende(JitUnit& u, uint64_t ende, uint32_t basis, bool objek
     flicken_hier(u, ende);
 }
 
-static void g_geti_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
-void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
-    if (ta_bekannt(u, b)) {
+// An element site on `basis` at `idx`: straight to its kind where a loop's head proved the base a
+// typed array (ta_bekannt), else that kind first where the loop's unit met one (ta_zuerst), then
+// `rest`, the site's general path.
+template <typename Zugriff, typename Rest>
+static void ta_element(JitUnit& u, uint32_t basis, uint32_t idx, Zugriff zugriff, Rest rest) {
+    if (ta_bekannt(u, basis)) {
         u.ta_intern = true;
-        geti_ta(u, a, ta_vorab(u, b, c));
+        zugriff(ta_vorab(u, basis, idx));
         u.ta_intern = false;
         rax_vergessen(u);
         return;
     }
-    const bool objekt = objekt_bekannt(u, b);
-    const uint64_t ende = ta_zuerst(u, b, c, [&](const TaArt* art) { geti_ta(u, a, art); });
-    if (ende != 0) u.objekt_fakt[b / 32] |= 1u << (b % 32);
-    g_geti_rest(u, a, b, c);
-    ta_zuerst_ende(u, ende, b, objekt);
+    const bool objekt = objekt_bekannt(u, basis);
+    const uint64_t ende = ta_zuerst(u, basis, idx, zugriff);
+    if (ende != 0) u.objekt_fakt[basis / 32] |= 1u << (basis % 32);
+    rest();
+    ta_zuerst_ende(u, ende, basis, objekt);
+}
+
+static void g_geti_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
+void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    ta_element(u, b, c, [&](const TaArt* art) { geti_ta(u, a, art); }, [&]() { g_geti_rest(u, a, b, c); });
 }
 
 static void g_geti_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
@@ -6328,18 +6336,7 @@ static void seti_ta(JitUnit& u, uint32_t c, const TaArt* bekannt = nullptr) {
 // reference and needs no barrier; its part is a cold block, as is the append.
 static void g_seti_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
-    if (ta_bekannt(u, a)) {
-        u.ta_intern = true;
-        seti_ta(u, c, ta_vorab(u, a, b));
-        u.ta_intern = false;
-        rax_vergessen(u);
-        return;
-    }
-    const bool objekt = objekt_bekannt(u, a);
-    const uint64_t ende = ta_zuerst(u, a, b, [&](const TaArt* art) { seti_ta(u, c, art); });
-    if (ende != 0) u.objekt_fakt[a / 32] |= 1u << (a % 32);
-    g_seti_rest(u, a, b, c);
-    ta_zuerst_ende(u, ende, a, objekt);
+    ta_element(u, a, b, [&](const TaArt* art) { seti_ta(u, c, art); }, [&]() { g_seti_rest(u, a, b, c); });
 }
 
 static void g_seti_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
