@@ -3241,6 +3241,11 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     }
     uint32_t n = fwd ? 0 : argc < RUF_REGS ? argc : RUF_REGS;
     if (first + n > 256) n = first < 256 ? 256 - first : 0;
+    // A result no one reads (gabel_planen): its register takes the true value instead, one store
+    // as well, so that it holds no record the callee answered.
+    const uint64_t akt_i = (u.akt - u.start) / 2;
+    const bool ergebnis_tot = akt_i < u.gabel_tot.len && u.gabel_tot.ptr[akt_i] != 0;
+    auto ergebnis = [&]() { speichere(u, a, ergebnis_tot ? R14 : RDX); };
     // A callee whose body the site runs itself first; any other callee goes on below.
     Einbettung eb;
     uint64_t eb_ende = 0;
@@ -3291,7 +3296,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
         liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n) | bit);
         wache(u, CC_E);
-        speichere(u, a, RDX);
+        ergebnis();
     };
     auto memo_wege = [&](uint32_t bit, uint64_t* ende) {
         x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, E_MEMO));
@@ -3442,7 +3447,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     // A callee the slot's entries miss was searched for in the slot's overflow by the routine.
     wache(u, CC_E);
     if (weiter_fertig != 0) flicken_hier(u, weiter_fertig);
-    speichere(u, a, RDX);
+    ergebnis();
     const uint64_t ende0 = nativ || mit_call ? jmp_feld(u) : 0;
     uint64_t ende3 = 0, ende4 = 0;
     if (nativ || mit_call) flicken_hier(u, zum_nativ);
@@ -3926,9 +3931,18 @@ static bool gabel_art(uint32_t w, uint32_t imm) {
            (op == bc::OP_BIN && imm >= 15 && imm <= 18);
 }
 
-// Compares whose boolean only the jump behind them reads, and increments and decrements whose
-// result no one reads. A loop a try handler of its body may see plans nothing, as for the unboxed
-// hand-overs: the handler could read the register.
+// A call whose result register no one reads before writing it.
+static bool ruf_ergebnis(uint32_t w) {
+    const uint32_t op = w & 255;
+    return op == bc::OP_CALL || op == bc::OP_CALLT;
+}
+
+// Compares whose boolean only the jump behind them reads, increments and decrements whose
+// result no one reads, and calls whose result no one reads (a statement's call: the register
+// would keep what it answered, often a record the caller has just dropped, through the
+// collections of every call the frame makes until that register is written again). A loop a try
+// handler of its body may see plans nothing, as for the unboxed hand-overs: the handler could
+// read the register.
 void gabel_planen(JitUnit& u) {
     const uint64_t n = (u.end - u.start) / 2;
     if (u.modus != MODUS_RUMPF && !u.handler_frei) return;
@@ -3939,7 +3953,7 @@ void gabel_planen(JitUnit& u) {
         const uint32_t a = (u.bc_worte[at] >> 8) & 255;
         Gabel g;
         paar = (gabel_art(u.bc_worte[at], u.bc_worte[at + 1]) && gabel_von(u, at, a, g) != nullptr) ||
-               zaehler_ergebnis(u.bc_worte[at]);
+               zaehler_ergebnis(u.bc_worte[at]) || ruf_ergebnis(u.bc_worte[at]);
     }
     if (!paar) return;
     mem::cp_reserve(u.gabel_tot, n);
@@ -3952,7 +3966,7 @@ void gabel_planen(JitUnit& u) {
         for (uint64_t i = 0; i + 1 < n; i++) {
             const uint64_t at = u.start + 2 * i;
             const uint32_t a = (u.bc_worte[at] >> 8) & 255;
-            if (zaehler_ergebnis(u.bc_worte[at])) {
+            if (zaehler_ergebnis(u.bc_worte[at]) || ruf_ergebnis(u.bc_worte[at])) {
                 if (!reg_lebt(u, s, at + 2, a, &budget)) u.gabel_tot.ptr[i] = 1;
                 continue;
             }

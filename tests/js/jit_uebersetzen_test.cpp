@@ -1058,6 +1058,46 @@ TEST(JitTiers, LevelsInUseOutlastTheTicksThatClearTheRest) {
     gleich_unter_druck(TICK_STUFEN);
 }
 
+// Calls whose result register the code reads again only on some paths: after a loop left by
+// break or a labelled continue, behind a branch, in a later turn, in a callee's catch or
+// finally, and where a collection runs inside the call chain.
+const Fall UNGELESEN[] = {
+    {"a result read after a break, beside results no one reads",
+     "function f(i) { return {v: i}; } function g(n) { var r; for (var i = 0; i < n; i++) { f(i); r = f(i + 1);"
+     " if (i == 3) break; f(i); } f(n); return [r.v, i]; } var out = []; for (var j = 0; j < 4; j++) out.push(g(5 + j).join()); print(out.join('|'));"},
+    {"a result read on one path of a branch and in the next turn",
+     "function f(i) { return [i, i * 2]; } function g(n) { var t = null, s = 0; outer: for (var i = 0; i < n; i++) {"
+     " for (var k = 0; k < 3; k++) { if (k == 1) continue outer; if (i & 1) t = f(i); else f(k); } s += t ? t[1] : 0; }"
+     " return s + (t ? t[0] : -1); } var out = []; for (var j = 0; j < 4; j++) out.push(g(6 + j)); print(out.join());"},
+    {"results of calls that throw, read in a catch and a finally",
+     "function f(i) { if (i % 3 == 2) throw new Error('x' + i); return {v: i}; }"
+     " function h(i) { var r = 'none'; try { f(i); r = f(i + 1).v; } catch (e) { r = e.message; } finally { r += '!'; } return r; }"
+     " function g(n) { var out = []; for (var i = 0; i < n; i++) { h(i); out.push(h(i)); } return out.join(); } print(g(7));"},
+    {"results no one reads of calls that collect deep in the chain",
+     "function leaf(d) { var a = []; for (var i = 0; i < 40; i++) a.push({i: i, d: d}); return a; }"
+     " function deep(d) { if (d == 0) return leaf(d); deep(d - 1); return deep(d - 1).length + d; }"
+     " function g(n) { var s = 0; for (var i = 0; i < n; i++) { deep(4); s += deep(3); leaf(i); } return s; } print(g(5));"},
+};
+
+TEST(JitTiers, CallsWhoseResultNoOneReadsAgree) {
+    gleich_unter_druck(UNGELESEN);
+}
+
+// A call's result that no one reads does not stay in its register: here the record the loop's
+// drop() answers would otherwise live through the collection of the loop's next call.
+TEST(JitTiers, ACallsUnreadResultKeepsNothingAlive) {
+    if (gc::stress()) GTEST_SKIP();
+    const std::string src =
+        "function mk(n) { var a = []; for (var i = 0; i < n; i++) a[i] = { i: i, p: [i, i] }; return { a: a }; }"
+        "function drop(n) { return mk(n); }"
+        "function run(base, n) { var grown = 0; for (var k = 0; k < 3; k++) { if (k < 2) drop(n); else grown = $262.gc() - base; }"
+        " return grown < 400000 ? 'flat' : 'grew ' + grown; }"
+        "for (var j = 0; j < 5; j++) run(0, 10); var base = $262.gc(); print(run(base, 20000));";
+    const Lauf l = laufen(src, true);
+    EXPECT_EQ(int(l.end), int(js_host::End::COMPLETED)) << l.message;
+    EXPECT_EQ(l.printed, "flat\n");
+}
+
 TEST(JitTiers, ABudgetRunsOutInsideGeneratedCodeAsInTheExecutor) {
     // An endless loop ends on the step budget in both tiers, with the same error.
     gleich("endless loop", "var i = 0; while (true) { i++; }", 200000);
