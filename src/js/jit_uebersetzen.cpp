@@ -4813,6 +4813,13 @@ void invariante_belegen(const JitUnit& u, Schleife& s, const uint32_t* geschrieb
         basis_setzen(zahl, s.k_reg[e], false);
         basis_setzen(smi, s.k_reg[e], false);
     }
+    // A small integer the unit knows at the head already gains nothing from a test there.
+    const uint64_t ki = (s.kopf - u.start) / 2;
+    if (u.klein_plan.len >= (ki + 1) * KLEIN_WORTE)
+        for (uint32_t f = 0; f < 8; f++) {
+            smi[f] &= ~u.klein_plan.ptr[ki * KLEIN_WORTE + f];
+            zahl[f] &= ~u.klein_plan.ptr[ki * KLEIN_WORTE + f];
+        }
     if (!welche) return;
     const uint64_t* regs = u.modus == MODUS_SCHLEIFE && u.st != nullptr ? u.st->kante_regs : nullptr;
     uint32_t* e = feld_platz(u.st, s.kopf, regs != nullptr);
