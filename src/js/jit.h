@@ -43,7 +43,8 @@ constexpr uint64_t HASH_MUL = 40503;
 constexpr uint64_t STATE_SEITE = 4096;
 constexpr uint32_t FELD_PLAETZE = 256;  // loop heads with array proofs per state
 constexpr uint32_t FELD_TA = 4;  // typed-array bases per loop head
-constexpr uint32_t FELD_WORTE = 10 + 2 * FELD_TA;
+constexpr uint32_t FELD_INV = 10 + 2 * FELD_TA;  // the head's tested number and small-integer registers
+constexpr uint32_t FELD_WORTE = FELD_INV + 16;
 constexpr uint32_t FELD_FEHL_MAX = 4;  // failed head tests before a loop's unit is made without
 constexpr uint32_t LISTEN_VORRAT = 38;                 // lists of a unit
 constexpr uint64_t LISTE_VORRAT_MAX = uint64_t(1) << 14;  // words of a list kept for the next unit
@@ -270,7 +271,9 @@ struct JitState {
     // the head that way), the registers the loop's own unit found arrays when it was made (a
     // body's unit tests those alone), a bit per register, up to FELD_TA it found typed arrays, a
     // word each: 1 + the register, the element kind from bit 16 (0 none), and as many that the
-    // loop writes but held typed arrays, in the same form (their sites test that kind first).
+    // loop writes but held typed arrays, in the same form (their sites test that kind first);
+    // then from FELD_INV the registers it found number records, and those it found small
+    // integers, among those it reads in arithmetic and never writes (a bit per register each).
     CpBuf felder;
     const uint64_t* kante_regs;  // the asking frame's registers while a loop is translated, null none
 };

@@ -4625,6 +4625,11 @@ struct Schleife {
     uint32_t k_reg[SCHLEIFEN_KONST];   // the constant registers tested
     uint64_t k_wort[SCHLEIFEN_KONST];  // a small integer's word, 0 for a number record
     uint32_t k_n;
+    // Registers the loop reads in arithmetic and never writes that the head tests for a tag (see
+    // invariante_belegen): a number record, or a small integer where v_smi is set.
+    uint32_t v_reg[SCHLEIFEN_KONST];
+    bool v_smi[SCHLEIFEN_KONST];
+    uint32_t v_n;
     uint32_t smi[8], zahl[8];  // the facts the tests prove (a bit per register)
     uint32_t klasse[8];        // the bases whose class the test proves too
     uint32_t feld[8];          // the bases the test proves arrays with storage of references
@@ -4656,6 +4661,14 @@ void basis_setzen(uint32_t* f, uint32_t r, bool an) {
 // or number record constant that an arithmetic or compare instruction of the loop reads.
 constexpr uint32_t POOL_PLAETZE = bc::CC_KPOOL_SLOTS;
 constexpr uint32_t BIN_REST = 22, BIN_DIV = 55;  // the operators befehl gives g_rest and g_div
+// The operators whose code reads the facts of their operands: bit operations and equalities only
+// a small integer's word.
+bool rechnet_mit(uint32_t w, uint32_t imm, bool smi) {
+    const uint32_t op = w & 255;
+    return op == bc::OP_ADD || op == bc::OP_SUB || op == bc::OP_MUL || op == bc::OP_LT || op == bc::OP_LE ||
+           op == bc::OP_GT || op == bc::OP_GE || (op == bc::OP_BIN && (imm == BIN_REST || imm == BIN_DIV)) ||
+           (op == bc::OP_BIN && ((imm >= 26 && imm <= 31) || (imm >= 15 && imm <= 18)) && smi);
+}
 void konstanten_vor(const JitUnit& u, Schleife& s) {
     s.k_n = 0;
     const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
@@ -4680,14 +4693,8 @@ void konstanten_vor(const JitUnit& u, Schleife& s) {
         if (!smi && (v == 0 || val::val_tag(v) != val::TAG_NUMBER)) continue;
         bool gelesen = false;
         for (uint64_t at = s.kopf; at <= s.ende && at + 1 < u.bc_worte_len && !gelesen; at += 2) {
-            const uint32_t w2 = u.bc_worte[at], op2 = w2 & 255, imm2 = u.bc_worte[at + 1];
-            // The operators whose code reads the facts: bit operations and equalities only a small
-            // integer's word.
-            const bool rechnet = op2 == bc::OP_ADD || op2 == bc::OP_SUB || op2 == bc::OP_MUL || op2 == bc::OP_LT ||
-                                 op2 == bc::OP_LE || op2 == bc::OP_GT || op2 == bc::OP_GE ||
-                                 (op2 == bc::OP_BIN && (imm2 == BIN_REST || imm2 == BIN_DIV)) ||
-                                 (op2 == bc::OP_BIN && ((imm2 >= 26 && imm2 <= 31) || (imm2 >= 15 && imm2 <= 18)) && smi);
-            gelesen = rechnet && (((w2 >> 16) & 255) == a || (w2 >> 24) == a);
+            const uint32_t w2 = u.bc_worte[at];
+            gelesen = rechnet_mit(w2, u.bc_worte[at + 1], smi) && (((w2 >> 16) & 255) == a || (w2 >> 24) == a);
         }
         if (!gelesen) continue;
         s.k_reg[s.k_n] = a;
@@ -4698,6 +4705,8 @@ void konstanten_vor(const JitUnit& u, Schleife& s) {
 
 bool feld_planen(const JitUnit& u, Schleife& s);
 void feld_belegen(const JitUnit& u, Schleife& s, const uint32_t* alle);
+bool rechnet_in(const JitUnit& u, const Schleife& s);
+void invariante_belegen(const JitUnit& u, Schleife& s, const uint32_t* geschrieben);
 void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
     l.n = 0;
     auto gerade = [&](uint64_t k) { return k >= u.start && k < u.end && ((k - u.start) & 1) == 0; };
@@ -4744,7 +4753,8 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
         }
         konstanten_vor(u, s);
         const bool elemente = feld_planen(u, s);
-        if (!basen && s.k_n == 0 && !elemente) continue;
+        s.v_n = 0;
+        if (!basen && s.k_n == 0 && !elemente && !rechnet_in(u, s)) continue;
         uint32_t geschrieben[8] = {}, alle[8];
         for (uint32_t f = 0; f < 8; f++) alle[f] = s.feld[f];
         bool gut = true;
@@ -4779,6 +4789,85 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
             basis_setzen(s.k_wort[e] != 0 ? s.smi : s.zahl, r, true);
         }
         s.k_n = n;
+        if (gut) invariante_belegen(u, s, geschrieben);
+    }
+}
+
+// Whether some instruction of the loop is an operator that reads its operands' facts.
+bool rechnet_in(const JitUnit& u, const Schleife& s) {
+    for (uint64_t at = s.kopf; at <= s.ende && at + 1 < u.bc_worte_len; at += 2)
+        if (rechnet_mit(u.bc_worte[at], u.bc_worte[at + 1], true)) return true;
+    return false;
+}
+
+// The registers the loop reads in arithmetic and never writes, besides its pool's constants (a
+// parameter or a variable set before the loop): in a loop's unit those the asking frame holds
+// number records or small integers now, recorded for the head; in a body's unit those recorded.
+// The head tests their tags as it tests the pool's, a failure counted as a base's is (so that a
+// register whose type changes from one entry to the next drops the test at FELD_FEHL_MAX), and
+// inside the loop their tags are known.
+void invariante_belegen(const JitUnit& u, Schleife& s, const uint32_t* geschrieben) {
+    uint32_t zahl[8] = {}, smi[8] = {};
+    auto bit = [](const uint32_t* f, uint32_t r) { return ((f[r / 32] >> (r % 32)) & 1u) != 0; };
+    bool welche = false;
+    for (uint64_t at = s.kopf; at <= s.ende && at + 1 < u.bc_worte_len; at += 2) {
+        const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
+        const Nutzung z = nutzung(w, imm);
+        for (const bool klein : {false, true}) {
+            if (!rechnet_mit(w, imm, klein)) continue;
+            for (uint32_t k = 0; k < z.n_liest; k++) {
+                const uint32_t r = z.liest[k];
+                if (r >= 256 || bit(geschrieben, r) || (r != ((w >> 16) & 255) && r != (w >> 24))) continue;
+                basis_setzen(klein ? smi : zahl, r, true);
+                welche = true;
+            }
+        }
+    }
+    for (uint32_t e = 0; e < s.k_n; e++) {
+        basis_setzen(zahl, s.k_reg[e], false);
+        basis_setzen(smi, s.k_reg[e], false);
+    }
+    // A small integer the unit knows at the head already gains nothing from a test there.
+    const uint64_t ki = (s.kopf - u.start) / 2;
+    if (u.klein_plan.len >= (ki + 1) * KLEIN_WORTE)
+        for (uint32_t f = 0; f < 8; f++) {
+            smi[f] &= ~u.klein_plan.ptr[ki * KLEIN_WORTE + f];
+            zahl[f] &= ~u.klein_plan.ptr[ki * KLEIN_WORTE + f];
+        }
+    if (!welche) return;
+    const uint64_t* regs = u.modus == MODUS_SCHLEIFE && u.st != nullptr ? u.st->kante_regs : nullptr;
+    uint32_t* e = feld_platz(u.st, s.kopf, regs != nullptr);
+    if (e == nullptr || e[1] >= FELD_FEHL_MAX) return;
+    uint32_t* z_wort = e + FELD_INV;
+    uint32_t* s_wort = e + FELD_INV + 8;
+    if (regs != nullptr) {
+        for (uint32_t r = 0; r < 256; r++) {
+            if (!bit(zahl, r) && !bit(smi, r)) continue;
+            const uint64_t v = regs[r];
+            const bool ist_smi = bit(smi, r) && (v & 1) != 0;
+            // A register the frame has not written yet may hold any stale word: only a live
+            // record's start is read.
+            const bool ist_zahl = !ist_smi && bit(zahl, r) && (v & 1) == 0 && v != 0 &&
+                                  gc::record_start(reinterpret_cast<const void*>(v)) == reinterpret_cast<void*>(v) &&
+                                  val::val_tag(v) == val::TAG_NUMBER;
+            basis_setzen(smi, r, ist_smi);
+            basis_setzen(zahl, r, ist_zahl);
+        }
+        for (uint32_t f = 0; f < 8; f++) {
+            z_wort[f] = zahl[f];
+            s_wort[f] = smi[f];
+        }
+    } else {
+        for (uint32_t f = 0; f < 8; f++) {
+            zahl[f] &= z_wort[f];
+            smi[f] &= s_wort[f];
+        }
+    }
+    for (uint32_t r = 0; r < 256 && s.v_n < SCHLEIFEN_KONST; r++) {
+        if (!bit(zahl, r) && !bit(smi, r)) continue;
+        s.v_reg[s.v_n] = r;
+        s.v_smi[s.v_n++] = bit(smi, r);
+        basis_setzen(bit(smi, r) ? s.smi : s.zahl, r, true);
     }
 }
 
@@ -5060,6 +5149,16 @@ void basen_pruefen(JitUnit& u, const Schleife& s, uint64_t at) {
             continue;
         }
         satz_pruefen(u, fehl, r, val::TAG_NUMBER);
+    }
+    for (uint32_t e = 0; e < s.v_n; e++) {
+        const uint32_t r = s.v_reg[e];
+        if (!s.v_smi[e]) {
+            satz_pruefen(u, kein_feld, r, val::TAG_NUMBER);
+            continue;
+        }
+        lade(u, RAX, r);
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        liste_an(u, kein_feld, uint32_t(jcc_feld(u, CC_E)));
     }
     const uint64_t weiter = jmp_feld(u);
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
@@ -5792,7 +5891,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             Schleife& s = schleifen.s[j];
             // An unboxed hand-over into the head would pass by the test.
             if (s.kopf != at || art_vorher != 0 || fern_offen) continue;
-            bool leer = s.k_n == 0 && s.vorn == 0;
+            bool leer = s.k_n == 0 && s.vorn == 0 && s.v_n == 0;
             for (uint32_t f = 0; f < 8; f++) leer = leer && s.basis[f] == 0;
             if (leer) continue;
             // So would the jump of the instruction before past the head's object test.

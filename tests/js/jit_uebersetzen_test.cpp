@@ -924,6 +924,43 @@ TEST(JitTiers, TypedArraysProvedAtALoopHeadAgreeWhenTheKindChangesOrTheBufferIsD
     gc::set_stress(0);
 }
 
+// Registers a loop reads in arithmetic and never writes, tested at its head for the tag they
+// held when the loop's unit was made: later calls bring other types, -0, NaN and edge values.
+const Fall INV_KOPF[] = {
+    {"an invariant factor that is a double, then a small integer, -0, NaN, a string, undefined and an object",
+     "function f(x, a, n) { var s = 0; for (var i = 0; i < n; i++) s = s * 0.5 + x[i] * a - a / 3; return s; }"
+     " var x = [1.5, -0, 2, NaN, 3.25, 4, 5, 6], as = [0.25, 3, -0, NaN, '2', undefined, {valueOf: function () { return 1.5; }}, 1e300, 7], r = [];"
+     " for (var k = 0; k < 36; k++) r.push(f(x, as[k % 9], 8)); print(r.join(' '));"},
+    {"small-integer invariants in remainders, bit operations and compares, then past int32 and fractional",
+     "function g(a, b, n) { var t = 0; for (var i = 0; i < n; i++) t += (i * b) % 7 + (i | b) - (a < i ? a : i) + (b & i); return t; }"
+     " var bs = [3, 2147483647, 4503599627370495, 2.5, -1, -0], r = [];"
+     " for (var k = 0; k < 30; k++) r.push(g(bs[(k + 1) % 6], bs[k % 6], 20)); print(r.join(' '));"},
+    {"an invariant of an outer and an inner loop whose inner head falls back while the outer runs on",
+     "function h(m, c) { var s = 0; for (var j = 0; j < 4; j++) { for (var i = 0; i < m.length; i++) s += m[i] * c + j; if (j == 1) m = [c, 1]; } return s; }"
+     " var cs = [0.5, 0.5, 2, 'k', 0.5, -0], r = []; for (var k = 0; k < 24; k++) r.push(h([1, 2.5, 3, 4], cs[k % 6])); print(r.join(' '));"},
+    {"a register the body writes on one turn is no invariant",
+     "function w(a, n) { var s = 0; for (var i = 0; i < n; i++) { s += a * i - a; if (i == 5) a = i == 5 ? 'x' : 1.5; } return s; }"
+     " var r = []; for (var k = 0; k < 12; k++) r.push(w(k % 2 ? 0.75 : 3, 9)); print(r.join(' '));"},
+};
+
+TEST(JitTiers, InvariantNumbersTestedAtALoopHeadAgreeWhenTheirTypeChanges) {
+    for (uint32_t stress : {0u, 1u}) {
+        gc::set_stress(stress);
+        for (const Fall& f : INV_KOPF) {
+            Lauf bc = laufen_folge({f.src}, false);
+            Lauf jit = laufen_folge({f.src}, true, 0, 4);
+            EXPECT_EQ(int(jit.end), int(bc.end)) << f.name << ": " << jit.message;
+            EXPECT_EQ(jit.printed, bc.printed) << f.name;
+        }
+    }
+    gc::set_stress(0);
+    // A factor of a new type on most calls drops the head's test once; the loop's new unit then
+    // takes every later call.
+    Lauf jit = laufen_folge({INV_KOPF[0].src}, true, 0, 4);
+    EXPECT_EQ(jit.feld_aufgegeben, 1u);
+    EXPECT_LT(jit.eintritte, 200u);
+}
+
 // A result the next instruction reads from RAX instead of its register.
 const Fall RAX_FAELLE[] = {
     {"a result whose instruction takes its slow path and changes the type its reader sees",
