@@ -1968,11 +1968,28 @@ Result<void*> grow_storage(void* p, uint64_t bytes) {
     bytes = (bytes + 15) & ~uint64_t(15);
     if (bytes <= h->bytes) return {STATUS_NO_MEMORY, nullptr};
     const uint64_t old_map = h->map_bytes, old_bytes = h->bytes;
-    const uint64_t map_bytes = round_page(LARGE_HEAD + bytes);
+    uint64_t map_bytes = round_page(LARGE_HEAD + bytes);
     if (map_bytes > old_map && !make_room(s, map_bytes - old_map)) return {STATUS_NO_MEMORY, nullptr};
-    int64_t r = map_bytes > old_map ? sys::mremap(h, old_map, map_bytes) : int64_t(reinterpret_cast<uint64_t>(h));
-    if (sys::failed(r)) return {STATUS_NO_MEMORY, nullptr};
-    Large* nh = reinterpret_cast<Large*>(r);  // the pages added read as zero
+    Large* nh = nullptr;
+    // A kept mapping of the new size takes the record, and the old one goes to the cache for the
+    // next record that grows past it: vectors grow through the same sizes, and pages already
+    // backed cost a copy where added ones would fault one by one.
+    if (map_bytes > old_map) {
+        if (Large* k = large_reuse(s, map_bytes, true)) {
+            map_bytes = k->map_bytes;
+            __builtin_memcpy(static_cast<void*>(k), h, LARGE_HEAD + old_bytes);
+            __builtin_memset(reinterpret_cast<uint8_t*>(k) + LARGE_HEAD + old_bytes, 0,
+                             map_bytes - LARGE_HEAD - old_bytes);
+            s->mapped += old_map;  // large_release takes it off again; the change is counted below
+            large_release(s, h);
+            nh = k;
+        }
+    }
+    if (nh == nullptr) {
+        int64_t r = map_bytes > old_map ? sys::mremap(h, old_map, map_bytes) : int64_t(reinterpret_cast<uint64_t>(h));
+        if (sys::failed(r)) return {STATUS_NO_MEMORY, nullptr};
+        nh = reinterpret_cast<Large*>(r);  // the pages added read as zero
+    }
     nh->map_bytes = map_bytes;
     nh->bytes = bytes;
     // Back into address order.

@@ -55,8 +55,9 @@ __attribute__((noinline)) uint32_t vec_room(GcVec* v, uint64_t need) {
     if (ncap < VEC_FIRST_CAP) ncap = VEC_FIRST_CAP;
     if (ncap < need) ncap = need;
     if (ncap > MAX_WORDS) ncap = MAX_WORDS;
-    // Large storage grows where it lies: a copy would leave the old one as garbage until the next
-    // collection, as much again as the vector for every doubling.
+    // Large storage grows where it lies or moves into a kept mapping, handing its own back: a copy
+    // would leave the old one as garbage until the next collection, as much again as the vector
+    // for every doubling.
     if (v->head == 0 && v->data != &v->one && uint64_t(v->cap) * 8 > SMALL_MAX) {
         Result<void*> g = grow_storage(v->data, ncap * 8);
         if (g.ok()) {

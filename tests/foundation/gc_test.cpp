@@ -1597,6 +1597,37 @@ TEST(Gc, DeadLargeRecordsLendTheirMappingsReadingAsZero) {
     EXPECT_LT(gc::stats().heap_bytes, uint64_t(64) << 20);
 }
 
+// A large vector that doubles takes a dead record's kept mapping of its new size: its words copied,
+// the rest reading as zero, and it goes on growing and surviving as before.
+TEST(Gc, GrowingLargeVectorsTakeKeptMappingsReadingAsZero) {
+    setup();
+    collect_clean();
+    Result<gc::GcVec*> r = gc::vec_new(gc::VEC_WORDS);
+    ASSERT_TRUE(r.ok());
+    gc::GcVec* v = r.value;
+    EXPECT_EQ(fill_words(v, 1024), 0u);  // 8 KiB of storage, a mapping of its own
+    constexpr int N = 8;
+    uintptr_t dead[N];
+    make_dead_large(N, 2048 * 8, dead);  // the next doubling's mapping size, filled with 0xAB
+    const uint64_t c0 = *gc::collections_addr();
+    for (int i = 0; i < (1 << 20) && *gc::collections_addr() == c0; i++) ASSERT_TRUE(gc::alloc(T_BLOB).ok());
+    ASSERT_GT(*gc::collections_addr(), c0);
+    ASSERT_EQ(gc::vec_push(v, 1024 * 3), STATUS_OK);
+    int reused = 0;
+    for (int j = 0; j < N; j++) reused += unhide(dead[j]) == v->data;
+    EXPECT_GT(reused, 0);  // under stress every dead record had the same mapping
+    ASSERT_EQ(v->cap, 2048u);
+    uint64_t bad = 0;
+    for (uint64_t i = 0; i <= 1024; i++) bad += gc::vec_get(v, i) != i * 3;
+    for (uint64_t i = 1025; i < 2048; i++) bad += v->data[i] != 0;
+    EXPECT_EQ(bad, 0u);
+    for (uint64_t i = 1025; i < 5000; i++) ASSERT_EQ(gc::vec_push(v, i * 3), STATUS_OK);
+    gc::collect();
+    EXPECT_EQ(gc::record_start(v->data), v->data);
+    for (uint64_t i = 0; i < 5000; i += 7) bad += gc::vec_get(v, i) != i * 3;
+    EXPECT_EQ(bad, 0u);
+}
+
 TEST(Gc, ExhaustionAnswersStatusOne) {
     setup();
     ASSERT_EQ(gc::root_add(&g_hold), STATUS_OK);
