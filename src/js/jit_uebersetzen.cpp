@@ -4653,6 +4653,13 @@ void basis_setzen(uint32_t* f, uint32_t r, bool an) {
     if (an) f[r / 32] |= 1u << (r % 32);
     else f[r / 32] &= ~(1u << (r % 32));
 }
+bool basis_hat(const uint32_t* f, uint32_t r) { return r < 256 && ((f[r / 32] >> (r % 32)) & 1u) != 0; }
+
+// Whether v is the start of a live record. A register the frame has not written yet may hold any
+// stale word: only such a word is read as a record.
+bool satz_anfang(uint64_t v) {
+    return (v & 1) == 0 && v != 0 && gc::record_start(reinterpret_cast<const void*>(v)) == reinterpret_cast<void*>(v);
+}
 
 // The compiler's pool of constants for a loop: the six instructions ahead of its head, slot i
 // loading register R + i or, once the loaded ones end, a move of that register onto itself or a
@@ -4808,7 +4815,7 @@ bool rechnet_in(const JitUnit& u, const Schleife& s) {
 // inside the loop their tags are known.
 void invariante_belegen(const JitUnit& u, Schleife& s, const uint32_t* geschrieben) {
     uint32_t zahl[8] = {}, smi[8] = {};
-    auto bit = [](const uint32_t* f, uint32_t r) { return ((f[r / 32] >> (r % 32)) & 1u) != 0; };
+    const auto bit = basis_hat;
     bool welche = false;
     for (uint64_t at = s.kopf; at <= s.ende && at + 1 < u.bc_worte_len; at += 2) {
         const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
@@ -4845,11 +4852,7 @@ void invariante_belegen(const JitUnit& u, Schleife& s, const uint32_t* geschrieb
             if (!bit(zahl, r) && !bit(smi, r)) continue;
             const uint64_t v = regs[r];
             const bool ist_smi = bit(smi, r) && (v & 1) != 0;
-            // A register the frame has not written yet may hold any stale word: only a live
-            // record's start is read.
-            const bool ist_zahl = !ist_smi && bit(zahl, r) && (v & 1) == 0 && v != 0 &&
-                                  gc::record_start(reinterpret_cast<const void*>(v)) == reinterpret_cast<void*>(v) &&
-                                  val::val_tag(v) == val::TAG_NUMBER;
+            const bool ist_zahl = !ist_smi && bit(zahl, r) && satz_anfang(v) && val::val_tag(v) == val::TAG_NUMBER;
             basis_setzen(smi, r, ist_smi);
             basis_setzen(zahl, r, ist_zahl);
         }
@@ -4885,12 +4888,9 @@ bool feld_planen(const JitUnit& u, Schleife& s) {
     return welche;
 }
 
-// Whether v is an array whose dense storage holds references. A register the frame has not
-// written yet may hold any stale word: only a live record's start is read.
+// Whether v is an array whose dense storage holds references.
 bool ist_feld(uint64_t v) {
-    if ((v & 1) != 0 || v == 0 || gc::record_start(reinterpret_cast<const void*>(v)) != reinterpret_cast<void*>(v))
-        return false;
-    if (val::val_tag(v) != val::TAG_OBJECT) return false;
+    if (!satz_anfang(v) || val::val_tag(v) != val::TAG_OBJECT) return false;
     const val::JsObj* o = reinterpret_cast<const val::JsObj*>(v);
     return o->cls == val::CLS_ARRAY && o->elems != nullptr && o->elems->kind == gc::VEC_REFS;
 }
@@ -4898,9 +4898,7 @@ bool ist_feld(uint64_t v) {
 // The kind of a typed array v whose kind the element accesses reach at once (Uint8Clamped's
 // stores take the shared routine), KIND_COUNT for any other word, read as ist_feld reads it.
 uint64_t ta_art_von(uint64_t v) {
-    if ((v & 1) != 0 || v == 0 || gc::record_start(reinterpret_cast<const void*>(v)) != reinterpret_cast<void*>(v))
-        return typed::KIND_COUNT;
-    if (val::val_tag(v) != val::TAG_OBJECT) return typed::KIND_COUNT;
+    if (!satz_anfang(v) || val::val_tag(v) != val::TAG_OBJECT) return typed::KIND_COUNT;
     auto* o = reinterpret_cast<val::JsObj*>(v);
     if (o->cls != val::CLS_TYPED_ARRAY) return typed::KIND_COUNT;
     const uint64_t kind = val::full(o)->native_id;
@@ -5061,7 +5059,7 @@ void feld_belegen(const JitUnit& u, Schleife& s, const uint32_t* alle) {
         art[n++] = uint8_t(kind);
         return true;
     };
-    auto bit = [](const uint32_t* f, uint32_t r) { return ((f[r / 32] >> (r % 32)) & 1u) != 0; };
+    const auto bit = basis_hat;
     if (e == nullptr) {
         for (uint32_t f = 0; f < 8; f++) s.feld[f] = 0;
         return;
