@@ -409,6 +409,15 @@ struct JitUnit {
     uint8_t xmm_auch;    // set while an instruction with XMM_AUCH is translated
     uint8_t xmm_gesichert;  // the XMM0 entry being emitted has its register boxed already
     uint32_t fern_ein;   // XMM_FERN_EIN: 1 + the register its double path tests, 0 once emitted
+    // A loop-carried double (traeger_planen): register traeger - 1 takes the result of the
+    // arithmetic at index traeger_aus - 1, which leaves a copy of its double in XMM15; arithmetic
+    // of the next turn (indices traeger_ab .. traeger_aus - 2) reads the register from XMM15 when its
+    // record holds the same bits. 0: none.
+    uint32_t traeger;
+    uint64_t traeger_aus;
+    uint64_t traeger_ab;
+    uint8_t traeger_setzen;  // set while the producer is translated
+    uint8_t traeger_lesen;   // set while a reader of the next turn is translated
     // The jump fields last filled with the code offset hier_pos (flicken_hier), up to eight: the
     // ends of an instruction's paths, which the driver sends past the entries emitted behind it.
     uint64_t hier_pos;
@@ -651,6 +660,8 @@ inline void liste_an(JitUnit& u, CpBuf& liste, uint32_t v) {
 // Plans which double results go on unboxed in XMM0 (u.xmm_art, one word per instruction of
 // [u.start, u.end) read from u.bc_worte): the translation's first step, open to tests.
 void xmm_planen(JitUnit& u);
+// Plans the loop-carried double of a range's loop (u.traeger, u.traeger_aus, u.traeger_ab).
+void traeger_planen(JitUnit& u);
 
 // Translates a loop (mode 0) or a body (mode 1): the code's address or 0 (refused).
 uint64_t uebersetzen(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus,

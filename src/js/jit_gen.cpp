@@ -247,10 +247,33 @@ void satz_nach_xmm(JitUnit& u, uint32_t r, uint32_t t, uint32_t b, uint32_t x) {
     x86::x_movsd_x_m(u.code, x, m(r, N_BITS));
 }
 
+// The register that carries a loop's double across its turns.
+constexpr uint32_t XMM_TRAEGER = 15;
+
+// The number record r points at into x: XMM15 when the record holds its bits (the carried double
+// of the turn before), else the record's bits. RDX is spent.
+void traeger_satz(JitUnit& u, uint32_t r, uint32_t x) {
+    Puf& p = u.code;
+    x86::x_movq_r_x(p, RDX, XMM_TRAEGER);
+    x86::rm(p, 0x3B, W64, RDX, m(r, N_BITS));  // CMP RDX, [r + 8]
+    const uint64_t gleich = jcc_feld(u, CC_E);
+    x86::x_movsd_x_m(p, x, m(r, N_BITS));
+    const uint64_t ende = jmp_feld(u);
+    flicken_hier(u, gleich);
+    x86::sse_rr(p, 0x66, 0, 0x28, x, XMM_TRAEGER);  // MOVAPD x, XMM15
+    flicken_hier(u, ende);
+}
+
+// The producer of a carried double: its copy in XMM15.
+void traeger_merken(JitUnit& u) {
+    if (u.traeger_setzen) x86::sse_rr(u.code, 0x66, 0, 0x28, XMM_TRAEGER, 0);  // MOVAPD XMM15, XMM0
+}
+
 // The number in r as a double in x; anything but a small integer or a number record is a guard.
 // With TZCNT a reference (neither a small integer nor the zero word) is told in one test and
-// takes the record's path at once; RDX is spent then, unless `rdx_frei` is false.
-void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x, bool rdx_frei = true) {
+// takes the record's path at once; RDX is spent then, unless `rdx_frei` is false. `getragen`:
+// the record's bits through traeger_satz (RDX is spent).
+void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x, bool rdx_frei = true, bool getragen = false) {
     static const bool bmi1 = __builtin_cpu_supports("bmi");
     if (bmi1 && rdx_frei && r != RDX) {
         // TZCNT RDX, r: CF for the zero word, ZF for a set low bit, both clear for a reference.
@@ -264,7 +287,8 @@ void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x, bool rdx_frei = true) {
         flicken_hier(u, rec);
         x86::alu_m_imm(u.code, ALU_CMP, W64, m(r, O_TAG), int64_t(val::TAG_NUMBER));
         wache(u, CC_NE);
-        x86::x_movsd_x_m(u.code, x, m(r, N_BITS));
+        if (getragen) traeger_satz(u, r, x);
+        else x86::x_movsd_x_m(u.code, x, m(r, N_BITS));
         flicken_hier(u, ende);
         return;
     }
@@ -279,14 +303,19 @@ void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x, bool rdx_frei = true) {
 }
 
 // zahl_nach_xmm for r holding bytecode register v: what is known of v's tag leaves out its tests.
+// A reader of the carried register takes a record's bits through traeger_satz (with TZCNT only,
+// whose path leaves RDX free for the comparison).
 void wert_nach_xmm(JitUnit& u, uint32_t r, uint32_t v, uint32_t x) {
+    static const bool bmi1 = __builtin_cpu_supports("bmi");
+    const bool getragen = u.traeger_lesen && u.traeger == v + 1 && r != RDX;
     if (zahl_bekannt(u, v)) {
-        x86::x_movsd_x_m(u.code, x, m(r, N_BITS));
+        if (getragen) traeger_satz(u, r, x);
+        else x86::x_movsd_x_m(u.code, x, m(r, N_BITS));
     } else if (smi_bekannt(u, v)) {
         x86::shift_r_imm(u.code, EXT_SAR, W64, r, 1);
         x86::x_cvtsi2sd(u.code, x, r);
     } else {
-        zahl_nach_xmm(u, r, x);
+        zahl_nach_xmm(u, r, x, true, getragen && bmi1);
     }
 }
 
@@ -414,6 +443,7 @@ void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t 
         wert_nach_xmm(u, RAX, l, 0);
         wert_nach_xmm(u, RCX, r, 1);
         x86::x_arith_sd(u.code, sse_op, 0, 1);
+        traeger_merken(u);
         zahl_zurueck_in(u, d, frisch, false);
         return;
     }
@@ -428,6 +458,7 @@ void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t 
     wert_nach_xmm(u, RAX, l, 0);
     wert_nach_xmm(u, RCX, r, 1);
     x86::x_arith_sd(u.code, sse_op, 0, 1);
+    traeger_merken(u);
     zahl_abgeben(u, d, false);
 }
 
@@ -7977,6 +8008,7 @@ static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_
     } else {
         const uint32_t sse = op == bc::OP_ADD ? SD_ADD : op == bc::OP_SUB ? SD_SUB : op == bc::OP_MUL ? SD_MUL : SD_DIV;
         x86::x_arith_sd(p, sse, 0, 1);
+        traeger_merken(u);
         const uint32_t frisch = frisch_von(u, sse, b, c, d);
         if (!u.xmm_weiter && !u.xmm_fern && frisch < 256) zahl_zurueck_in(u, a, frisch, true);
         else zahl_abgeben(u, a, true);

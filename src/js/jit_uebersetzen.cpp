@@ -3913,6 +3913,94 @@ void xmm_planen(JitUnit& u) {
     mem::cp_free(s.schlange);
 }
 
+// Instructions a loop-carried value's moves may lie behind its arithmetic; the jumps back and
+// the candidates whose turn is searched for readers, so that planning stays linear in the range.
+constexpr uint64_t TRAEGER_SUCHE = 8;
+constexpr uint32_t TRAEGER_SCHLEIFEN = 32;
+constexpr uint32_t TRAEGER_KANDIDATEN = 32;
+
+// A loop-carried double: a register that a move (or the arithmetic itself) gives the double of
+// an arithmetic instruction, and that arithmetic of the next turn reads before it (the innermost
+// jump back behind the move lands at or before the reader). The producer leaves its double in
+// XMM15 besides boxing it; a reader takes XMM15 only when the register holds a number record of
+// the same bits, so the frame keeps every word as before, and whatever ran in between (a call
+// that spent XMM15, a slow path, another write of the register) costs the reader its test alone.
+void traeger_planen(JitUnit& u) {
+    u.traeger = 0;
+    u.traeger_aus = u.traeger_ab = 0;
+    if (k(K_ZAHL_BOX) == 0 || unit_status(u) != STATUS_OK || u.end > u.bc_worte_len) return;
+    const uint64_t n = (u.end - u.start) / 2;
+    auto wort = [&](uint64_t i) { return u.bc_worte[u.start + 2 * i]; };
+    auto imm = [&](uint64_t i) { return u.bc_worte[u.start + 2 * i + 1]; };
+    // The turns: a jump back at q to t.
+    uint64_t von[TRAEGER_SCHLEIFEN], bis[TRAEGER_SCHLEIFEN];
+    uint32_t schleifen = 0;
+    for (uint64_t q = 0; q < n && schleifen < TRAEGER_SCHLEIFEN; q++) {
+        if (!traegt_ziel(wort(q) & 255)) continue;
+        const uint64_t z = imm(q);
+        if (z < u.start || z >= u.end || ((z - u.start) & 1) != 0 || (z - u.start) / 2 > q) continue;
+        von[schleifen] = (z - u.start) / 2;
+        bis[schleifen++] = q;
+    }
+    uint64_t beste = n;
+    uint32_t kandidaten = 0;
+    for (uint64_t mi = 0; mi < n && schleifen != 0 && kandidaten < TRAEGER_KANDIDATEN; mi++) {
+        const uint32_t w = wort(mi);
+        const uint32_t r = (w >> 8) & 255;
+        uint64_t p = mi;
+        if ((w & 255) == bc::OP_MOV) {
+            // Back through the moves to the nearest write of their source, on a straight line.
+            uint32_t s = (w >> 16) & 255;
+            bool gefunden = false;
+            for (uint64_t j = mi; j > 0 && mi - j < TRAEGER_SUCHE;) {
+                j--;
+                const Nutzung z = nutzung(wort(j), imm(j));
+                if (z.alle || z.springt || !z.weiter) break;
+                bool schreibt = false;
+                for (uint32_t k2 = 0; k2 < z.n_schreibt; k2++) schreibt = schreibt || z.schreibt[k2] == s;
+                if (!schreibt) continue;
+                if ((wort(j) & 255) == bc::OP_MOV) {
+                    s = (wort(j) >> 16) & 255;
+                    continue;
+                }
+                gefunden = ist_rechnung(wort(j), imm(j)) && ((wort(j) >> 8) & 255) == s;
+                p = j;
+                break;
+            }
+            if (!gefunden) continue;
+        } else if (!ist_rechnung(w, imm(mi))) {
+            continue;
+        }
+        // The innermost turn holding both the producer and the move.
+        uint64_t ab = n, spanne = n;
+        for (uint32_t l = 0; l < schleifen; l++) {
+            if (von[l] <= p && bis[l] > mi && bis[l] - von[l] < spanne) {
+                ab = von[l];
+                spanne = bis[l] - von[l];
+            }
+        }
+        // Of several, the innermost loop's (the first of those of one loop).
+        if (ab == n || spanne >= beste) continue;
+        kandidaten++;
+        // A reader of what the turn before left in r: before anything of this turn writes r.
+        bool leser = false;
+        for (uint64_t i = ab; i < p && !leser; i++) {
+            const uint32_t w2 = wort(i);
+            if (ist_verbraucher(w2, imm(i)) && (w2 & 255) != bc::OP_SETI)
+                leser = ((w2 >> 16) & 255) == r || (w2 >> 24) == r;
+            const Nutzung z = nutzung(w2, imm(i));
+            bool schreibt = z.alle;
+            for (uint32_t k2 = 0; k2 < z.n_schreibt; k2++) schreibt = schreibt || z.schreibt[k2] == r;
+            if (schreibt) break;
+        }
+        if (!leser) continue;
+        u.traeger = r + 1;
+        u.traeger_aus = p + 1;
+        u.traeger_ab = ab;
+        beste = spanne;
+    }
+}
+
 namespace {
 const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g);
 }  // namespace
@@ -5850,6 +5938,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     rax_vergessen(u);
     klein_planen(u);
     xmm_planen(u);
+    traeger_planen(u);
     gabel_planen(u);
     // Jump landings, where what the straight line proved ends.
     CpBuf ziele;
@@ -5926,6 +6015,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         // The producer's zero word sends the double path to the XMM0 entry with the frame word
         // (tested where that path starts; every way back into the ordinary code passes it again).
         u.fern_ein = d_fern < 256 ? d_fern + 1 : 0;
+        u.traeger_setzen = u.traeger != 0 && i + 1 == u.traeger_aus;
+        u.traeger_lesen = u.traeger != 0 && i >= u.traeger_ab && i + 1 < u.traeger_aus;
         const bool kennt = u.klein_plan.len >= (i + 1) * KLEIN_WORTE;
         for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = kennt ? u.klein_plan.ptr[i * KLEIN_WORTE + k] : 0;
         const bool landung = !mit_zielen || i == 0 || ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0;
@@ -6133,6 +6224,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     u.klasse_fest = 0;
     u.kw_n = 0;
     u.kt_reg = 0;
+    u.traeger_setzen = u.traeger_lesen = 0;
     mem::cp_free(ziele);
     // Every unboxed hand-over found its entry.
     if (ok && u.xmm_spruenge.len != 0) {

@@ -961,6 +961,46 @@ TEST(JitTiers, InvariantNumbersTestedAtALoopHeadAgreeWhenTheirTypeChanges) {
     EXPECT_LT(jit.eintritte, 200u);
 }
 
+// A double carried to the next turn's arithmetic in XMM15, its register boxed as before.
+const Fall TRAEGER[] = {
+    {"a relaxation sweep whose last value feeds the next cell's sum",
+     "var x = [], x0 = []; for (var i = 0; i < 40; i++) { x.push(i % 3 ? 0.5 : 0); x0.push((i % 7) * 0.25 + 0.1); }"
+     " function ls(a, invC) { for (var k = 0; k < 3; k++) { var lastX = x[0]; for (var i = 1; i < 39; i++)"
+     " lastX = x[i] = (x0[i] + a * (lastX + x[i + 1] + x[i - 1])) * invC; } return lastX; }"
+     " var r = []; for (var n = 0; n < 6; n++) r.push(ls(n % 2 ? 1 : 0.5, 0.25)); print(r.join(' '), x.slice(30).join(' '));"},
+    {"a carried register that holds a small integer, -0, NaN, Infinity, a string or an object on some turns",
+     "var v = [0.5, 2, -0, NaN, Infinity, -Infinity, 'str', {valueOf: function () { return 3.25; }}, null, undefined, 1e308,"
+     " 4503599627370496, -1.5], r = []; for (var n = 0; n < 3; n++) { var l = 0.75; for (var i = 0; i < 60; i++) {"
+     " var t = v[(i * 7 + n) % v.length]; l = (l + 1.5) * 0.5; if (i % 11 == 4) l = t; if (i % 13 == 6) l = l * -0;"
+     " r.push(l, 1 / (l * 1)); } print(r.slice(-40).join(' ')); }"},
+    {"a carried double read after a loop left by break or return",
+     "function f(n, c) { var l = 0.1, s = 0; for (var i = 0; i < n; i++) { s = s + l; l = (l * c + i) * 0.5; l = l - 0.125;"
+     " if (l > 1e6) break; if (i == 77) return 'ret ' + l + ' ' + s; } return [l, s].join(); }"
+     " var r = []; for (var k = 0; k < 20; k++) r.push(f(40 + k * 3, k % 3 ? 1.5 : 3.5)); print(r.join('|'));"},
+    {"a carried double captured by a closure, the loop left by a throw",
+     "function g(n) { var l = 0.3; var get = function () { return l; }; for (var i = 0; i < n; i++) {"
+     " l = (l + get()) * 0.75 + i; if (l > 500 && n > 30) throw new Error('big ' + l); } return get(); }"
+     " var q = []; for (var k = 0; k < 12; k++) { try { q.push(g(10 + k * 4)); } catch (e) { q.push(e.message); } } print(q.join('|'));"},
+    {"two carried doubles written twice in a turn and stored in a new array every turn",
+     "var r = [], l = 0.5, m = 0.25; for (var i = 0; i < 90; i++) { var z = [l, m]; l = (l + m * 0.5) * 1.25 - (i & 3);"
+     " m = (m + l) * 0.125; r.push(z[0] === l, l.toFixed(4), (m * 1e6 | 0)); } print(r.slice(-30).join(' '), l, m);"
+     " var w = 0.5, o = []; for (var i = 0; i < 50; i++) { w = w * 2 + 0.5; o.push(w); w = w / 3; o.push(w % 1); } print(o.slice(-12).join(' '));"},
+    {"calls between the producer and the next turn's reader, and equal bits in another record",
+     "var l = 0.5, m = 0, r = []; for (var i = 0; i < 70; i++) { var s = Math.sin(i) + Math.sqrt(i); l = (l + s) * 0.5;"
+     " if (i % 4 == 1) { m = l * 1; l = m; } if (i % 9 == 2) l = String(l).length + 0.5; r.push(l); } print(r.slice(-20).join(' '));"},
+};
+
+TEST(JitTiers, DoublesCarriedToTheNextTurnAgree) {
+    for (uint32_t stress : {0u, 1u}) {
+        gc::set_stress(stress);
+        for (const Fall& f : TRAEGER) {
+            gleich(f.name, f.src);
+            gleich(f.name, std::string("(function () { ") + f.src + " })();");
+        }
+    }
+    gc::set_stress(0);
+}
+
 // A result the next instruction reads from RAX instead of its register.
 const Fall RAX_FAELLE[] = {
     {"a result whose instruction takes its slow path and changes the type its reader sees",
@@ -1560,6 +1600,63 @@ TEST_F(JitDriver, TheHandOverSearchesStopAtABudgetAndStaySound) {
     // only the first few searches walk the 1,000 moves to the return (the others box as well).
     EXPECT_GT(geplant, 0);
     EXPECT_LT(geplant, 200);
+}
+
+// The carried register of a loop's plan: 1 + the register, 1 + its producer's index, the turn's
+// first index; {0, 0, 0} for none.
+std::vector<uint64_t> traeger_jit(const bc::BcState& bcs, uint64_t start, uint64_t end) {
+    jit::JitUnit u;
+    jit::unit_neu(u);
+    u.start = start;
+    u.end = end;
+    u.bc_worte = bcs.code.ptr;
+    u.bc_worte_len = bcs.code.len;
+    jit::traeger_planen(u);
+    std::vector<uint64_t> plan = {u.traeger, u.traeger_aus, u.traeger_ab};
+    jit::unit_frei(u);
+    return plan;
+}
+
+TEST_F(JitDriver, ADoubleMovedIntoARegisterTheNextTurnReadsFirstIsCarried) {
+    ASSERT_NE(jit::k(jit::K_ZAHL_BOX), 0u);
+    struct Plan {
+        const char* name;
+        uint32_t vorher;  // an instruction at the turn's start: 0 none, 1 LDK r3, 2 an inner loop
+        uint32_t quelle;  // what the move takes: 0 the product, 1 an element read
+        std::vector<uint64_t> want;
+    };
+    const Plan plaene[] = {
+        {"the product moved into r3, which the sum reads first", 0, 0, {4, 4, 0}},
+        {"r3 written before the sum reads it", 1, 0, {0, 0, 0}},
+        {"an element read moved into r3", 0, 1, {0, 0, 0}},
+        {"an inner loop's register is carried, not the outer one's", 2, 0, {9, 6, 2}},
+    };
+    for (const Plan& pl : plaene) {
+        const uint64_t start = emit(bc::OP_LT, 7, 4, 5);  // 0
+        emit(bc::OP_JF, 0, 7, 0);                          // 1, to the end (patched below)
+        uint64_t innen = 0;
+        if (pl.vorher == 1) emit(bc::OP_LDK, 3, 0, 0, 0);
+        if (pl.vorher == 2) {
+            // 2: r8 = (r8 + r6) * r2 carried around the inner loop 2 .. 6.
+            innen = emit(bc::OP_LT, 7, 4, 5);
+            emit(bc::OP_JF, 0, 7, 0);
+            emit(bc::OP_ADD, 10, 8, 6);
+            emit(bc::OP_MUL, 8, 10, 2);
+            emit(bc::OP_INCR, 4, 4, 0);
+            emit(bc::OP_JMP, 0, 0, 0, uint32_t(innen));
+        } else {
+            emit(bc::OP_ADD, 8, 3, 6);
+        }
+        if (pl.quelle == 0) emit(bc::OP_MUL, 9, 8, 2);
+        else emit(bc::OP_GETI, 9, 1, 4);
+        emit(bc::OP_MOV, 3, 9, 0);
+        emit(bc::OP_INCR, 4, 4, 0);
+        emit(bc::OP_JMP, 0, 0, 0, uint32_t(start));
+        const uint64_t end = bcs.code.len;
+        bcs.code.ptr[start + 3] = uint32_t(end);
+        if (innen != 0) bcs.code.ptr[innen + 3] = uint32_t(end);
+        EXPECT_EQ(traeger_jit(bcs, start, end), pl.want) << pl.name;
+    }
 }
 
 }  // namespace
