@@ -4937,6 +4937,148 @@ void still_planen(JitUnit& u, CpBuf& ziele, Schleife& s, Weglassen& weg) {
     u.still_bis[u.still_n++] = s.ende;
 }
 
+// ---- Tables proved along a straight line
+//
+// An own hit at a fixed platz proves, for the code behind it, that its receiver is an object of a
+// class the caches take with a table of at least that many slots. An object keeps all three for
+// good: its class is set once (the flag that turns the caches away only ever cleared), and a
+// table is only ever replaced by one as large or larger, whatever script code runs. So while
+// the register is not written and no jump lands, a later read on it leaves out its object and
+// class tests, the table's null test and its size test for a platz within. The read's other
+// ways (a hit elsewhere, a prototype's, the cold instruction) prove the same again before they
+// go on, or leave the generated code there (strecke_raus), counted as the stretch's failure: at
+// FELD_FEHL_MAX the stretch is not made again.
+constexpr uint32_t FAKT_MAX = 16;
+constexpr uint32_t GROESSE_MIN = 16;
+
+// The instructions a stretch may hold: those of ordinary code whose only way on is the next
+// instruction or a jump's landing.
+bool strecke_befehl(const JitUnit& u, uint64_t at) {
+    switch (u.bc_worte[at] & 255) {
+    case bc::OP_LDUNDEF:
+    case bc::OP_SETP:
+    case bc::OP_CALL:
+    case bc::OP_CALLT:
+    case bc::OP_NEW:
+    case bc::OP_LDTHIS:
+    case bc::OP_LDNAME:
+    case bc::OP_STNAME:
+    case bc::OP_LDSLOT:
+    case bc::OP_STSLOT:
+    case bc::OP_SETI:
+    case bc::OP_UN:
+    case bc::OP_TOPRIM:
+    case bc::OP_JNUL:
+    case bc::OP_NEWOBJ:
+    case bc::OP_NEWARR:
+    case bc::OP_APUSH:
+    case bc::OP_FUNC:
+    case bc::OP_GETP:
+        return true;
+    default:
+        return still_befehl(u, at);
+    }
+}
+
+void strecken_planen(JitUnit& u, const CpBuf& ziele) {
+    u.strecke_n = 0;
+    u.beleg_n = 0;
+    if (u.bc == nullptr || u.st == nullptr) return;
+    struct Fakt {
+        uint32_t reg, key, platz;
+        uint64_t at;
+    };
+    Fakt f[FAKT_MAX];
+    uint32_t n = 0;
+    uint64_t von = 0, bis = 0;
+    uint32_t beleg_vor = 0;
+    bool offen = false;
+    auto schliessen = [&] {
+        n = 0;
+        if (!offen) return;
+        offen = false;
+        // Its failures are counted in a place of the state's array proofs claimed at the first.
+        const uint32_t* e = feld_platz(u.st, von | STRECKE_BIT, false);
+        if (u.strecke_n == STRECKE_MAX || (e != nullptr && e[1] >= FELD_FEHL_MAX)) {
+            u.beleg_n = beleg_vor;
+            return;
+        }
+        u.strecke_von[u.strecke_n] = von;
+        u.strecke_bis[u.strecke_n++] = bis;
+    };
+    auto im_still = [&](uint64_t at) {
+        for (uint32_t j = 0; j < u.still_n; j++)
+            if (at >= u.still_von[j] && at <= u.still_bis[j]) return true;
+        return false;
+    };
+    for (uint64_t at = u.start; at + 1 < u.end; at += 2) {
+        const uint64_t i = (at - u.start) / 2;
+        if (i == 0 || ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) schliessen();
+        if (im_still(at) || !strecke_befehl(u, at)) {
+            schliessen();
+            continue;
+        }
+        const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], b = (w >> 16) & 255;
+        const uint32_t fest = beleg_kandidat(u, at);
+        // A store at a fixed platz takes the proofs too (it proves none: its other ways would
+        // have to prove them again).
+        const uint32_t s_fest = setp_kandidat(u, at);
+        const uint32_t nutzer = s_fest != 0 ? (w >> 8) & 255 : b, n_fest = s_fest != 0 ? s_fest : fest;
+        if (n_fest != 0) {
+            // The table's size is taken for a platz past GROESSE_MIN alone: smaller tables are
+            // the likelier to differ among a site's receivers, whose reads would leave the code.
+            // The word of the read: the platz its table holds.
+            uint32_t bedarf = uint32_t(val::PROP_MAP_FIRST);
+            uint32_t traeger = FAKT_MAX;
+            uint64_t erste = at;
+            bool da = false;
+            for (uint32_t j = 0; j < n; j++) {
+                if (f[j].reg != nutzer) continue;
+                da = true;
+                if (f[j].at < erste) erste = f[j].at;
+                if (n_fest > GROESSE_MIN && f[j].platz >= n_fest && (traeger == FAKT_MAX || f[j].platz < f[traeger].platz))
+                    traeger = j;
+            }
+            if (traeger != FAKT_MAX) bedarf = n_fest;
+            if (da && u.beleg_n + 1 < BELEG_MAX && (offen || u.strecke_n < STRECKE_MAX)) {
+                if (traeger != FAKT_MAX) {
+                    // The read whose hit proves that size proves it again on its other ways.
+                    uint32_t e = 0;
+                    while (e < u.beleg_n && !(u.beleg_at[e] == f[traeger].at && (u.beleg_art[e] & BELEG_BEDARF) != 0)) e++;
+                    if (e == u.beleg_n) {
+                        u.beleg_at[e] = f[traeger].at;
+                        u.beleg_art[e] = BELEG_BEDARF;
+                        u.beleg_n++;
+                    }
+                    if ((u.beleg_art[e] & ~BELEG_BEDARF) < n_fest) u.beleg_art[e] = BELEG_BEDARF | n_fest;
+                }
+                if (!offen) {
+                    offen = true;
+                    von = erste;
+                    beleg_vor = u.beleg_n;
+                }
+                if (erste < von) von = erste;
+                bis = at - 2;
+                u.beleg_at[u.beleg_n] = at;
+                u.beleg_art[u.beleg_n++] = bedarf;
+            }
+        }
+        const Nutzung z = nutzung(w, imm);
+        if (z.alle || !z.weiter) {
+            schliessen();
+            continue;
+        }
+        for (uint32_t j = 0; j < n;) {
+            bool weg = z.reihe_bis != 0 && f[j].reg >= z.reihe_von && f[j].reg < z.reihe_bis;
+            for (uint32_t q = 0; q < z.n_schreibt; q++) weg = weg || z.schreibt[q] == f[j].reg;
+            if (weg) f[j] = f[--n];
+            else j++;
+        }
+        if (fest != 0 && n < FAKT_MAX) f[n++] = Fakt{b, imm, fest, at};
+    }
+    schliessen();
+}
+
 // Which of those bases the head tests (a failing test leaves to the executor there, so a base
 // that is seldom an array must not be tested): in a loop's unit those the asking frame holds
 // arrays now, and up to FELD_TA typed arrays of a kind, recorded for the head; in a body's unit
@@ -5758,6 +5900,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     weg.wort = false;
     if (mit_zielen)
         for (uint32_t j = 0; j < schleifen.n; j++) still_planen(u, ziele, schleifen.s[j], weg);
+    if (mit_zielen) strecken_planen(u, ziele);
     uint64_t this_at = 0;
     const uint32_t this_fest = mit_zielen ? this_planen(u, ziele, &this_at) : 0;
     if (this_fest != 0 && this_klasse_planen(u, ziele, this_fest - 1)) {
@@ -6070,6 +6213,20 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             const uint32_t* s = u.stubs.ptr + i;
             liste_an(u, anfang, uint32_t(pos(u)));
             uint64_t slot = uint64_t(s[4]) | uint64_t(s[5]) << 32;
+            // In a stretch a read that proves its table for later ones answers in the cold
+            // instruction alone, then proves the table again, or leaves the generated code.
+            const uint32_t beleg_fest = strecke_hier(u, s[2] - 2) ? beleg_kandidat(u, s[2] - 2) : 0;
+            if (beleg_fest != 0) {
+                ruf_kalt(u, s[0], s[1], s[2]);
+                CpBuf nein;
+                mem::cp_init(nein);
+                strecke_beweisen(u, (s[0] >> 16) & 255, beleg_bedarf(u, s[2] - 2), nein);
+                stub_zurueck(u, s);
+                for (uint64_t f = 0; f < nein.len; f++) flicken_hier(u, nein.ptr[f]);
+                mem::cp_free(nein);
+                if (!strecke_raus(u, s[2] - 2, s[2])) stub_zurueck(u, s);
+                continue;
+            }
             if (s[5] == ZWEIT_MARKE) {
                 // The second chance first, back behind the fast path when it answers.
                 const uint32_t w = s[0], a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
@@ -6501,6 +6658,38 @@ void zum_status(JitUnit& u, uint32_t cc) { liste_an(u, u.status_ausgaenge, uint3
 void zum_status_jmp(JitUnit& u) { liste_an(u, u.status_ausgaenge, uint32_t(jmp_feld(u))); }
 
 void ruf_kalt(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next) { ruf_helfer(u, K_KALT, w, imm, next); }
+
+bool strecke_hier(const JitUnit& u, uint64_t at) {
+    for (uint32_t j = 0; j < u.strecke_n; j++)
+        if (at >= u.strecke_von[j] && at <= u.strecke_bis[j]) return true;
+    return false;
+}
+
+uint32_t beleg_von(const JitUnit& u, uint64_t at) {
+    for (uint32_t j = 0; j < u.beleg_n; j++)
+        if (u.beleg_at[j] == at && (u.beleg_art[j] & BELEG_BEDARF) == 0) return u.beleg_art[j];
+    return 0;
+}
+
+uint32_t beleg_bedarf(const JitUnit& u, uint64_t at) {
+    for (uint32_t j = 0; j < u.beleg_n; j++)
+        if (u.beleg_at[j] == at && (u.beleg_art[j] & BELEG_BEDARF) != 0) return u.beleg_art[j] & ~BELEG_BEDARF;
+    return 0;
+}
+
+bool strecke_raus(JitUnit& u, uint64_t at, uint64_t next) {
+    uint32_t j = 0;
+    while (j < u.strecke_n && !(at >= u.strecke_von[j] && at <= u.strecke_bis[j])) j++;
+    if (j == u.strecke_n) return false;
+    Puf& p = u.code;
+    x86::x_mov_r_imm(p, W64, RDI, int64_t(reinterpret_cast<uint64_t>(u.st)));
+    x86::x_mov_r_imm(p, W32, RSI, int64_t(uint32_t(u.strecke_von[j]) | STRECKE_BIT));
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(u.modus == MODUS_SCHLEIFE ? u.start : ~uint64_t(0)));
+    x86::x_mov_r_imm(p, W64, RAX, int64_t(reinterpret_cast<uint64_t>(&jit_strecke_fehl)));
+    x86::x_call_r(p, RAX);
+    ausgang(u, next);
+    return true;
+}
 
 bool still_raus(JitUnit& u, uint64_t at, uint64_t next) {
     uint32_t j = 0;
