@@ -8235,7 +8235,7 @@ void kalt_bloecke(JitUnit& u) {
             flicken(u, jmp_feld(u), zurueck);
             rax_vergessen(u);
         };
-        // A read that proves its receiver in a stretch: a way on but its hit proves the table
+        // A read that proves its receiver for later accesses: a way on but its hit proves the table
         // again (a table, of the size a later access takes) or leaves the code; the ways of a
         // receiver the class test turns away leave it.
         auto heim_lesen = [&] {

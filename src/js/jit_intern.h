@@ -229,11 +229,12 @@ void ruf_kalt(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next);
 // Where position at lies in a loop whose leading reads are held (JitUnit::still_von): the count of
 // the loop's failure and the exit to next, true; else nothing, false.
 bool still_raus(JitUnit& u, uint64_t at, uint64_t next);
-// The same for a stretch whose reads prove tables (JitUnit::strecke_von), counted as its failure.
+// Where the read at `at` proves a table for later accesses (JitUnit::strecke_at): the count of its
+// failure and the exit to next, true; else nothing, false.
 bool strecke_raus(JitUnit& u, uint64_t at, uint64_t next);
-// Whether position at lies in such a stretch.
+// Whether the read at `at` proves a table for later accesses.
 bool strecke_hier(const JitUnit& u, uint64_t at);
-// What a read on register b proves for a stretch, tested: an object of a class the caches take
+// What a read on register b proves for later accesses, tested: an object of a class the caches take
 // with a table, of at least `groesse` slots (0: what every table holds); each way it fails is a
 // jump whose field is appended to nein. RAX the object, RCX its table; RDX is spent.
 void strecke_beweisen(JitUnit& u, uint32_t b, uint32_t groesse, CpBuf& nein);

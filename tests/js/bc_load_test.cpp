@@ -281,6 +281,16 @@ const Case PROVED_TABLE_CASES[] = {
      "print(out.slice(145, 156).join(' '));",
      "130:145:131:130 30:146:31:30 130:147:131:130 30:148:31:30 130:149:131:130 undefined:150:e:undefined "
      "s30:151:s31:s30 undefined:152:e:undefined s30:153:s31:s30 undefined:154:e:undefined s30:155:s31:s30\n"},
+    {"reads behind landings that every way reaches with the receiver read, and some ways without, over large, small and Proxy receivers",
+     "function big(n) { var o = {}; for (var j = 0; j < 30; j++) o['k' + j] = j + n; o.a = 'a' + n; o.b = 'b' + n; o.c = 'c' + n; o.d = 'd' + n; return o; }"
+     "var ps = [big(0), big(1)], o = { a: 'oa', b: 'ob' };"
+     "function m(p, c, o) { var r = 0; if (c & 1) r = p.a; else r = o.a; var s = p.b; if (c & 2) { s = s + p.c + p.k29; } else { o.q = c; }"
+     "var t = c & 4 ? p.a : o.b; return r + ':' + s + ':' + p.d + ':' + t + ':' + p.k28; }"
+     "var out = []; for (var i = 0; i < 120; i++) { var p = i < 100 ? ps[i & 1] : i % 3 == 0 ? { b: 'sb', d: 'sd', a: 'sa', c: 'sc' } : i % 3 == 1 ? new Proxy(ps[0], {}) : ps[1];"
+     "out.push(m(p, i % 8, o)); } print(out.slice(95, 110).join(' '));",
+     "a1:b1c130:d1:a1:29 oa:b0:d0:ob:28 a1:b1:d1:ob:29 oa:b0c029:d0:ob:28 a1:b1c130:d1:ob:29 oa:b0:d0:a0:28 a1:b1:d1:a1:29 "
+     "oa:sbscundefined:sd:sa:undefined a0:b0c029:d0:a0:28 oa:b1:d1:ob:29 sa:sb:sd:ob:undefined oa:b0c029:d0:ob:28 "
+     "a1:b1c130:d1:ob:29 oa:sb:sd:sa:undefined a0:b0:d0:a0:28\n"},
 };
 
 TEST(BcLoad, ReadsOnProvedTablesAgreeWithTheLanguageInEveryTier) {
