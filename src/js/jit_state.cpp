@@ -453,6 +453,16 @@ void jit_feld_fehl(JitState* st, uint64_t kopf) {
     mem::cp_set(st->tab, uint64_t(slot) * 4 + 1, 0);
 }
 
+void jit_strecke_fehl(JitState* st, uint64_t schluessel, uint64_t kopf) {
+    uint32_t* e = feld_platz(st, schluessel, true);
+    if (e == nullptr || e[1] >= FELD_FEHL_MAX) return;
+    if (++e[1] < FELD_FEHL_MAX || kopf == ~uint64_t(0)) return;
+    const int64_t slot = suchen(st, uint32_t(kopf), false);
+    if (slot < 0 || kopf >= POS_MAX || tab_code(st, slot) < 2) return;
+    setze64(st->tab, uint64_t(slot) * 4 + 2, CODE_NEU);
+    mem::cp_set(st->tab, uint64_t(slot) * 4 + 1, 0);
+}
+
 void jit_schwelle(uint32_t v) { g_schwelle = v; }
 void jit_schwelle_fn(uint32_t v) { g_schwelle_fn = v; }
 
