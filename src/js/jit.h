@@ -227,8 +227,9 @@ struct JitState {
     uint64_t n_rumpfe;
     uint64_t ta_beweis[2 * TA_PLAETZE];
     uint64_t anhang_beweis[ANHANG_BEWEIS_WORTE];
-    // Compiled bodies by start position, direct-mapped (start + 1, 0 empty): a body's code never
-    // changes once made, so the entry of a call the executor makes skips the table probe.
+    // Compiled bodies by start position, direct-mapped (start + 1, 0 empty): a body's code only
+    // changes when its unit is made again, which empties its place here, so the entry of a call
+    // the executor makes skips the table probe.
     uint64_t rumpf_start[RUMPF_MERK];
     uint64_t rumpf_code[RUMPF_MERK];
     uint64_t bib[BIB_ANZAHL];
@@ -289,7 +290,7 @@ uint32_t* feld_platz(JitState* st, uint64_t kopf, bool anlegen);
 void jit_feld_fehl(JitState* st, uint64_t kopf);
 // Called where a read's proof of a table failed (its position | STRECKE_BIT): counts the failure
 // in the place it claims at the first, and at FELD_FEHL_MAX drops the loop unit whose head is
-// kopf (~0 a body's unit, which keeps its code), made again without the proof.
+// kopf (a body's start with RUMPF_BIT: the body's unit), made again without the proof.
 void jit_strecke_fehl(JitState* st, uint64_t schluessel, uint64_t kopf);
 // Page-aligned memory for call-site slots that lives until jit_frei, up to DATEN_KAPPE bytes in
 // all: zeroed, but for the entries' memo words (empty); 0 refused.

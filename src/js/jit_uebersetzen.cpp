@@ -5049,7 +5049,10 @@ void still_planen(JitUnit& u, CpBuf& ziele, Schleife& s, Weglassen& weg) {
 // forward jump to it and the way falling through carry, and ends it when any other jump may
 // reach it. The read's other ways (a hit elsewhere, a prototype's, the cold instruction) prove
 // the same again before they go on, or leave the generated code there (strecke_raus), counted
-// as the read's failure: at FELD_FEHL_MAX it proves nothing when its unit is made again.
+// as the read's failure: at FELD_FEHL_MAX its unit is made again, where it proves nothing. A
+// body's unit too: its call sites forget its code, so that the calls come to the executor, which
+// makes the new one (a site whose receivers differ leaves the old code a few times, not at
+// every call).
 constexpr uint32_t FAKT_MAX = 16;
 constexpr uint32_t GROESSE_MIN = 16;
 
@@ -6847,7 +6850,7 @@ bool strecke_raus(JitUnit& u, uint64_t at, uint64_t next) {
     Puf& p = u.code;
     x86::x_mov_r_imm(p, W64, RDI, int64_t(reinterpret_cast<uint64_t>(u.st)));
     x86::x_mov_r_imm(p, W32, RSI, int64_t(uint32_t(at) | STRECKE_BIT));
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(u.modus == MODUS_SCHLEIFE ? u.start : ~uint64_t(0)));
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(u.modus == MODUS_SCHLEIFE ? u.start : u.start | RUMPF_BIT));
     x86::x_mov_r_imm(p, W64, RAX, int64_t(reinterpret_cast<uint64_t>(&jit_strecke_fehl)));
     x86::x_call_r(p, RAX);
     ausgang(u, next);

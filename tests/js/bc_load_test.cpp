@@ -291,6 +291,19 @@ const Case PROVED_TABLE_CASES[] = {
      "a1:b1c130:d1:a1:29 oa:b0:d0:ob:28 a1:b1:d1:ob:29 oa:b0c029:d0:ob:28 a1:b1c130:d1:ob:29 oa:b0:d0:a0:28 a1:b1:d1:a1:29 "
      "oa:sbscundefined:sd:sa:undefined a0:b0c029:d0:a0:28 oa:b1:d1:ob:29 sa:sb:sd:ob:undefined oa:b0c029:d0:ob:28 "
      "a1:b1c130:d1:ob:29 oa:sb:sd:sa:undefined a0:b0:d0:a0:28\n"},
+    {"a body's proving read meets a function, an inheriting object, a RegExp, a number and a frozen object, in its frame and a deeper one",
+     "function rd(o) { return o.p0 + o.p1 + o.p2; }"
+     "function wr(o, v) { var x = o.p0; o.p1 = v; return x + ':' + o.p1 + ':' + o.p2; }"
+     "function rec(o, d) { var x = o.p0; var y = d > 0 ? rec(d == 2 ? 5 : o, d - 1) : 0; return x + o.p1 + o.p2 + y; }"
+     "var a = { p0: 1, p1: 2, p2: 3 }; function F() {} F.p0 = 10; F.p1 = 20; F.p2 = 30;"
+     "var inh = Object.create({ p0: 100, p1: 200, p2: 300 }), re = /x/; re.p0 = 'r'; re.p1 = 's'; re.p2 = 't';"
+     "Number.prototype.p0 = 1000; Number.prototype.p1 = 2000; Number.prototype.p2 = 3000;"
+     "var fr = Object.freeze({ p0: 'f', p1: 'g', p2: 'h' }), bs = [F, inh, re, 5, fr], out = [];"
+     "for (var i = 0; i < 400; i++) { var o = i < 100 || i % 2 ? a : bs[(i >> 1) % 5], r = [rd(o), wr(o, i & 7), rec(o, 3)].join();"
+     "if (i % 50 == 0 || i > 100 && i < 111) out.push(r); } print(out.join(' '));",
+     "6,1:0:3,12008 5,1:2:3,12012 60,10:4:30,12088 7,1:5:3,12018 600,100:6:300,12812 9,1:7:3,12022 rst,r:0:t,r0tr0t12000 "
+     "11,1:1:3,12010 6000,1000:2000:3000,24000 5,1:3:3,12014 fgh,f:g:h,fghfgh12000 7,1:5:3,12018 44,10:6:30,12092 "
+     "44,10:6:30,12092 46,10:0:30,12080 40,10:2:30,12084 42,10:4:30,12088 44,10:6:30,12092\n"},
 };
 
 TEST(BcLoad, ReadsOnProvedTablesAgreeWithTheLanguageInEveryTier) {
