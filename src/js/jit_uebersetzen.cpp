@@ -5194,9 +5194,7 @@ void strecken_planen(JitUnit& u, const CpBuf& ziele) {
         if (n_fest != 0 && u.beleg_n + 1 < BELEG_MAX) {
             // The table's size is taken for a platz past GROESSE_MIN alone: smaller tables are
             // the likelier to differ among a site's receivers, whose reads would leave the code.
-            // A body's unit takes none: its code is never made again, so a site whose receivers
-            // differ in size would leave it at every call.
-            const bool groesse = n_fest > GROESSE_MIN && u.modus == MODUS_SCHLEIFE;
+            const bool groesse = n_fest > GROESSE_MIN;
             uint32_t traeger = FAKT_MAX, irgendeiner = FAKT_MAX;
             for (uint32_t j = 0; j < cur.n; j++) {
                 if (cur.f[j].reg != nutzer) continue;
