@@ -227,8 +227,9 @@ struct JitState {
     uint64_t n_rumpfe;
     uint64_t ta_beweis[2 * TA_PLAETZE];
     uint64_t anhang_beweis[ANHANG_BEWEIS_WORTE];
-    // Compiled bodies by start position, direct-mapped (start + 1, 0 empty): a body's code never
-    // changes once made, so the entry of a call the executor makes skips the table probe.
+    // Compiled bodies by start position, direct-mapped (start + 1, 0 empty): a body's code only
+    // changes when its unit is made again, which empties its place here, so the entry of a call
+    // the executor makes skips the table probe.
     uint64_t rumpf_start[RUMPF_MERK];
     uint64_t rumpf_code[RUMPF_MERK];
     uint64_t bib[BIB_ANZAHL];
@@ -287,6 +288,10 @@ uint32_t* feld_platz(JitState* st, uint64_t kopf, bool anlegen);
 // Called by a unit's head test that found a base no array of references: counts the failure,
 // and at FELD_FEHL_MAX drops the head's loop unit, made again without the test.
 void jit_feld_fehl(JitState* st, uint64_t kopf);
+// Called where a read's proof of a table failed (its position | STRECKE_BIT): counts the failure
+// in the place it claims at the first, and at FELD_FEHL_MAX drops the loop unit whose head is
+// kopf (a body's start with RUMPF_BIT: the body's unit), made again without the proof.
+void jit_strecke_fehl(JitState* st, uint64_t schluessel, uint64_t kopf);
 // Page-aligned memory for call-site slots that lives until jit_frei, up to DATEN_KAPPE bytes in
 // all: zeroed, but for the entries' memo words (empty); 0 refused.
 constexpr uint64_t DATEN_KAPPE = uint64_t(4) << 20;
@@ -350,6 +355,14 @@ constexpr uint32_t KW_MAX = 16;  // constant words known at once
 constexpr uint32_t LAUF_MAX = 7;
 
 constexpr uint32_t STILL_MAX = 4;  // loops of a unit whose leading reads are held
+constexpr uint32_t STRECKE_MAX = 64;  // reads of a unit whose hits prove tables for later accesses
+constexpr uint32_t BELEG_MAX = 128;   // reads of a unit that take such a proof
+// A word of JitUnit::beleg_art for a read whose hit proves its table's size for a later one: that
+// size (a platz from 1) with this bit; the word of a later read is the platz its table holds.
+constexpr uint32_t BELEG_BEDARF = 0x80000000u;
+// The key bit of a read's failure count among the state's array proofs (felder), apart from
+// loop heads.
+constexpr uint32_t STRECKE_BIT = 0x40000000u;
 struct JitUnit {
     x86::Puf code;
     uint64_t start;
@@ -443,6 +456,16 @@ struct JitUnit {
     uint64_t still_von[STILL_MAX];
     uint64_t still_bis[STILL_MAX];
     uint32_t still_n;
+    // The reads whose own hits at a fixed platz prove their receiver's class and table for later
+    // accesses on the same register (see strecken_planen): a way out of such a read but its hit
+    // proves them again or leaves the generated code (strecke_raus). The accesses that take a
+    // proof (position and the platz, from 1, their table holds) and those reads, with the size
+    // their hits prove (BELEG_BEDARF).
+    uint64_t strecke_at[STRECKE_MAX];
+    uint32_t strecke_n;
+    uint64_t beleg_at[BELEG_MAX];
+    uint32_t beleg_art[BELEG_MAX];
+    uint32_t beleg_n;
     // A store that added its key inline to the object in register kette_reg: that path jumps
     // (field kette_feld, 0 = none) past the receiver's tests of the add at the next position on
     // the same register, which the add proved and left as they were; kette_at is the store's

@@ -719,17 +719,22 @@ void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fert
 // The own hit of the access before on object register o (tafel_feld) comes in past the
 // table's load and null test, and past the size test when its table's proven slots hold platz
 // `fest`.
+// With `belegt` (a read on the straight line proved the table to hold that many slots) the null
+// test goes, and the size test when the platz lies within.
 template <class F>
-bool platz_fest_kalt(JitUnit& u, uint32_t o, uint32_t key, uint32_t slot, F& fertig, uint32_t (&kalt)[2], uint32_t& n) {
+bool platz_fest_kalt(JitUnit& u, uint32_t o, uint32_t key, uint32_t slot, F& fertig, uint32_t (&kalt)[2], uint32_t& n,
+                     uint32_t belegt = 0) {
     const uint32_t fest = ic_jetzt(u, slot, 6);
     n = 0;
     if (fest == 0 || fest > PLATZ_FEST_MAX) return false;
     const bool tafel = u.tafel_feld != 0 && u.tafel_reg == o && u.tafel_at + 2 == u.akt;
     const int32_t d = int32_t(32 * (fest - 1));
     mov_rm(u, RCX, m(RAX, O_PROPS));
-    test_rr(u, RCX);
-    wache(u, CC_E);
-    if (fest - 1 >= val::PROP_MAP_FIRST) {
+    if (belegt == 0) {
+        test_rr(u, RCX);
+        wache(u, CC_E);
+    }
+    if (fest - 1 >= val::PROP_MAP_FIRST && fest > belegt) {
         if (tafel && fest > u.tafel_platz) tafel_flicken(u, ~uint64_t(0));
         x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, M_CAP), int64_t(fest - 1));
         kalt[n++] = uint32_t(jcc_feld(u, CC_BE));
@@ -3200,10 +3205,42 @@ void getp_kalt_hinter(JitUnit& u, uint64_t kalt_vor) {
     }
 }
 
+void strecke_beweisen(JitUnit& u, uint32_t b, uint32_t groesse, CpBuf& nein) {
+    lade(u, RAX, b);
+    satz_pruefen(u, RAX, val::TAG_OBJECT, [&](uint32_t cc) { liste_an(u, nein, uint32_t(jcc_feld(u, cc))); });
+    klasse_pruefen(u, &nein);
+    mov_rm(u, RCX, m(RAX, O_PROPS));
+    test_rr(u, RCX);
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_E)));
+    if (groesse != 0 && groesse - 1 >= val::PROP_MAP_FIRST) {
+        x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, M_CAP), int64_t(groesse - 1));
+        liste_an(u, nein, uint32_t(jcc_feld(u, CC_BE)));
+    }
+}
+
+uint32_t setp_kandidat(const JitUnit& u, uint64_t at) {
+    if (u.bc == nullptr || at + 1 >= u.bc_worte_len || k(K_GC_STATUS) == 0) return 0;
+    if ((u.bc_worte[at] & 255) != bc::OP_SETP) return 0;
+    const uint32_t slot = ic_von(u.bc, at), fest = ic_jetzt(u, slot, 6);
+    return slot != 0 && fest != 0 && fest <= PLATZ_FEST_MAX ? fest : 0;
+}
+
+uint32_t beleg_kandidat(const JitUnit& u, uint64_t at) {
+    if (u.bc == nullptr || at + 1 >= u.bc_worte_len || k(K_PROTO) == 0) return 0;
+    const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
+    const uint32_t a = (w >> 8) & 255, b = (w >> 16) & 255;
+    const uint64_t i = (at - u.start) / 2;
+    if ((w & 255) != bc::OP_GETP || a == b || imm == uint32_t(k(K_LENGTH))) return 0;
+    if (i < u.xmm_art.len && u.xmm_art.ptr[i] != 0) return 0;
+    const uint32_t slot = ic_von(u.bc, at), fest = ic_jetzt(u, slot, 6);
+    return slot != 0 && fest != 0 && fest <= PLATZ_FEST_MAX ? fest : 0;
+}
+
 void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     const bool proto = k(K_PROTO) != 0;
     // A prototype hit the slot held when the code was made, tried first.
     const uint32_t w6 = ic_jetzt(u, slot, 6), w7 = ic_jetzt(u, slot, 7);
+    const uint32_t beleg = beleg_kandidat(u, u.akt) == w6 ? beleg_von(u, u.akt) : 0;
     // An own hit may have been a built-in function's, which the caches leave out: such a
     // receiver reads it in a cold block, not through the stub's shared routine. A string
     // receiver likewise, for a name String.prototype may answer. Both go back behind the access
@@ -3216,7 +3253,13 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     const bool nativ_probe = w6 != 0 && w6 <= PLATZ_FEST_MAX && key != uint32_t(k(K_LENGTH)) &&
                              (ohne_beweis || (u.smi_beweis == 0 && u.objekt_beweis == b + 1 && !u.klasse_beweis));
     const bool text_probe = nativ_probe && ohne_beweis && interp::jit_methoden_name(key);
-    objekt_kopf(u, b, true, nativ_probe ? &nativ : nullptr, text_probe ? &text : nullptr);
+    if (beleg != 0) {
+        // The hit that proved the table proved the receiver's class too.
+        if (u.kopf_feld != 0 && u.kopf_reg == b && u.kopf_at + 2 == u.akt) kopf_flicken(u, ~uint64_t(0));
+        lade(u, RAX, b);
+    } else {
+        objekt_kopf(u, b, true, nativ_probe ? &nativ : nullptr, text_probe ? &text : nullptr);
+    }
     uint64_t merk_nr = 0;
     CpBuf enden, fehl;
     mem::cp_init(enden);
@@ -3243,7 +3286,7 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         }
     } else if (proto) {
         // The own hit at the fixed platz falls through; its misses go to the cold block.
-        if (platz_fest_kalt(u, b, key, slot, wert, fest_kalt, n_fest)) tafel_weiter(u, b, a, w6, false);
+        if (platz_fest_kalt(u, b, key, slot, wert, fest_kalt, n_fest, beleg)) tafel_weiter(u, b, a, w6, false);
     } else {
         platz_rest(u, key, slot, nullptr, &wert, &enden);
         wert(RCX, 0);
@@ -5559,7 +5602,14 @@ static void setp_ruf(JitUnit& u, uint32_t basis, int32_t disp) {
 }
 
 void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
-    objekt_kopf(u, a, true);
+    const uint32_t beleg = setp_kandidat(u, u.akt) == ic_jetzt(u, slot, 6) ? beleg_von(u, u.akt) : 0;
+    if (beleg != 0) {
+        // A read on the straight line proved the receiver's class and table.
+        if (u.kopf_feld != 0 && u.kopf_reg == a && u.kopf_at + 2 == u.akt) kopf_flicken(u, ~uint64_t(0));
+        lade(u, RAX, a);
+    } else {
+        objekt_kopf(u, a, true);
+    }
     CpBuf enden;
     mem::cp_init(enden);
     // With the plain barrier inline the own hit at the fixed platz is the hot line: its misses
@@ -5574,7 +5624,7 @@ void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
             // The store leaves RAX (the object) and RCX (its table) as they were.
             tafel_weiter(u, a, 256, ic_jetzt(u, slot, 6), true);
         };
-        if (platz_fest_kalt(u, a, key, slot, fest, kalt, n)) {
+        if (platz_fest_kalt(u, a, key, slot, fest, kalt, n, beleg)) {
             const uint32_t werte[KALT_WERTE] = {b, key, slot, disp, 0};
             kalt_merken(u, KALT_SETP_RUF, &ruf, ruf != 0 ? 1 : 0, werte);
             kalt_merken(u, KALT_SETP_SONDE, kalt, n, werte);
@@ -8217,17 +8267,43 @@ void kalt_bloecke(JitUnit& u) {
             flicken(u, jmp_feld(u), zurueck);
             rax_vergessen(u);
         };
+        // A read that proves its receiver for later accesses: a way on but its hit proves the table
+        // again (a table, of the size a later access takes) or leaves the code; the ways of a
+        // receiver the class test turns away leave it.
+        auto heim_lesen = [&] {
+            if (beleg_kandidat(u, u.akt) == 0 || !strecke_raus(u, u.akt, u.akt + 2)) heim();
+        };
+        auto tafel_beweisen = [&](uint32_t b) {
+            if (beleg_kandidat(u, u.akt) == 0 || !strecke_hier(u, u.akt)) {
+                heim();
+                return;
+            }
+            const uint32_t groesse = beleg_bedarf(u, u.akt);
+            lade(u, RAX, b);
+            mov_rm(u, RCX, m(RAX, O_PROPS));
+            test_rr(u, RCX);
+            const uint64_t ohne = jcc_feld(u, CC_E);
+            uint64_t klein = 0;
+            if (groesse != 0 && groesse - 1 >= val::PROP_MAP_FIRST) {
+                x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, M_CAP), int64_t(groesse - 1));
+                klein = jcc_feld(u, CC_BE);
+            }
+            heim();
+            flicken_hier(u, ohne);
+            if (klein != 0) flicken_hier(u, klein);
+            if (!strecke_raus(u, u.akt, u.akt + 2)) heim();
+        };
         if (art == KALT_GETP_SONDE || art == KALT_GETP_LEER) {
             if (art == KALT_GETP_SONDE) {
                 uint64_t leer = 0;
                 platz_lauf(u, w[2], w[3], &leer);
                 getp_wert(u, w[0], RCX, 0);
-                heim();
+                tafel_beweisen(w[1]);
                 flicken_hier(u, leer);
             }
             const uint64_t merk = w[4] != 0 ? u.merk_block + MERK_BYTES * (w[4] - 1) : 0;
             getp_leer(u, w[0], w[1], w[2], w[3], merk);
-            heim();
+            tafel_beweisen(w[1]);
         } else if (art == KALT_SETP_RUF) {
             setp_ruf(u, RCX, int32_t(w[3]));
             heim();
@@ -8340,7 +8416,7 @@ void kalt_bloecke(JitUnit& u) {
             x86::x_test_m_imm(p, W32, m(RCX, O_FLAGS), int64_t(FLAG_KEIN_IC));
             wache(u, CC_NE);
             eigen_am_platz(u, RCX, w);
-            heim();
+            heim_lesen();
         } else if (art == KALT_GETP_NATIV) {
             // RAX an object without FLAG_KEIN_IC (a lazy built-in has it: its props word is no
             // table then), of a class the caches leave out: a built-in function's own entry at
@@ -8349,7 +8425,7 @@ void kalt_bloecke(JitUnit& u) {
             x86::alu_m_imm(p, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_NATIVE));
             wache(u, CC_NE);
             eigen_am_platz(u, RAX, w);
-            heim();
+            heim_lesen();
         } else if (art == KALT_KLASSE) {
             x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
             wache(u, CC_NE);

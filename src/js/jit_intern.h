@@ -229,6 +229,25 @@ void ruf_kalt(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next);
 // Where position at lies in a loop whose leading reads are held (JitUnit::still_von): the count of
 // the loop's failure and the exit to next, true; else nothing, false.
 bool still_raus(JitUnit& u, uint64_t at, uint64_t next);
+// Where the read at `at` proves a table for later accesses (JitUnit::strecke_at): the count of its
+// failure and the exit to next, true; else nothing, false.
+bool strecke_raus(JitUnit& u, uint64_t at, uint64_t next);
+// Whether the read at `at` proves a table for later accesses.
+bool strecke_hier(const JitUnit& u, uint64_t at);
+// What a read on register b proves for later accesses, tested: an object of a class the caches take
+// with a table, of at least `groesse` slots (0: what every table holds); each way it fails is a
+// jump whose field is appended to nein. RAX the object, RCX its table; RDX is spent.
+void strecke_beweisen(JitUnit& u, uint32_t b, uint32_t groesse, CpBuf& nein);
+// The platz (from 1) the table of the access at `at` was proved to hold (0 none).
+uint32_t beleg_von(const JitUnit& u, uint64_t at);
+// The table size (a platz from 1) the read at `at` proves for a later read (0 none but what
+// every table holds).
+uint32_t beleg_bedarf(const JitUnit& u, uint64_t at);
+// The fixed platz (from 1) of a cached read at `at` whose fast path is an own hit there, which
+// proves its receiver's table for the code behind (0 none).
+uint32_t beleg_kandidat(const JitUnit& u, uint64_t at);
+// The fixed platz (from 1) of a cached store at `at` whose fast path is an own hit there (0 none).
+uint32_t setp_kandidat(const JitUnit& u, uint64_t at);
 // A second chance's helper, then (when it refuses) the cold instruction, in one shared routine
 // per helper: property read (helper-table entry 50), store that adds (55), name store (51).
 constexpr uint32_t HK_GETP = 0;

@@ -453,6 +453,49 @@ void jit_feld_fehl(JitState* st, uint64_t kopf) {
     mem::cp_set(st->tab, uint64_t(slot) * 4 + 1, 0);
 }
 
+namespace {
+
+// A body's unit is asked for again from a count of 0: the entry cache forgets it and every call
+// site's entry that names its code is emptied, so that the calls come to the executor, which makes
+// the new one. Frames in the old code finish there (it stays mapped until jit_frei).
+void rumpf_neu(JitState* st, uint32_t start) {
+    const int64_t slot = suchen(st, start | RUMPF_BIT, false);
+    if (slot < 0 || start >= POS_MAX) return;
+    const uint64_t alt = tab_code(st, slot);
+    if (alt < 2) return;
+    setze64(st->tab, uint64_t(slot) * 4 + 2, CODE_NEU);
+    mem::cp_set(st->tab, uint64_t(slot) * 4 + 1, 0);
+    const uint32_t m = (start >> 1) & (RUMPF_MERK - 1);
+    if (st->rumpf_start[m] == uint64_t(start) + 1) st->rumpf_start[m] = st->rumpf_code[m] = 0;
+    constexpr uint64_t W = interp::JIT_STELLE_WORTE;
+    for (uint64_t i = 0; i + 3 < st->stellen.len; i += 4) {
+        auto* e = reinterpret_cast<uint64_t*>(wort64(st->stellen, i));
+        const uint64_t n = wort64(st->stellen, i + 2) / (8 * W);
+        for (uint64_t j = 0; j < n; j++) {
+            if (e[W * j + 1] != alt + interp::JIT_SCHNELL_EINTRITT) continue;
+            e[W * j] = 0;
+            e[W * j + 1] = 0;
+            e[W * j + interp::JIT_STELLE_MEMO] = interp::JIT_MEMO_LEER;
+        }
+    }
+}
+
+}  // namespace
+
+void jit_strecke_fehl(JitState* st, uint64_t schluessel, uint64_t kopf) {
+    uint32_t* e = feld_platz(st, schluessel, true);
+    if (e == nullptr || e[1] >= FELD_FEHL_MAX) return;
+    if (++e[1] < FELD_FEHL_MAX) return;
+    if ((kopf & RUMPF_BIT) != 0) {
+        rumpf_neu(st, uint32_t(kopf) & ~RUMPF_BIT);
+        return;
+    }
+    const int64_t slot = suchen(st, uint32_t(kopf), false);
+    if (slot < 0 || kopf >= POS_MAX || tab_code(st, slot) < 2) return;
+    setze64(st->tab, uint64_t(slot) * 4 + 2, CODE_NEU);
+    mem::cp_set(st->tab, uint64_t(slot) * 4 + 1, 0);
+}
+
 void jit_schwelle(uint32_t v) { g_schwelle = v; }
 void jit_schwelle_fn(uint32_t v) { g_schwelle_fn = v; }
 

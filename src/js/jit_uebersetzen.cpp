@@ -5126,6 +5126,203 @@ void still_planen(JitUnit& u, CpBuf& ziele, Schleife& s, Weglassen& weg) {
     u.still_bis[u.still_n++] = s.ende;
 }
 
+// ---- Tables proved along a straight line
+//
+// An own hit at a fixed platz proves, for the code behind it, that its receiver is an object of a
+// class the caches take with a table of at least that many slots. An object keeps all three for
+// good: its class is set once (the flag that turns the caches away only ever cleared), and a
+// table is only ever replaced by one as large or larger, whatever script code runs. So while
+// the register is not written, a later read or store on it leaves out its object and class
+// tests, the table's null test and its size test for a platz within; a landing keeps what every
+// forward jump to it and the way falling through carry, and ends it when any other jump may
+// reach it. The read's other ways (a hit elsewhere, a prototype's, the cold instruction) prove
+// the same again before they go on, or leave the generated code there (strecke_raus), counted
+// as the read's failure: at FELD_FEHL_MAX its unit is made again, where it proves nothing. A
+// body's unit too: its call sites forget its code, so that the calls come to the executor, which
+// makes the new one (a site whose receivers differ leaves the old code a few times, not at
+// every call).
+constexpr uint32_t FAKT_MAX = 16;
+constexpr uint32_t GROESSE_MIN = 16;
+
+// The instructions facts pass: those of ordinary code whose only way on is the next instruction
+// or a jump's landing.
+bool strecke_befehl(const JitUnit& u, uint64_t at) {
+    switch (u.bc_worte[at] & 255) {
+    case bc::OP_LDUNDEF:
+    case bc::OP_SETP:
+    case bc::OP_CALL:
+    case bc::OP_CALLT:
+    case bc::OP_NEW:
+    case bc::OP_LDTHIS:
+    case bc::OP_LDNAME:
+    case bc::OP_STNAME:
+    case bc::OP_LDSLOT:
+    case bc::OP_STSLOT:
+    case bc::OP_SETI:
+    case bc::OP_UN:
+    case bc::OP_TOPRIM:
+    case bc::OP_JNUL:
+    case bc::OP_NEWOBJ:
+    case bc::OP_NEWARR:
+    case bc::OP_APUSH:
+    case bc::OP_FUNC:
+    case bc::OP_GETP:
+        return true;
+    default:
+        return still_befehl(u, at);
+    }
+}
+
+// A fact of the planning: register reg holds the object whose own hit at platz (from 1) at
+// position `at` proved it.
+struct Fakt {
+    uint32_t reg, platz;
+    uint64_t at;
+};
+struct Fakten {
+    uint32_t n;
+    Fakt f[FAKT_MAX];
+};
+// What reaches a landing by its forward jumps: the facts every one of them carries.
+constexpr uint32_t LANDUNG_MAX = 64;
+
+void strecken_planen(JitUnit& u, const CpBuf& ziele) {
+    u.strecke_n = 0;
+    u.beleg_n = 0;
+    if (u.bc == nullptr || u.st == nullptr) return;
+    const uint64_t n_befehle = (u.end - u.start) / 2;
+    // Per landing: the jumps that reach it, those of them the planning follows (forward jumps of
+    // jf, jt, jmp and jnul), and those whose facts it took; a landing any other way reaches, or
+    // one a jump reaches whose facts were not taken, knows nothing.
+    CpBuf ein;
+    mem::cp_init(ein);
+    mem::cp_reserve(ein, 3 * n_befehle);
+    if (ein.cap < 3 * n_befehle) {
+        mem::cp_free(ein);
+        return;
+    }
+    for (uint64_t i = 0; i < 3 * n_befehle; i++) mem::cp_push(ein, 0);
+    auto gefolgt = [&](uint64_t at) {
+        const uint32_t op = u.bc_worte[at] & 255;
+        const uint64_t z = u.bc_worte[at + 1];
+        return (op == bc::OP_JF || op == bc::OP_JT || op == bc::OP_JMP || op == bc::OP_JNUL) && z > at;
+    };
+    for (uint64_t at = u.start; at + 1 < u.end; at += 2) {
+        const uint64_t z = u.bc_worte[at + 1];
+        if (!traegt_ziel(u.bc_worte[at] & 255) || z < u.start || z >= u.end || ((z - u.start) & 1) != 0) continue;
+        const uint64_t i = (z - u.start) / 2;
+        ein.ptr[3 * i]++;
+        if (gefolgt(at)) ein.ptr[3 * i + 1]++;
+    }
+    uint64_t land_at[LANDUNG_MAX];
+    Fakten land[LANDUNG_MAX];
+    uint32_t land_n = 0;
+    Fakten cur;
+    cur.n = 0;
+    bool weiter = false;  // the instruction before falls through to this one
+    auto im_still = [&](uint64_t at) {
+        for (uint32_t j = 0; j < u.still_n; j++)
+            if (at >= u.still_von[j] && at <= u.still_bis[j]) return true;
+        return false;
+    };
+    auto schnitt = [](Fakten& x, const Fakten& y) {
+        for (uint32_t j = 0; j < x.n;) {
+            bool da = false;
+            for (uint32_t q = 0; q < y.n && !da; q++) da = y.f[q].reg == x.f[j].reg && y.f[q].at == x.f[j].at;
+            if (da) j++;
+            else x.f[j] = x.f[--x.n];
+        }
+    };
+    // A prover whose fact an access takes: it proves it again on its other ways (needing a table
+    // of groesse slots, 0 any), which count their failures under its position.
+    auto benutzt = [&](uint64_t p, uint32_t groesse) {
+        uint32_t e = 0;
+        while (e < u.beleg_n && !(u.beleg_at[e] == p && (u.beleg_art[e] & BELEG_BEDARF) != 0)) e++;
+        if (e == u.beleg_n) {
+            if (u.beleg_n == BELEG_MAX || u.strecke_n == STRECKE_MAX) return false;
+            u.beleg_at[e] = p;
+            u.beleg_art[e] = BELEG_BEDARF;
+            u.beleg_n++;
+            u.strecke_at[u.strecke_n++] = p;
+        }
+        if ((u.beleg_art[e] & ~BELEG_BEDARF) < groesse) u.beleg_art[e] = BELEG_BEDARF | groesse;
+        return true;
+    };
+    for (uint64_t at = u.start; at + 1 < u.end; at += 2) {
+        const uint64_t i = (at - u.start) / 2;
+        if (i == 0) {
+            cur.n = 0;
+        } else if (((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) {
+            uint32_t l = 0;
+            while (l < land_n && land_at[l] != at) l++;
+            if (ein.ptr[3 * i] != ein.ptr[3 * i + 1] || ein.ptr[3 * i + 2] != ein.ptr[3 * i] || l == land_n) {
+                cur.n = 0;
+            } else {
+                if (weiter) schnitt(cur, land[l]);
+                else cur = land[l];
+                land_at[l] = land_at[--land_n];
+                land[l] = land[land_n];
+            }
+        } else if (!weiter) {
+            cur.n = 0;
+        }
+        const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], b = (w >> 16) & 255;
+        const Nutzung z = nutzung(w, imm);
+        weiter = !z.alle && z.weiter;
+        if (im_still(at) || !strecke_befehl(u, at) || z.alle) {
+            cur.n = 0;
+            weiter = false;
+            continue;
+        }
+        const uint32_t fest = beleg_kandidat(u, at);
+        // A store at a fixed platz takes the proofs too (it proves none: its other ways would
+        // have to prove them again).
+        const uint32_t s_fest = setp_kandidat(u, at);
+        const uint32_t nutzer = s_fest != 0 ? (w >> 8) & 255 : b, n_fest = s_fest != 0 ? s_fest : fest;
+        if (n_fest != 0 && u.beleg_n + 1 < BELEG_MAX) {
+            // The table's size is taken for a platz past GROESSE_MIN alone: smaller tables are
+            // the likelier to differ among a site's receivers, whose reads would leave the code.
+            const bool groesse = n_fest > GROESSE_MIN;
+            uint32_t traeger = FAKT_MAX, irgendeiner = FAKT_MAX;
+            for (uint32_t j = 0; j < cur.n; j++) {
+                if (cur.f[j].reg != nutzer) continue;
+                if (irgendeiner == FAKT_MAX) irgendeiner = j;
+                if (groesse && cur.f[j].platz >= n_fest &&
+                    (traeger == FAKT_MAX || cur.f[j].platz < cur.f[traeger].platz))
+                    traeger = j;
+            }
+            const uint32_t q = traeger != FAKT_MAX ? traeger : irgendeiner;
+            // The word of the access: the platz its table holds.
+            if (q != FAKT_MAX && benutzt(cur.f[q].at, traeger != FAKT_MAX ? n_fest : 0)) {
+                u.beleg_at[u.beleg_n] = at;
+                u.beleg_art[u.beleg_n++] = traeger != FAKT_MAX ? n_fest : uint32_t(val::PROP_MAP_FIRST);
+            }
+        }
+        for (uint32_t j = 0; j < cur.n;) {
+            bool weg = z.reihe_bis != 0 && cur.f[j].reg >= z.reihe_von && cur.f[j].reg < z.reihe_bis;
+            for (uint32_t q = 0; q < z.n_schreibt; q++) weg = weg || z.schreibt[q] == cur.f[j].reg;
+            if (weg) cur.f[j] = cur.f[--cur.n];
+            else j++;
+        }
+        // Not a prover whose proofs failed there before.
+        const uint32_t* e = fest != 0 ? feld_platz(u.st, at | STRECKE_BIT, false) : nullptr;
+        if (fest != 0 && cur.n < FAKT_MAX && (e == nullptr || e[1] < FELD_FEHL_MAX)) cur.f[cur.n++] = Fakt{b, fest, at};
+        if (gefolgt(at) && imm < u.end && ((imm - u.start) & 1) == 0) {
+            uint32_t l = 0;
+            while (l < land_n && land_at[l] != imm) l++;
+            if (l < land_n) {
+                schnitt(land[l], cur);
+                ein.ptr[3 * ((imm - u.start) / 2) + 2]++;
+            } else if (land_n < LANDUNG_MAX) {
+                land_at[land_n] = imm;
+                land[land_n++] = cur;
+                ein.ptr[3 * ((imm - u.start) / 2) + 2]++;
+            }
+        }
+    }
+    mem::cp_free(ein);
+}
+
 // Which of those bases the head tests (a failing test leaves to the executor there, so a base
 // that is seldom an array must not be tested): in a loop's unit those the asking frame holds
 // arrays now, and up to FELD_TA typed arrays of a kind, recorded for the head; in a body's unit
@@ -5958,6 +6155,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     weg.wort = false;
     if (mit_zielen)
         for (uint32_t j = 0; j < schleifen.n; j++) still_planen(u, ziele, schleifen.s[j], weg);
+    if (mit_zielen) strecken_planen(u, ziele);
     uint64_t this_at = 0;
     const uint32_t this_fest = mit_zielen ? this_planen(u, ziele, &this_at) : 0;
     if (this_fest != 0 && this_klasse_planen(u, ziele, this_fest - 1)) {
@@ -6273,6 +6471,20 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             const uint32_t* s = u.stubs.ptr + i;
             liste_an(u, anfang, uint32_t(pos(u)));
             uint64_t slot = uint64_t(s[4]) | uint64_t(s[5]) << 32;
+            // A read that proves its table for later accesses answers in the cold
+            // instruction alone, then proves the table again, or leaves the generated code.
+            const uint32_t beleg_fest = strecke_hier(u, s[2] - 2) ? beleg_kandidat(u, s[2] - 2) : 0;
+            if (beleg_fest != 0) {
+                ruf_kalt(u, s[0], s[1], s[2]);
+                CpBuf nein;
+                mem::cp_init(nein);
+                strecke_beweisen(u, (s[0] >> 16) & 255, beleg_bedarf(u, s[2] - 2), nein);
+                stub_zurueck(u, s);
+                for (uint64_t f = 0; f < nein.len; f++) flicken_hier(u, nein.ptr[f]);
+                mem::cp_free(nein);
+                if (!strecke_raus(u, s[2] - 2, s[2])) stub_zurueck(u, s);
+                continue;
+            }
             if (s[5] == ZWEIT_MARKE) {
                 // The second chance first, back behind the fast path when it answers.
                 const uint32_t w = s[0], a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
@@ -6704,6 +6916,36 @@ void zum_status(JitUnit& u, uint32_t cc) { liste_an(u, u.status_ausgaenge, uint3
 void zum_status_jmp(JitUnit& u) { liste_an(u, u.status_ausgaenge, uint32_t(jmp_feld(u))); }
 
 void ruf_kalt(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next) { ruf_helfer(u, K_KALT, w, imm, next); }
+
+bool strecke_hier(const JitUnit& u, uint64_t at) {
+    for (uint32_t j = 0; j < u.strecke_n; j++)
+        if (u.strecke_at[j] == at) return true;
+    return false;
+}
+
+uint32_t beleg_von(const JitUnit& u, uint64_t at) {
+    for (uint32_t j = 0; j < u.beleg_n; j++)
+        if (u.beleg_at[j] == at && (u.beleg_art[j] & BELEG_BEDARF) == 0) return u.beleg_art[j];
+    return 0;
+}
+
+uint32_t beleg_bedarf(const JitUnit& u, uint64_t at) {
+    for (uint32_t j = 0; j < u.beleg_n; j++)
+        if (u.beleg_at[j] == at && (u.beleg_art[j] & BELEG_BEDARF) != 0) return u.beleg_art[j] & ~BELEG_BEDARF;
+    return 0;
+}
+
+bool strecke_raus(JitUnit& u, uint64_t at, uint64_t next) {
+    if (!strecke_hier(u, at)) return false;
+    Puf& p = u.code;
+    x86::x_mov_r_imm(p, W64, RDI, int64_t(reinterpret_cast<uint64_t>(u.st)));
+    x86::x_mov_r_imm(p, W32, RSI, int64_t(uint32_t(at) | STRECKE_BIT));
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(u.modus == MODUS_SCHLEIFE ? u.start : u.start | RUMPF_BIT));
+    x86::x_mov_r_imm(p, W64, RAX, int64_t(reinterpret_cast<uint64_t>(&jit_strecke_fehl)));
+    x86::x_call_r(p, RAX);
+    ausgang(u, next);
+    return true;
+}
 
 bool still_raus(JitUnit& u, uint64_t at, uint64_t next) {
     uint32_t j = 0;

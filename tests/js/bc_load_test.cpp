@@ -224,6 +224,101 @@ TEST(BcLoad, SitesOfManyLayoutsAgreeWithTheLanguageInEveryTier) { tier_cases::ch
 
 TEST(BcLoad, SitesOfManyLayoutsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(CASES); }
 
+// Reads and stores of one receiver on a straight line, where the JIT takes a table an earlier
+// read proved: what runs between them changes the receiver's keys (a setter of another key, a
+// getter, a valueOf called by arithmetic that makes the key a getter or moves it, delete,
+// Object.setPrototypeOf), the receiver is a Proxy or of another layout or size, or the reads lie
+// on both sides of a jump's landing. Run in every tier, the JIT also made once the sites' caches
+// are filled.
+const Case PROVED_TABLE_CASES[] = {
+    {"a setter of another key deletes and adds the key between two reads",
+     "function K() { this.a = 1; this.b = 2; this.c = 3; this.d = 4; } var o = new K();"
+     "Object.defineProperty(o, 's', { set: function (v) { if (v == 40) { delete this.a; this.z = 5; this.a = 'A'; } }, get: function () { return 0; }, configurable: true });"
+     "function f(p, i) { var x = p.a; p.s = i; var y = p.a; p.b = i; var z = p.a + p.b + p.c; return [x, y, z].join(); }"
+     "var out = []; for (var i = 0; i < 60; i++) { var r = f(o, i); if (i % 10 == 0 || i == 41) out.push(r); } print(out.join(' '));",
+     "1,1,4 1,1,14 1,1,24 1,1,34 1,A,A403 A,A,A413 A,A,A503\n"},
+    {"a getter read between two reads of another key moves that key",
+     "function K() { this.a = 1; this.b = 2; this.c = 3; } var o = new K(), arm = 0;"
+     "Object.defineProperty(o, 'g', { get: function () { if (arm) { delete this.a; this.q = 1; this.a = 'moved'; arm = 0; } return 7; }, configurable: true });"
+     "function f(p) { var x = p.a; var y = p.g; var z = p.a; return x + ':' + y + ':' + z + ':' + p.a; }"
+     "var out = []; for (var i = 0; i < 60; i++) { if (i == 45) arm = 1; var r = f(o); if (i % 15 == 0 || i == 45) out.push(r); } print(out.join(' '));",
+     "1:7:1:1 1:7:1:1 1:7:1:1 1:7:moved:moved\n"},
+    {"a valueOf called by an addition between two reads makes the key a getter, then moves it",
+     "var o = { a: 1, b: 2, c: 3 }, arm = 0;"
+     "var v = { valueOf: function () { if (arm == 1) Object.defineProperty(o, 'a', { get: function () { return 'got'; }, configurable: true });"
+     "if (arm == 2) { delete o.a; o.w = 9; o.a = 'again'; } return 1; } };"
+     "function h(p, q) { var x = p.a; var s = q + 1; var y = p.a; var t = p.b * 2; return x + ':' + s + ':' + y + ':' + t + ':' + p.a; }"
+     "var out = []; for (var i = 0; i < 80; i++) { var r = i < 50 ? h(o, i) : h(o, v); if (i == 50) arm = 1; if (i == 60) arm = 2; if (i == 62) arm = 0;"
+     "if (i % 10 == 0 || i == 51 || i == 61) out.push(r); } print(out.join(' '));",
+     "1:1:1:4:1 1:11:1:4:1 1:21:1:4:1 1:31:1:4:1 1:41:1:4:1 1:2:1:4:1 1:2:got:4:got got:2:got:4:got got:2:again:4:again "
+     "again:2:again:4:again\n"},
+    {"delete and Object.setPrototypeOf between reads, and a key deleted behind its read",
+     "function A() { this.a = 'A'; this.b = 'B'; } var pr = { m: 'pm', a: 'pa' }; var os = [new A(), new A()];"
+     "function g(p, i) { var x = p.a; if (i == 40) delete p.a; var y = p.a; var z = p.b; if (i == 45) Object.setPrototypeOf(p, pr); return x + y + z + p.a + p.m; }"
+     "var out = []; for (var i = 0; i < 60; i++) { var r = g(os[i & 1], i); if (i % 10 == 0 || i > 39 && i < 48) out.push(r); } print(out.join(' '));"
+     "function d(p) { var x = p.a; delete p.a; return x + ':' + p.a + ':' + p.b; }"
+     "var r2 = []; for (var i = 0; i < 40; i++) r2.push(d({ a: i, b: -i })); print(r2.slice(35).join(' '));",
+     "AABAundefined AABAundefined AABAundefined AABAundefined AundefinedBundefinedundefined AABAundefined "
+     "NaNBundefinedundefined AABAundefined NaNBundefinedundefined AABApm NaNBundefinedundefined AABApm NaNBundefinedundefined\n"
+     "35:undefined:-35 36:undefined:-36 37:undefined:-37 38:undefined:-38 39:undefined:-39\n"},
+    {"a Proxy and a receiver of another layout at proved reads, reads on both sides of a landing, and a loop whose valueOf moves a key",
+     "var t = { a: 1, b: 2, c: 3 }, px = new Proxy(t, { get: function (o, k) { return k == 'a' ? 'trap' : o[k]; } });"
+     "var o2 = { z: 0, y: 0, c: 'c2', b: 'b2', a: 'a2' };"
+     "function f(p, q) { var x = p.a; var s = q + 1; var y = p.a; var z = p.c; return x + y + z + s + p.b; }"
+     "var out = []; for (var i = 0; i < 90; i++) { var p = i < 40 ? t : i < 60 ? px : i & 1 ? t : o2; var r = f(p, i);"
+     "if (i % 10 == 0 || i == 41 || i == 61 || i == 62) out.push(r); } print(out.join(' '));"
+     "function j(p, c, other) { var x = p.a; if (c) p = other; var y = p.a; var z = p.b; return x + ':' + y + ':' + z; }"
+     "var r2 = []; for (var i = 0; i < 60; i++) { var s = j(t, i % 3 == 0, o2); if (i > 54) r2.push(s); } print(r2.join(' '));"
+     "function L(n) { this.a = 1; this.b = 2; this.k = 0; var v = { valueOf: function () { if (n == 0) return 0; delete this.self.a; this.self.a = 100; return 0; }, self: this };"
+     "for (var i = 0; i < 300; i++) this.k = this.k + this.a + (i == 250 ? v : 0) + this.a + this.b; } print(new L(1).k, new L(0).k);",
+     "8 18 28 38 traptrap3412 traptrap3422 traptrap3512 a2a2c261b2 69 a2a2c263b2 a2a2c271b2 a2a2c281b2\n"
+     "1:1:2 1:1:2 1:a2:b2 1:1:2 1:1:2\n11001 1200\n"},
+    {"a site of large tables meets receivers of small ones, with and without the key",
+     "function big(n) { var o = {}; for (var j = 0; j < 40; j++) o['k' + j] = j + n; return o; }"
+     "var os = [big(0), big(100)], small = { k30: 's30', k31: 's31' };"
+     "function f(p, q) { var x = p.k30; var s = q.v; var y = p.k31; p.k29 = x; var z = p.k29; return x + ':' + s + ':' + y + ':' + z; }"
+     "var out = []; for (var i = 0; i < 200; i++) { var p = i < 150 ? os[i & 1] : i & 1 ? small : { k31: 'e' }; out.push(f(p, { v: i })); }"
+     "print(out.slice(145, 156).join(' '));",
+     "130:145:131:130 30:146:31:30 130:147:131:130 30:148:31:30 130:149:131:130 undefined:150:e:undefined "
+     "s30:151:s31:s30 undefined:152:e:undefined s30:153:s31:s30 undefined:154:e:undefined s30:155:s31:s30\n"},
+    {"reads behind landings that every way reaches with the receiver read, and some ways without, over large, small and Proxy receivers",
+     "function big(n) { var o = {}; for (var j = 0; j < 30; j++) o['k' + j] = j + n; o.a = 'a' + n; o.b = 'b' + n; o.c = 'c' + n; o.d = 'd' + n; return o; }"
+     "var ps = [big(0), big(1)], o = { a: 'oa', b: 'ob' };"
+     "function m(p, c, o) { var r = 0; if (c & 1) r = p.a; else r = o.a; var s = p.b; if (c & 2) { s = s + p.c + p.k29; } else { o.q = c; }"
+     "var t = c & 4 ? p.a : o.b; return r + ':' + s + ':' + p.d + ':' + t + ':' + p.k28; }"
+     "var out = []; for (var i = 0; i < 120; i++) { var p = i < 100 ? ps[i & 1] : i % 3 == 0 ? { b: 'sb', d: 'sd', a: 'sa', c: 'sc' } : i % 3 == 1 ? new Proxy(ps[0], {}) : ps[1];"
+     "out.push(m(p, i % 8, o)); } print(out.slice(95, 110).join(' '));",
+     "a1:b1c130:d1:a1:29 oa:b0:d0:ob:28 a1:b1:d1:ob:29 oa:b0c029:d0:ob:28 a1:b1c130:d1:ob:29 oa:b0:d0:a0:28 a1:b1:d1:a1:29 "
+     "oa:sbscundefined:sd:sa:undefined a0:b0c029:d0:a0:28 oa:b1:d1:ob:29 sa:sb:sd:ob:undefined oa:b0c029:d0:ob:28 "
+     "a1:b1c130:d1:ob:29 oa:sb:sd:sa:undefined a0:b0:d0:a0:28\n"},
+    {"a body's proving read meets a function, an inheriting object, a RegExp, a number and a frozen object, in its frame and a deeper one",
+     "function rd(o) { return o.p0 + o.p1 + o.p2; }"
+     "function wr(o, v) { var x = o.p0; o.p1 = v; return x + ':' + o.p1 + ':' + o.p2; }"
+     "function rec(o, d) { var x = o.p0; var y = d > 0 ? rec(d == 2 ? 5 : o, d - 1) : 0; return x + o.p1 + o.p2 + y; }"
+     "var a = { p0: 1, p1: 2, p2: 3 }; function F() {} F.p0 = 10; F.p1 = 20; F.p2 = 30;"
+     "var inh = Object.create({ p0: 100, p1: 200, p2: 300 }), re = /x/; re.p0 = 'r'; re.p1 = 's'; re.p2 = 't';"
+     "Number.prototype.p0 = 1000; Number.prototype.p1 = 2000; Number.prototype.p2 = 3000;"
+     "var fr = Object.freeze({ p0: 'f', p1: 'g', p2: 'h' }), bs = [F, inh, re, 5, fr], out = [];"
+     "for (var i = 0; i < 400; i++) { var o = i < 100 || i % 2 ? a : bs[(i >> 1) % 5], r = [rd(o), wr(o, i & 7), rec(o, 3)].join();"
+     "if (i % 50 == 0 || i > 100 && i < 111) out.push(r); } print(out.join(' '));",
+     "6,1:0:3,12008 5,1:2:3,12012 60,10:4:30,12088 7,1:5:3,12018 600,100:6:300,12812 9,1:7:3,12022 rst,r:0:t,r0tr0t12000 "
+     "11,1:1:3,12010 6000,1000:2000:3000,24000 5,1:3:3,12014 fgh,f:g:h,fghfgh12000 7,1:5:3,12018 44,10:6:30,12092 "
+     "44,10:6:30,12092 46,10:0:30,12080 40,10:2:30,12084 42,10:4:30,12088 44,10:6:30,12092\n"},
+};
+
+TEST(BcLoad, ReadsOnProvedTablesAgreeWithTheLanguageInEveryTier) {
+    tier_cases::check_all(PROVED_TABLE_CASES, true);
+    for (const Case& c : PROVED_TABLE_CASES) {
+        tier_cases::Run r = tier_cases::run(c.src, tier_cases::Tier::JIT, 20);
+        EXPECT_EQ(int(r.end), int(js_host::End::COMPLETED)) << c.name << ": " << r.message;
+        EXPECT_EQ(r.printed, c.want) << c.name << " (jit made with filled caches)";
+    }
+}
+
+TEST(BcLoad, ReadsOnProvedTablesAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(PROVED_TABLE_CASES);
+}
+
 // Element reads and writes whose base, key or value is a local read in place: the key's
 // conversion runs once, a key or value that changes a local leaves the base read before it, and
 // a base, key and destination may share a register.
