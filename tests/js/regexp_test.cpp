@@ -724,9 +724,10 @@ TEST_F(RegExpTest, RealmsInTurnGetTheirOwnKeys) {
         std::string warm;
         for (int j = 0; j < i; j++) warm += "var v" + std::to_string(i) + "_" + std::to_string(j) + " = {['n" +
                                              std::to_string(j) + "']: 1};";
-        EXPECT_EQ(run(warm + "var r = /(b)/g, m = r.exec('ab'); "
-                             "print(Object.keys(m).join() + ' ' + m.index + m.input + r.lastIndex)"),
-                  "0,1,index,input,groups 1ab2\n");
+        // A lone exec answered twice from the strings kept for this realm.
+        EXPECT_EQ(run(warm + "var r = /(b)/g, m = r.exec('ab'), p = /a(b)/, k = p.exec('xab'); k = p.exec('xab'); "
+                             "print(Object.keys(m).join() + ' ' + m.index + m.input + r.lastIndex + k + k.index)"),
+                  "0,1,index,input,groups 1ab2ab,b1\n");
     }
 }
 
