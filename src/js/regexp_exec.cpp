@@ -189,21 +189,24 @@ uint8_t g_results_ready = 0;
 // again (a trim, an escape) gets the string it got before. Valid with the scan memo above (same
 // generation, kept past a collection as its entries are, and emptied when a budget changes); a hit
 // also needs the result record to hold the length it had, so that its text is the one kept. A
-// set's ways are filled in turn.
+// set's ways are filled in turn. The result is a string, which any realm may take: the realm is
+// no part of the key (a pattern's records are its realm's, and the caller tested its prototype).
+// An entry is one cache line.
 constexpr uint64_t REPLACE_SET_BITS = 12;
 constexpr uint64_t REPLACE_WAYS = 4;
 constexpr uint64_t REPLACE_MEMOS = (uint64_t(1) << REPLACE_SET_BITS) * REPLACE_WAYS;
-struct ReplaceMemo {
+struct alignas(64) ReplaceMemo {
     const gc::GcVec* prog;
     const gc::GcVec* aux;
     const JsStr* subject;
     const JsStr* tmpl;
     const JsStr* result;
-    const Realm* realm;
-    uint32_t node, bits;
+    uint32_t node;
     uint32_t len, tlen, rlen;
     uint32_t gen;  // valid when it is g_result_gen
+    uint8_t bits;  // the pattern's flags (replace_set keeps only flags that fit)
 };
+static_assert(sizeof(ReplaceMemo) == 64, "an entry is a line");
 ReplaceMemo g_replace_memo[REPLACE_MEMOS];
 uint8_t g_replace_next[uint64_t(1) << REPLACE_SET_BITS];  // the way of each set filled next
 uint32_t g_replace_log[REPLACE_MEMOS];  // the entries of the current generation (see g_result_log)
@@ -216,7 +219,7 @@ uint64_t g_replace_logged = 0;
 constexpr uint64_t SPLIT_SET_BITS = 10;
 constexpr uint64_t SPLIT_WAYS = 4;
 constexpr uint64_t SPLIT_MEMOS = (uint64_t(1) << SPLIT_SET_BITS) * SPLIT_WAYS;
-struct SplitMemo {
+struct alignas(64) SplitMemo {
     const gc::GcVec* prog;
     const gc::GcVec* aux;
     const JsStr* subject;
@@ -2435,10 +2438,10 @@ void regexp_results_flush() { results_flush(); }
 namespace {
 
 // The set of a replace of re on s with template tmpl (REPLACE_WAYS slots), or null.
-ReplaceMemo* replace_set(const Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl) {
+[[gnu::always_inline]] inline ReplaceMemo* replace_set(const Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl) {
     constexpr uint64_t W32 = 0xFFFFFFFFull;
     const uint64_t n = s->len;
-    if ((n | tmpl->len) > W32 || (re->node | re->re_bits) > W32) return nullptr;
+    if ((n | tmpl->len) > W32 || re->node > W32 || re->re_bits > 0xFF) return nullptr;
     if (!g_results_ready && !results_ready()) return nullptr;
     const uint64_t h = ((reinterpret_cast<uint64_t>(s) >> 4) ^ (reinterpret_cast<uint64_t>(re->re_prog) << 12) ^
                         (reinterpret_cast<uint64_t>(tmpl) << 24) ^ reinterpret_cast<uint64_t>(realm)) *
@@ -2451,12 +2454,11 @@ ReplaceMemo* replace_set(const Realm* realm, const JsRegExp* re, const JsStr* s,
 namespace {
 
 // The result set's way holds for that replace, or 0.
-[[gnu::always_inline]] inline Value replace_in_set(const ReplaceMemo* set, const Realm* realm, const JsRegExp* re,
-                                                   const JsStr* s, const JsStr* tmpl) {
+[[gnu::always_inline]] inline Value replace_in_set(const ReplaceMemo* set, const JsRegExp* re, const JsStr* s,
+                                                   const JsStr* tmpl) {
     for (uint64_t w = 0; w < REPLACE_WAYS; w++) {
         const ReplaceMemo* e = set + w;
-        if (e->subject != s || e->gen != g_result_gen || e->tmpl != tmpl || e->realm != realm ||
-            e->prog != re->re_prog || e->aux != re->re_aux || e->node != re->node || e->bits != re->re_bits ||
+        if (e->subject != s || e->gen != g_result_gen || e->tmpl != tmpl || e->prog != re->re_prog || e->aux != re->re_aux || e->node != re->node || e->bits != re->re_bits ||
             e->len != s->len || e->tlen != tmpl->len || e->rlen != e->result->len)
             continue;
         return val::as_value(e->result);
@@ -2471,7 +2473,7 @@ Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsSt
     ReplaceMemo* set = interp::stapel_knapp(*realm->ctx) ? nullptr : replace_set(realm, re, s, tmpl);
     if (slot != nullptr) *slot = nullptr;
     if (set == nullptr) return 0;
-    if (Value known = replace_in_set(set, realm, re, s, tmpl)) return known;
+    if (Value known = replace_in_set(set, re, s, tmpl)) return known;
     // A miss: the way filled next takes the result (sets are filled in turn).
     if (slot == nullptr) return 0;
     const uint64_t at = uint64_t(set - g_replace_memo) / REPLACE_WAYS;
@@ -2546,7 +2548,7 @@ Value replace_quick(Realm* realm, Value s, Value rx, Value tmpl) {
     const JsStr* ss = reinterpret_cast<const JsStr*>(s);
     const JsStr* ts = reinterpret_cast<const JsStr*>(tmpl);
     const ReplaceMemo* set = replace_set(realm, re, ss, ts);
-    return set != nullptr ? replace_in_set(set, realm, re, ss, ts) : 0;
+    return set != nullptr ? replace_in_set(set, re, ss, ts) : 0;
 }
 
 Result<Value> split_quick(Realm* realm, Value s, Value rx) {
@@ -2564,16 +2566,14 @@ Result<Value> split_quick(Realm* realm, Value s, Value rx) {
     return new_array(realm, own.value);
 }
 
-void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, Value result) {
+void replace_keep(void* slot, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, Value result) {
     // A stack budget makes a scan's outcome depend on where it runs.
     const JsStr* r = val::as_str(result);
     if (slot == nullptr || r == nullptr || r->len > 0xFFFFFFFFull || stack_budget() != 0) return;
     ReplaceMemo* m = static_cast<ReplaceMemo*>(slot);
     if (m->gen != g_result_gen) g_replace_log[g_replace_logged++] = uint32_t(m - g_replace_memo);
-    *m = {re->re_prog,      re->re_aux,         s,
-                                        tmpl,             r,                  realm,
-                                        uint32_t(re->node), uint32_t(re->re_bits), uint32_t(s->len),
-                                        uint32_t(tmpl->len), uint32_t(r->len), g_result_gen};
+    *m = {re->re_prog,        re->re_aux,          s,          tmpl, r, uint32_t(re->node), uint32_t(s->len),
+          uint32_t(tmpl->len), uint32_t(r->len), g_result_gen, uint8_t(re->re_bits)};
 }
 
 const gc::GcVec* split_known(Realm* realm, const JsRegExp* re, const JsStr* s, uint64_t lim, uint8_t full_unicode,
