@@ -379,7 +379,7 @@ Value replace_quick(Realm* realm, Value s, Value rx, Value tmpl);
 Result<Value> split_quick(Realm* realm, Value s, Value rx);
 // Keeps in slot the string result of such a replace (one that ended without reaching LOOP_MAX),
 // with the records replace_known was given still held by the caller.
-void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, Value result);
+void replace_keep(void* slot, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, Value result);
 // The pieces a split of s by re (the built-in exec, limit lim) gave before, kept by split_keep
 // while the scan memo serves; null when unknown. The vector is the memo's: copy it. *slot as for
 // replace_known (a null slot only asks).

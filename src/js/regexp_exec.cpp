@@ -133,28 +133,46 @@ constexpr uint64_t RESULT_SET_BITS = 13;
 constexpr uint64_t RESULT_SETS = uint64_t(1) << RESULT_SET_BITS;
 constexpr uint64_t RESULT_WAYS = 4;
 constexpr uint64_t RESULT_SLOTS = 24;
-// An entry starts a cache line, and all a probe compares and the match start lie in that line.
+// An entry starts a cache line, and all a probe compares, the match bounds and the first kept
+// string (see elems) lie in that line: an exec of a pattern without groups answered with its kept
+// string reads that line alone.
+constexpr uint64_t RESULT_CAPS_LO = 2;
 struct alignas(64) ScanResult {
     const gc::GcVec* prog;
     const gc::GcVec* aux;
     const JsStr* subject;
-    uint32_t node, bits;
+    uint32_t node;
     uint32_t len, start, end;
-    uint32_t gen;  // valid when it is g_result_gen
-    uint8_t sticky, slots, found;
-    uint8_t strs;  // g_result_strs holds the strings of this outcome's match array
-    int32_t caps[RESULT_SLOTS];
-};
-ScanResult* g_results = nullptr;  // RESULT_SETS * RESULT_WAYS, mapped on first use
-// The elements of the match array built last for an entry of g_results (same index), in the realm
-// that built it: a later exec answered by that entry takes them again instead of slicing the subject
-// anew (strings never change, and their identity is not seen). Valid while the entry's strs is set;
-// after a collection only when every one of them survived.
-struct alignas(64) ResultStrs {
-    const Realm* realm;
+    uint32_t gen;   // valid when it is g_result_gen
+    uint8_t bits;   // the pattern's flags (result_set keeps only flags that fit)
+    uint8_t slots;
+    uint8_t sticky : 1, found : 1;
+    uint8_t strs;   // g_kept's tag when elems hold this outcome's match array's strings, else 0
+    int32_t caps_lo[RESULT_CAPS_LO];
+    // The elements of the match array built last for the entry: a later exec answered by the
+    // entry takes them again instead of slicing the subject anew (strings never change, and their
+    // identity is not seen). Valid while strs is g_kept's tag and the exec is in g_kept's realm;
+    // after a collection only when every one of them survived.
     Value elems[RESULT_SLOTS / 2];
+    int32_t caps_hi[RESULT_SLOTS - RESULT_CAPS_LO];
 };
-ResultStrs* g_result_strs = nullptr;  // mapped with g_results
+static_assert(offsetof(ScanResult, elems) == 56 && sizeof(ScanResult) == 256, "the first kept string ends line 0");
+inline int64_t result_cap(const ScanResult& e, uint64_t i) {
+    return i < RESULT_CAPS_LO ? e.caps_lo[i] : e.caps_hi[i - RESULT_CAPS_LO];
+}
+inline void result_cap_set(ScanResult& e, uint64_t i, int64_t v) {
+    if (i < RESULT_CAPS_LO) e.caps_lo[i] = int32_t(v);
+    else e.caps_hi[i - RESULT_CAPS_LO] = int32_t(v);
+}
+ScanResult* g_results = nullptr;  // RESULT_SETS * RESULT_WAYS, mapped on first use
+// The realm the entries' kept strings were built in, and the tag their strs hold for it: another
+// realm keeping strings takes the next tag, so that a byte of the entry's first line tells whose
+// they are. A realm is a collected record: one that does not survive a collection is forgotten.
+struct KeptRealm {
+    const Realm* realm;
+    uint8_t tag;  // never 0
+};
+KeptRealm g_kept{nullptr, 1};
 // The entries of the current generation, each once (an entry joins when it is filled over one of an
 // older generation), so that a collection checks those alone.
 uint32_t* g_result_log = nullptr;  // as many words as g_results has entries, mapped with it
@@ -171,21 +189,24 @@ uint8_t g_results_ready = 0;
 // again (a trim, an escape) gets the string it got before. Valid with the scan memo above (same
 // generation, kept past a collection as its entries are, and emptied when a budget changes); a hit
 // also needs the result record to hold the length it had, so that its text is the one kept. A
-// set's ways are filled in turn.
+// set's ways are filled in turn. The result is a string, which any realm may take: the realm is
+// no part of the key (a pattern's records are its realm's, and the caller tested its prototype).
+// An entry is one cache line.
 constexpr uint64_t REPLACE_SET_BITS = 12;
 constexpr uint64_t REPLACE_WAYS = 4;
 constexpr uint64_t REPLACE_MEMOS = (uint64_t(1) << REPLACE_SET_BITS) * REPLACE_WAYS;
-struct ReplaceMemo {
+struct alignas(64) ReplaceMemo {
     const gc::GcVec* prog;
     const gc::GcVec* aux;
     const JsStr* subject;
     const JsStr* tmpl;
     const JsStr* result;
-    const Realm* realm;
-    uint32_t node, bits;
+    uint32_t node;
     uint32_t len, tlen, rlen;
     uint32_t gen;  // valid when it is g_result_gen
+    uint8_t bits;  // the pattern's flags (replace_set keeps only flags that fit)
 };
+static_assert(sizeof(ReplaceMemo) == 64, "an entry is a line");
 ReplaceMemo g_replace_memo[REPLACE_MEMOS];
 uint8_t g_replace_next[uint64_t(1) << REPLACE_SET_BITS];  // the way of each set filled next
 uint32_t g_replace_log[REPLACE_MEMOS];  // the entries of the current generation (see g_result_log)
@@ -198,7 +219,7 @@ uint64_t g_replace_logged = 0;
 constexpr uint64_t SPLIT_SET_BITS = 10;
 constexpr uint64_t SPLIT_WAYS = 4;
 constexpr uint64_t SPLIT_MEMOS = (uint64_t(1) << SPLIT_SET_BITS) * SPLIT_WAYS;
-struct SplitMemo {
+struct alignas(64) SplitMemo {
     const gc::GcVec* prog;
     const gc::GcVec* aux;
     const JsStr* subject;
@@ -256,16 +277,15 @@ void results_sweep() {
         if (survived_as(e.prog, &prog) && survived_as(e.aux, &aux) && survived(e.subject)) {
             g_result_log[kept++] = g_result_log[i];
             if (e.strs) {
-                const ResultStrs& k = g_result_strs[g_result_log[i]];
-                if (!survived(k.realm)) e.strs = 0;
                 for (uint64_t g = 0; g < e.slots / 2u && e.strs; g++)
-                    if (!survived(reinterpret_cast<const void*>(k.elems[g]))) e.strs = 0;
+                    if (!survived(reinterpret_cast<const void*>(e.elems[g]))) e.strs = 0;
             }
         } else {
             e.gen = 0;
         }
     }
     g_result_logged = kept;
+    if (!survived(g_kept.realm)) g_kept.realm = nullptr;
     kept = 0;
     for (uint64_t i = 0; i < g_replace_logged; i++) {
         ReplaceMemo& e = g_replace_memo[g_replace_log[i]];
@@ -994,14 +1014,9 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
         g_results = static_cast<ScanResult*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(ScanResult)));
         if (g_results == nullptr) return false;
         g_result_log = static_cast<uint32_t*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(uint32_t)));
-        g_result_strs = static_cast<ResultStrs*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(ResultStrs)));
-        if (g_result_log == nullptr || g_result_strs == nullptr) {
+        if (g_result_log == nullptr) {
             mem::heap_free(g_results, RESULT_SETS * RESULT_WAYS * sizeof(ScanResult));
-            if (g_result_log != nullptr) mem::heap_free(g_result_log, RESULT_SETS * RESULT_WAYS * sizeof(uint32_t));
-            if (g_result_strs != nullptr) mem::heap_free(g_result_strs, RESULT_SETS * RESULT_WAYS * sizeof(ResultStrs));
             g_results = nullptr;
-            g_result_log = nullptr;
-            g_result_strs = nullptr;
             return false;
         }
     }
@@ -1014,7 +1029,8 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
 [[gnu::always_inline]] inline ScanResult* result_set(const JsRegExp* re, const JsStr* s, uint64_t start, uint64_t end, uint64_t slots,
                        uint64_t* at) {
     constexpr uint64_t W32 = 0xFFFFFFFFull;
-    if (slots > RESULT_SLOTS || (s->len | end) > W32 || start > end || (re->node | re->re_bits) > W32) return nullptr;
+    if (slots > RESULT_SLOTS || (s->len | end) > W32 || start > end || re->node > W32 || re->re_bits > 0xFF)
+        return nullptr;
     if (!g_results_ready && !results_ready()) return nullptr;
     // Records lie at least 16 bytes apart; the set is taken from the product's top bits.
     const uint64_t h = ((reinterpret_cast<uint64_t>(s) >> 4) ^ (reinterpret_cast<uint64_t>(re->re_prog) << 12) ^
@@ -1062,7 +1078,7 @@ inline ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64
             if (!result_is(e, re, s, start, end, sticky, slots)) continue;
             // A miss leaves the captures as a scan without a match may: unread.
             if (e.found)
-                for (uint64_t i = 0; i < slots; i++) caps[i] = e.caps[i];
+                for (uint64_t i = 0; i < slots; i++) caps[i] = result_cap(e, i);
             if (memo_at != nullptr) *memo_at = uint32_t(&e - g_results) + 1;
             return {STATUS_OK, e.found, 0, 0};
         }
@@ -1117,7 +1133,7 @@ ScanOut scan_miss(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t
         e.aux = re->re_aux;
         e.subject = s;
         e.node = uint32_t(re->node);
-        e.bits = uint32_t(re->re_bits);
+        e.bits = uint8_t(re->re_bits);
         e.len = uint32_t(s->len);
         e.start = uint32_t(start);
         e.end = uint32_t(end);
@@ -1130,8 +1146,8 @@ ScanOut scan_miss(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t
         // The slots come in pairs (a start and an end a group).
         if (r.found)
             for (uint64_t i = 0; i < slots; i += 2) {
-                e.caps[i] = int32_t(caps[i]);
-                e.caps[i + 1] = int32_t(caps[i + 1]);
+                result_cap_set(e, i, caps[i]);
+                result_cap_set(e, i + 1, caps[i + 1]);
             }
     }
     return r;
@@ -1549,10 +1565,27 @@ inline ScanResult* match_entry(uint64_t memo_at, const JsStr* s, uint64_t slots,
     if (memo_at == 0 || g_results == nullptr) return nullptr;
     ScanResult* e = &g_results[memo_at - 1];
     if (e->gen != g_result_gen || !e->found || e->subject != s || e->len != s->len || e->slots != slots ||
-        e->caps[0] != caps[0] || e->caps[1] != caps[1])
+        e->caps_lo[0] != caps[0] || e->caps_lo[1] != caps[1])
         return nullptr;
     return e;
 }
+
+namespace {
+
+// Makes realm the one whose strings the entries keep: true when it is (it was, or its new tag
+// is set); the tag's wrap takes every entry's strings.
+bool kept_realm_take(const Realm* realm) {
+    if (g_kept.realm == realm) return true;
+    if (g_results == nullptr) return false;
+    if (++g_kept.tag == 0) {
+        for (uint64_t i = 0; i < RESULT_SETS * RESULT_WAYS; i++) g_results[i].strs = 0;
+        g_kept.tag = 1;
+    }
+    g_kept.realm = realm;
+    return true;
+}
+
+}  // namespace
 
 Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* caps, uint64_t slots,
                            uint64_t memo_at) {
@@ -1579,9 +1612,8 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
         // copied from the noted layout.
         Value elems[MATCH_ELEMS_LOCAL];
         ScanResult* e = match_entry(memo_at, s, slots, caps);
-        ResultStrs* k = e != nullptr ? &g_result_strs[memo_at - 1] : nullptr;
-        if (e != nullptr && e->strs && k->realm == realm) {
-            for (uint64_t g = 0; g < groups; g++) elems[g] = k->elems[g];
+        if (e != nullptr && e->strs == g_kept.tag && g_kept.realm == realm) {
+            for (uint64_t g = 0; g < groups; g++) elems[g] = e->elems[g];
         } else {
             for (uint64_t g = 0; g < groups; g++) {
                 Result<Value> v = substring_or_undef(realm, s, caps[2 * g], caps[2 * g + 1]);
@@ -1590,11 +1622,9 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
             }
             // Asked again: a slice may have collected, and the sweep dropped the entry.
             e = match_entry(memo_at, s, slots, caps);
-            if (e != nullptr) {
-                k = &g_result_strs[memo_at - 1];
-                for (uint64_t g = 0; g < groups; g++) k->elems[g] = elems[g];
-                k->realm = realm;
-                e->strs = 1;
+            if (e != nullptr && kept_realm_take(realm)) {
+                for (uint64_t g = 0; g < groups; g++) e->elems[g] = elems[g];
+                e->strs = g_kept.tag;
             }
         }
         // A match start is a string index, well inside the small integers.
@@ -1797,7 +1827,7 @@ Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool mem
             if (anchored_miss(re, s, 0)) return {STATUS_OK, 0};
             if (const ScanResult* e = whole_entry(re, s, slots)) {
                 if (e->found)
-                    for (uint64_t i = 0; i < slots; i++) cb.caps[i] = e->caps[i];
+                    for (uint64_t i = 0; i < slots; i++) cb.caps[i] = result_cap(*e, i);
                 cb.memo_at = uint32_t(e - g_results) + 1;
                 return {STATUS_OK, e->found};
             }
@@ -2247,13 +2277,12 @@ namespace {
 // Only build_result's common match keeps strings, so an entry with them answers for the group
 // count, the d flag and the names of its pattern (the entry's program, flags and slots are re's).
 [[gnu::always_inline]] inline bool kept_match_ok(Realm* realm, const ScanResult& e) {
-    const ResultStrs& k = g_result_strs[&e - g_results];
-    return e.strs && k.realm == realm && g_match_keys.realm == realm && g_match_keys.laid;
+    return e.strs == g_kept.tag && g_kept.realm == realm && g_match_keys.realm == realm && g_match_keys.laid;
 }
 
 // kept_match_array where the cells are not at hand: the strings from this frame, which the
 // collector scans, as the allocation may collect.
-[[gnu::noinline]] void kept_match_made(Realm* realm, const ResultStrs& k, uint64_t groups, const Value* values,
+[[gnu::noinline]] void kept_match_made(Realm* realm, const ScanResult& k, uint64_t groups, const Value* values,
                                        Result<Value>* out) {
     Value elems[MATCH_ELEMS_LOCAL];
     for (uint64_t g = 0; g < groups; g++) elems[g] = k.elems[g];
@@ -2265,13 +2294,12 @@ namespace {
 // allocates on the way.
 [[gnu::always_inline]] inline void kept_match_array(Realm* realm, JsStr* s, const ScanResult& e, uint64_t groups,
                                                     Result<Value>* out) {
-    const ResultStrs& k = g_result_strs[&e - g_results];
-    const Value values[3] = {val::smi_new(e.caps[0]), val::as_value(s), val::realm_undefined(realm)};
-    if (JsObj* a = val::array_laid_fast(realm, k.elems, groups, groups < 2 ? 2 : groups, g_match_layout, values)) {
+    const Value values[3] = {val::smi_new(e.caps_lo[0]), val::as_value(s), val::realm_undefined(realm)};
+    if (JsObj* a = val::array_laid_fast(realm, e.elems, groups, groups < 2 ? 2 : groups, g_match_layout, values)) {
         *out = {STATUS_OK, val::as_value(a)};
         return;
     }
-    kept_match_made(realm, k, groups, values, out);
+    kept_match_made(realm, e, groups, values, out);
 }
 
 // The exec of re on s when the result memo answers it whole: no lastIndex (neither g nor y), the
@@ -2325,7 +2353,7 @@ bool exec_known(Realm* realm, JsRegExp* re, JsStr* s, Result<Value>* out) {
         const uint64_t groups = slots / 2;
         if (!kept_match_ok(realm, e)) return false;
         // A match end is a string index, well inside the small integers.
-        val::prop_set_value(li, val::smi_new(e.caps[1]));
+        val::prop_set_value(li, val::smi_new(e.caps_lo[1]));
         kept_match_array(realm, s, e, groups, out);
         return true;
     }
@@ -2410,10 +2438,10 @@ void regexp_results_flush() { results_flush(); }
 namespace {
 
 // The set of a replace of re on s with template tmpl (REPLACE_WAYS slots), or null.
-ReplaceMemo* replace_set(const Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl) {
+[[gnu::always_inline]] inline ReplaceMemo* replace_set(const Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl) {
     constexpr uint64_t W32 = 0xFFFFFFFFull;
     const uint64_t n = s->len;
-    if ((n | tmpl->len) > W32 || (re->node | re->re_bits) > W32) return nullptr;
+    if ((n | tmpl->len) > W32 || re->node > W32 || re->re_bits > 0xFF) return nullptr;
     if (!g_results_ready && !results_ready()) return nullptr;
     const uint64_t h = ((reinterpret_cast<uint64_t>(s) >> 4) ^ (reinterpret_cast<uint64_t>(re->re_prog) << 12) ^
                         (reinterpret_cast<uint64_t>(tmpl) << 24) ^ reinterpret_cast<uint64_t>(realm)) *
@@ -2426,12 +2454,11 @@ ReplaceMemo* replace_set(const Realm* realm, const JsRegExp* re, const JsStr* s,
 namespace {
 
 // The result set's way holds for that replace, or 0.
-[[gnu::always_inline]] inline Value replace_in_set(const ReplaceMemo* set, const Realm* realm, const JsRegExp* re,
-                                                   const JsStr* s, const JsStr* tmpl) {
+[[gnu::always_inline]] inline Value replace_in_set(const ReplaceMemo* set, const JsRegExp* re, const JsStr* s,
+                                                   const JsStr* tmpl) {
     for (uint64_t w = 0; w < REPLACE_WAYS; w++) {
         const ReplaceMemo* e = set + w;
-        if (e->subject != s || e->gen != g_result_gen || e->tmpl != tmpl || e->realm != realm ||
-            e->prog != re->re_prog || e->aux != re->re_aux || e->node != re->node || e->bits != re->re_bits ||
+        if (e->subject != s || e->gen != g_result_gen || e->tmpl != tmpl || e->prog != re->re_prog || e->aux != re->re_aux || e->node != re->node || e->bits != re->re_bits ||
             e->len != s->len || e->tlen != tmpl->len || e->rlen != e->result->len)
             continue;
         return val::as_value(e->result);
@@ -2446,7 +2473,7 @@ Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsSt
     ReplaceMemo* set = interp::stapel_knapp(*realm->ctx) ? nullptr : replace_set(realm, re, s, tmpl);
     if (slot != nullptr) *slot = nullptr;
     if (set == nullptr) return 0;
-    if (Value known = replace_in_set(set, realm, re, s, tmpl)) return known;
+    if (Value known = replace_in_set(set, re, s, tmpl)) return known;
     // A miss: the way filled next takes the result (sets are filled in turn).
     if (slot == nullptr) return 0;
     const uint64_t at = uint64_t(set - g_replace_memo) / REPLACE_WAYS;
@@ -2521,7 +2548,7 @@ Value replace_quick(Realm* realm, Value s, Value rx, Value tmpl) {
     const JsStr* ss = reinterpret_cast<const JsStr*>(s);
     const JsStr* ts = reinterpret_cast<const JsStr*>(tmpl);
     const ReplaceMemo* set = replace_set(realm, re, ss, ts);
-    return set != nullptr ? replace_in_set(set, realm, re, ss, ts) : 0;
+    return set != nullptr ? replace_in_set(set, re, ss, ts) : 0;
 }
 
 Result<Value> split_quick(Realm* realm, Value s, Value rx) {
@@ -2539,16 +2566,14 @@ Result<Value> split_quick(Realm* realm, Value s, Value rx) {
     return new_array(realm, own.value);
 }
 
-void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, Value result) {
+void replace_keep(void* slot, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, Value result) {
     // A stack budget makes a scan's outcome depend on where it runs.
     const JsStr* r = val::as_str(result);
     if (slot == nullptr || r == nullptr || r->len > 0xFFFFFFFFull || stack_budget() != 0) return;
     ReplaceMemo* m = static_cast<ReplaceMemo*>(slot);
     if (m->gen != g_result_gen) g_replace_log[g_replace_logged++] = uint32_t(m - g_replace_memo);
-    *m = {re->re_prog,      re->re_aux,         s,
-                                        tmpl,             r,                  realm,
-                                        uint32_t(re->node), uint32_t(re->re_bits), uint32_t(s->len),
-                                        uint32_t(tmpl->len), uint32_t(r->len), g_result_gen};
+    *m = {re->re_prog,        re->re_aux,          s,          tmpl, r, uint32_t(re->node), uint32_t(s->len),
+          uint32_t(tmpl->len), uint32_t(r->len), g_result_gen, uint8_t(re->re_bits)};
 }
 
 const gc::GcVec* split_known(Realm* realm, const JsRegExp* re, const JsStr* s, uint64_t lim, uint8_t full_unicode,

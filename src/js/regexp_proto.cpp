@@ -666,7 +666,7 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
             if (Value known = replace_known(realm, re, str, ts, &slot)) return {STATUS_OK, known};
         bool keep = false;
         Result<Value> r = replace_all_plain(realm, rx, s, tmpl, full_unicode, &keep);
-        if (r.ok() && keep && !thrown(realm)) replace_keep(slot, realm, re, str, ts, r.value);
+        if (r.ok() && keep && !thrown(realm)) replace_keep(slot, re, str, ts, r.value);
         return r;
     }
     // A replace of the first match with a plain template: exec neither reads nor writes lastIndex
@@ -729,7 +729,7 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
         if (st != STATUS_OK) return undef(realm, st);
         out = val::as_value(acc.value);
     }
-    if (first_only) replace_keep(slot, realm, regexp_rec(rx), val::as_str(s), val::as_str(tmpl), out);
+    if (first_only) replace_keep(slot, regexp_rec(rx), val::as_str(s), val::as_str(tmpl), out);
     return {STATUS_OK, out};
 }
 

@@ -724,9 +724,10 @@ TEST_F(RegExpTest, RealmsInTurnGetTheirOwnKeys) {
         std::string warm;
         for (int j = 0; j < i; j++) warm += "var v" + std::to_string(i) + "_" + std::to_string(j) + " = {['n" +
                                              std::to_string(j) + "']: 1};";
-        EXPECT_EQ(run(warm + "var r = /(b)/g, m = r.exec('ab'); "
-                             "print(Object.keys(m).join() + ' ' + m.index + m.input + r.lastIndex)"),
-                  "0,1,index,input,groups 1ab2\n");
+        // A lone exec answered twice from the strings kept for this realm.
+        EXPECT_EQ(run(warm + "var r = /(b)/g, m = r.exec('ab'), p = /a(b)/, k = p.exec('xab'); k = p.exec('xab'); "
+                             "print(Object.keys(m).join() + ' ' + m.index + m.input + r.lastIndex + k + k.index)"),
+                  "0,1,index,input,groups 1ab2ab,b1\n");
     }
 }
 
@@ -1926,6 +1927,22 @@ const tier_cases::Case MEMO_HIT_CASES[] = {
      "configurable: true }); if (i % 5 == 0) { var m = s.match(r); o.push(m === null ? 'null' : m[0] + m[1] + m.index, "
      "s.replace(r, '[$2$1]')); } } return o.join(' '); } print(f('banana'));",
      "ana1 b[na]ana ana1 b[na]ana xy0 [$2y]anana xy0 [$2y]anana ana1 b[na]ana null banana ana1 b[na]ana ana1 b[na]ana\n"},
+    {"exec hits answered by kept strings: eleven groups (some not taking part), none, nine, the last element written",
+     "function f(r, s) { var o = []; for (var i = 0; i < 30; i++) { var m = r.exec(s); if (i % 7 == 0) o.push(m === "
+     "null ? 'null' : m.map(String).join('/') + '@' + m.index + ',' + m.length); if (m) m[m.length - 1] = 'w'; } ret"
+     "urn o.join(' '); } print(f(/(((\\w+):\\/\\/)([^\\/:]*)(:(\\d+))?)?([^#?]*)(\\?([^#]*))?(#(.*))?/, 'http://a.b:"
+     "8/p?q#h'), f(/b/, 'abc'), f(/(x)|(b)(c)?/, 'abc'), f(/(a)(b)(c)(d)(e)(f)(g)(h)(i)/, '-abcdefghi'));",
+     "http://a.b:8/p?q#h/http://a.b:8/http:///http/a.b/:8/8//p/?q/q/#h/h@0,12 http://a.b:8/p?q#h/http://a.b:8/http:/"
+     "//http/a.b/:8/8//p/?q/q/#h/h@0,12 http://a.b:8/p?q#h/http://a.b:8/http:///http/a.b/:8/8//p/?q/q/#h/h@0,12 http"
+     "://a.b:8/p?q#h/http://a.b:8/http:///http/a.b/:8/8//p/?q/q/#h/h@0,12 http://a.b:8/p?q#h/http://a.b:8/http:///ht"
+     "tp/a.b/:8/8//p/?q/q/#h/h@0,12 b@1,1 b@1,1 b@1,1 b@1,1 b@1,1 bc/undefined/b/c@1,4 bc/undefined/b/c@1,4 bc/undef"
+     "ined/b/c@1,4 bc/undefined/b/c@1,4 bc/undefined/b/c@1,4 abcdefghi/a/b/c/d/e/f/g/h/i@1,10 abcdefghi/a/b/c/d/e/f/"
+     "g/h/i@1,10 abcdefghi/a/b/c/d/e/f/g/h/i@1,10 abcdefghi/a/b/c/d/e/f/g/h/i@1,10 abcdefghi/a/b/c/d/e/f/g/h/i@1,10\n"},
+    {"replace hits whose results their holders extend, a first-match and a global one",
+     "function f(s) { var o = []; for (var i = 0; i < 20; i++) { var x = s.replace(/a/g, '-'); x += i; var y = s.rep"
+     "lace(/n/, '+'); y += '.'; if (i % 6 == 0) o.push(x, y, s.replace(/n/, '+')); } return o.join(); } print(f('ban"
+     "ana'));",
+     "b-n-n-0,ba+ana.,ba+ana,b-n-n-6,ba+ana.,ba+ana,b-n-n-12,ba+ana.,ba+ana,b-n-n-18,ba+ana.,ba+ana\n"},
     {"the prototype's exec written over, the prototype changed meanwhile, then exec written back",
      "var pe = RegExp.prototype.exec; function f(s) { var o = []; for (var i = 0; i < 40; i++) { "
      "if (i == 10) RegExp.prototype.exec = function () { return null; }; if (i == 15) RegExp.prototype.extra = 1; "
