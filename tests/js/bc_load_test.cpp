@@ -558,6 +558,9 @@ const tier_cases::Case CROWDED_WAY_CASES[] = {
     {"an outer var read and written through four crowded environments",
      "function vars(n, p) { var s = []; for (var i = 0; i < n; i++) s.push(p + i + ' = ' + i); return 'var ' + s.join(', ') + ';'; } var far = new Function(vars(200, 'a') + ' var x = \"outer\"; return function () { ' + vars(200, 'b') + ' return function () { ' + vars(200, 'c') + ' return function () { ' + vars(200, 'd') + ' var rd = function (n) { ' + vars(200, 'e') + ' var r = []; for (var i = 0; i < n; i++) { r.push(x); if (i == 2) x = \"set\" + i; } return r.join(); }; return [rd(4), rd(2)].join(\" | \"); }; }; };'); print(far()()()());",
      "outer,outer,outer,set2 | set2,set2\n"},
+    {"forty globals read in one loop through four crowded environments, more than a unit reads inline, while one is replaced and one turned accessor",
+     "function vars(n, p) { var s = []; for (var i = 0; i < n; i++) s.push(p + i + ' = ' + i); return 'var ' + s.join(', ') + ';'; } var names = []; for (var i = 0; i < 40; i++) { names.push('g' + i); globalThis['g' + i] = i; } var body = 'var t = 0; for (var i = 0; i < n; i++) { t += ' + names.join(' + ') + '; if (i == 5 && n == 50) { delete globalThis.g33; globalThis.g33 = 100; } if (i == 7 && n == 50) Object.defineProperty(globalThis, \"g38\", { get: function () { return 1000; }, configurable: true }); } return t;'; var mk = new Function(vars(400, 'a') + ' return function () { ' + vars(400, 'b') + ' return function () { ' + vars(400, 'c') + ' return function (n) { ' + vars(400, 'd') + body + ' }; }; };'); var rd = mk()()(), t = []; for (var k = 0; k < 20; k++) t.push(rd(k == 10 ? 50 : 10)); print(t.join());",
+     "7800,7800,7800,7800,7800,7800,7800,7800,7800,7800,82352,18090,18090,18090,18090,18090,18090,18090,18090,18090\n"},
 };
 
 TEST(BcLoad, NamesReachedThroughCrowdedEnvironmentsAnswerAsTheLookupInEveryTier) {
