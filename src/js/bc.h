@@ -255,7 +255,8 @@ struct BcSkipMemo {
     uint32_t slot;  // the site's cache slot + 1
     uint32_t count;
 };
-constexpr uint32_t SKIP_MEMO_SIZE = 512;  // entries, two per site, direct-mapped by cache slot
+constexpr uint32_t SKIP_MEMO_SITE = 4;     // entries of one site, for the first four such environments on its way
+constexpr uint32_t SKIP_MEMO_SIZE = 1024;  // entries, direct-mapped by cache slot
 
 // A name site's proof of its whole way from the first environment on it whose key bits do not
 // clear the key (`from`, that many environments above the site's own) to the one holding the

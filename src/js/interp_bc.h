@@ -662,7 +662,8 @@ constexpr uint32_t JIT_ZAEHLER_ELEMENT = 4;       // an indexed store's second c
 constexpr uint32_t JIT_ZAEHLER_EIGENSCHAFT = 5;   // a property read's second chance that answered
 constexpr uint32_t JIT_ZAEHLER_RUF_ENV = 6;       // an inline call's environment made for its body
 constexpr uint32_t JIT_ZAEHLER_RUF_WIEDER = 7;    // a miss sent back to its site's fast path
-constexpr uint32_t JIT_ZAEHLER_ANZAHL = 8;
+constexpr uint32_t JIT_ZAEHLER_NAME = 8;          // a name read the code left to the name helper
+constexpr uint32_t JIT_ZAEHLER_ANZAHL = 9;
 void jit_zaehlen_setzen(uint32_t an);
 // Whether key names one of the built-ins the generated code answers itself (charCodeAt, floor,
 // push, ...) or exec or replace: a method call reading its callee under such a name tries the

@@ -203,9 +203,10 @@ inline uint32_t env_slot_count(const val::Env* e) {
 }
 
 // The rest of skip_for_site's way from e, `at` environments above the site's own and the first
-// whose key bits do not clear the key: the first two such environments are proved by the site's
-// memo when they have not grown since their lookup, any other by a lookup. A way proved to its
-// end is remembered whole in the site's pass memo, its environments watched from then on.
+// whose key bits do not clear the key: the first SKIP_MEMO_SITE such environments are proved by
+// the site's memo when they have not grown since their lookup, any other by a lookup. A way
+// proved to its end is remembered whole in the site's pass memo, its environments watched from
+// then on.
 __attribute__((noinline)) val::Env* skip_rest(Realm* realm, BcState& st, uint32_t slot, val::Env* e, uint32_t at,
                                               uint32_t depth, uint64_t key) {
     const uint64_t bit = val::env_key_bit(key);
@@ -214,8 +215,8 @@ __attribute__((noinline)) val::Env* skip_rest(Realm* realm, BcState& st, uint32_
     for (uint32_t i = at; i < depth; i++) {
         if (bc_env_bindet_objekt(e)) return nullptr;
         if ((e->key_bits & bit) != 0) {
-            if (big < 2) {
-                bc::BcSkipMemo& m = st.skip_memo[(uint64_t(slot) * 2 + big++) % bc::SKIP_MEMO_SIZE];
+            if (big < bc::SKIP_MEMO_SITE) {
+                bc::BcSkipMemo& m = st.skip_memo[(uint64_t(slot) * bc::SKIP_MEMO_SITE + big++) % bc::SKIP_MEMO_SIZE];
                 const uint32_t n = env_slot_count(e);
                 if (m.env != reinterpret_cast<uint64_t>(e) || m.slot != slot + 1 || m.count != n) {
                     if (val::env_lookup(e, key) >= 0) return nullptr;

@@ -1253,6 +1253,7 @@ void name_ic_nachfuellen(Realm* realm, BcFrame* f, uint32_t insn, uint64_t key, 
 }  // namespace
 
 uint64_t jh_name_lesen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key, uint64_t* out) {
+    zaehle(JIT_ZAEHLER_NAME);
     jit_rahmen_fertig(realm, f);
     const uint32_t slot = bc::bc_ic_of(*f->bc, uint32_t(insn));
     if (slot != bc::NO_IC &&

@@ -83,7 +83,8 @@ constexpr int32_t SM_SLOT = int32_t(offsetof(bc::BcSkipMemo, slot));
 constexpr int32_t SM_COUNT = int32_t(offsetof(bc::BcSkipMemo, count));
 static_assert(sizeof(bc::BcSkipMemo) == 16 && sizeof(bc::BcSkipMemo::slot) == 4 && sizeof(bc::BcSkipMemo::count) == 4,
               "a skip memo entry is 16 bytes, its slot and count 32-bit");
-static_assert(bc::SKIP_MEMO_SIZE % 2 == 0, "a site's two memo entries lie side by side");
+static_assert(bc::SKIP_MEMO_SIZE % bc::SKIP_MEMO_SITE == 0 && bc::SKIP_MEMO_SITE == 4,
+              "a site's four memo entries lie side by side");
 static_assert(offsetof(val::Env, key1) == offsetof(val::Env, key0) + 8, "inline keys are consecutive");
 static_assert(offsetof(val::Env, flags1) == offsetof(val::Env, flags0) + 8, "inline flags are consecutive");
 static_assert(offsetof(val::Env, val1) == offsetof(val::Env, val0) + 8, "inline values are consecutive");
@@ -902,7 +903,7 @@ void wort_setzen(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wert, F ruf)
 // every environment passed is of an even kind (no binding object's) and, by its key bits, has no
 // binding of the key. A
 // key bit set by another key is passed, as the executor passes it, when the site's memo (cache
-// slot `slot`, 0 none) holds that environment at its present slot count, for the first two such
+// slot `slot`, 0 none) holds that environment at its present slot count, for the first four such
 // environments; else it fails. A failure is a guard, or with `fehl`
 // a jump added there. RSI, R8, R9, R10 and R11 are spent; RDI ends at 0.
 void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl, uint32_t slot, bool beobachten = false) {
@@ -949,21 +950,21 @@ void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl, uint32_t slot, bool beob
     flicken(u, jcc_feld(u, CC_NE), schleife);
     if (!merken) return;
     uint64_t ende = jmp_feld(u);
-    // The key bit is set: the memo entry of the site's R9-th such environment (two per site,
+    // The key bit is set: the memo entry of the site's R9-th such environment (four per site,
     // direct-mapped by the executor's slot number, slot - 1) must hold this one at its slot count.
     flicken_hier(u, bit_gesetzt);
-    x86::alu_r_imm(p, ALU_CMP, W32, R9, 2);
+    x86::alu_r_imm(p, ALU_CMP, W32, R9, int64_t(bc::SKIP_MEMO_SITE));
     nein(CC_AE);
-    const uint64_t erster = (uint64_t(slot - 1) * 2) % bc::SKIP_MEMO_SIZE;
+    const uint64_t erster = (uint64_t(slot - 1) * bc::SKIP_MEMO_SITE) % bc::SKIP_MEMO_SIZE;
     mov_rm(u, R10, bc_zustand());
     x86::x_mov_rr(p, W32, R11, R9);
     x86::shift_r_imm(p, EXT_SHL, W64, R11, 4);
     x86::alu_rr(p, ALU_ADD, W64, R10, R11);
     if (u.geteilt) {
-        // The site's first entry: ((slot - 1) * 2) modulo the memo's size.
+        // The site's first entry: ((slot - 1) * 4) modulo the memo's size.
         mov_rm(u, R11, m(RSP, G_SLOT));
         x86::alu_r_imm(p, ALU_SUB, W64, R11, 1);
-        x86::alu_rr(p, ALU_ADD, W64, R11, R11);
+        x86::shift_r_imm(p, EXT_SHL, W64, R11, 2);
         x86::alu_r_imm(p, ALU_AND, W32, R11, int64_t(bc::SKIP_MEMO_SIZE - 1));
         x86::shift_r_imm(p, EXT_SHL, W64, R11, 4);
         x86::alu_rr(p, ALU_ADD, W64, R10, R11);
@@ -6638,8 +6639,8 @@ static bool bit_gekreuzt(const JitUnit& u, uint32_t slot) {
     if (u.bc == nullptr || slot == 0) return false;
     const bc::BcState& st = *u.bc;
     const uint64_t s0 = slot - 1;
-    for (uint64_t big = 0; big < 2; big++)
-        if (st.skip_memo[(s0 * 2 + big) % bc::SKIP_MEMO_SIZE].slot == slot) return true;
+    for (uint64_t big = 0; big < bc::SKIP_MEMO_SITE; big++)
+        if (st.skip_memo[(s0 * bc::SKIP_MEMO_SITE + big) % bc::SKIP_MEMO_SIZE].slot == slot) return true;
     return st.pass_memo[s0 % bc::PASS_MEMO_SIZE].slot == slot;
 }
 
@@ -7021,8 +7022,8 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
         mov_rm(u, R11, m(RAX, E_INLINE_N));
         mov32_rm(u, RSI, m(RAX, E_MORE_N));
         x86::alu_rr(p, ALU_ADD, W64, R11, RSI);
-        for (uint64_t big = 0; big < 2; big++) {
-            const uint64_t eintrag = (uint64_t(slot - 1) * 2 + big) % bc::SKIP_MEMO_SIZE;
+        for (uint64_t big = 0; big < bc::SKIP_MEMO_SITE; big++) {
+            const uint64_t eintrag = (uint64_t(slot - 1) * bc::SKIP_MEMO_SITE + big) % bc::SKIP_MEMO_SIZE;
             mov_rm(u, RDI, bc_zustand());
             x86::x_lea(p, W64, RDI, m(RDI, int32_t(ko(K_BC_SKIP) + eintrag * sizeof(bc::BcSkipMemo))));
             cmp_mr(u, m(RDI, SM_ENV), RAX);

@@ -640,6 +640,28 @@ TEST(BcLoad, GlobalsReachedFromEnvironmentsAnswerAsTheLookupUnderCollectionAtEve
     tier_cases::check_all_stressed(GLOBAL_PAST_CASES);
 }
 
+// Ways out whose environments' key bits do not clear the key (each of these holds 200 names): the
+// site's memo proves them one by one, up to four of them, and any change must still answer as the
+// lookup does.
+const tier_cases::Case CROWDED_WAY_CASES[] = {
+    {"a global read through three crowded environments, one of them large, while the global changes and a later script's let shadows it",
+     "function vars(n, p) { var s = []; for (var i = 0; i < n; i++) s.push(p + i + ' = ' + i); return 'var ' + s.join(', ') + ';'; } globalThis.G = 'g'; var mk = new Function(vars(300, 'a') + ' return function () { ' + vars(200, 'b') + ' var rd = function (k) { ' + vars(200, 'c') + ' var r = []; for (var i = 0; i < 6; i++) { try { r.push(G); } catch (e) { r.push(e.name); } if (k == 1 && i == 1) G = \"two\"; if (k == 1 && i == 2) delete globalThis.G; if (k == 1 && i == 3) Object.defineProperty(globalThis, \"G\", { get: function () { return \"acc\" + i; }, configurable: true }); if (k == 1 && i == 4) Object.defineProperty(globalThis, \"G\", { value: \"data\", writable: true, configurable: true }); if (k == 2 && i == 2) $262.evalScript(\"let G = \\'lex\\';\"); } return r.join(); }; return [rd(0), rd(1), rd(2), rd(3)].join(\" | \"); };'); print(mk()());",
+     "g,g,g,g,g,g | g,g,two,ReferenceError,acc4,data | data,data,data,lex,lex,lex | lex,lex,lex,lex,lex,lex\n"},
+    {"an outer var read through four crowded environments and a with object that gains and loses its name",
+     "function vars(n, p) { var s = []; for (var i = 0; i < n; i++) s.push(p + i + ' = ' + i); return 'var ' + s.join(', ') + ';'; } var deep = new Function('o', vars(200, 'a') + ' var x = \"outer\"; return function () { ' + vars(200, 'b') + ' return function () { ' + vars(200, 'c') + ' with (o) { return function () { ' + vars(200, 'd') + ' var rd = function () { ' + vars(200, 'e') + ' var r = []; for (var i = 0; i < 4; i++) r.push(x); return r.join(); }; var out = [rd(), rd()]; o.x = \"with\"; out.push(rd()); delete o.x; out.push(rd()); return out.join(\" | \"); }; } }; };'); print(deep({})()()());",
+     "outer,outer,outer,outer | outer,outer,outer,outer | with,with,with,with | outer,outer,outer,outer\n"},
+    {"an outer var read and written through four crowded environments",
+     "function vars(n, p) { var s = []; for (var i = 0; i < n; i++) s.push(p + i + ' = ' + i); return 'var ' + s.join(', ') + ';'; } var far = new Function(vars(200, 'a') + ' var x = \"outer\"; return function () { ' + vars(200, 'b') + ' return function () { ' + vars(200, 'c') + ' return function () { ' + vars(200, 'd') + ' var rd = function (n) { ' + vars(200, 'e') + ' var r = []; for (var i = 0; i < n; i++) { r.push(x); if (i == 2) x = \"set\" + i; } return r.join(); }; return [rd(4), rd(2)].join(\" | \"); }; }; };'); print(far()()()());",
+     "outer,outer,outer,set2 | set2,set2\n"},
+    {"forty globals read in one loop through four crowded environments, more than a unit reads inline, while one is replaced and one turned accessor",
+     "function vars(n, p) { var s = []; for (var i = 0; i < n; i++) s.push(p + i + ' = ' + i); return 'var ' + s.join(', ') + ';'; } var names = []; for (var i = 0; i < 40; i++) { names.push('g' + i); globalThis['g' + i] = i; } var body = 'var t = 0; for (var i = 0; i < n; i++) { t += ' + names.join(' + ') + '; if (i == 5 && n == 50) { delete globalThis.g33; globalThis.g33 = 100; } if (i == 7 && n == 50) Object.defineProperty(globalThis, \"g38\", { get: function () { return 1000; }, configurable: true }); } return t;'; var mk = new Function(vars(400, 'a') + ' return function () { ' + vars(400, 'b') + ' return function () { ' + vars(400, 'c') + ' return function (n) { ' + vars(400, 'd') + body + ' }; }; };'); var rd = mk()()(), t = []; for (var k = 0; k < 20; k++) t.push(rd(k == 10 ? 50 : 10)); print(t.join());",
+     "7800,7800,7800,7800,7800,7800,7800,7800,7800,7800,82352,18090,18090,18090,18090,18090,18090,18090,18090,18090\n"},
+};
+
+TEST(BcLoad, NamesReachedThroughCrowdedEnvironmentsAnswerAsTheLookupInEveryTier) {
+    tier_cases::check_all(CROWDED_WAY_CASES, true);
+}
+
 // Names of enclosing functions and blocks, which a site reads at their slot a fixed number of
 // environments out: each thing that could come between (a with object, eval, a dead zone, a mapped
 // parameter, environments per iteration and per call) must still answer as the lookup does.

@@ -2087,6 +2087,22 @@ TEST(JitSchnell, MethodReadsOnMapsSetsAndDatesStayInGeneratedCode) {
     interp::jit_zaehlen_setzen(0);
 }
 
+// A global read and an outer var read from a function four levels in, each level holding 400
+// names, so that the key bits of all of them are set for the name nearly surely: the site's skip
+// memo proves the levels, and the reads no longer reach the name helper.
+TEST(JitSchnell, NamesReadThroughCrowdedEnvironmentsStayInGeneratedCode) {
+    interp::jit_zaehlen_setzen(1);
+    const uint64_t vorher = interp::jit_zaehler(interp::JIT_ZAEHLER_NAME);
+    gleich({"a global and an outer var read through four crowded levels",
+            "function vars(n, p) { var s = []; for (var i = 0; i < n; i++) s.push(p + i + ' = ' + i); return 'var ' + s.join(', ') + ';'; }"
+            " globalThis.G = 2; var mk = new Function(vars(400, 'a') + ' var x = 3; return function () { ' + vars(400, 'b') +"
+            " ' return function () { ' + vars(400, 'c') + ' return function (n) { ' + vars(400, 'd') +"
+            " ' var t = 0; for (var i = 0; i < n; i++) t += G * x; return t; }; }; };'); var rd = mk()()(), t = 0;"
+            " for (var k = 0; k < 30; k++) t += rd(100); print(t);"});
+    EXPECT_LT(interp::jit_zaehler(interp::JIT_ZAEHLER_NAME), vorher + 100);
+    interp::jit_zaehlen_setzen(0);
+}
+
 // A site remembers the last built-in its routine answered and calls that case straight away
 // while the callee word is the same object: sites meeting several built-ins in turn, a built-in
 // replaced by another or by a bound function, receivers and arguments the case declines, a
