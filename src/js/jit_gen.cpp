@@ -278,26 +278,6 @@ void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x, bool rdx_frei = true) {
     flicken_hier(u, ende);
 }
 
-// The flags of UCOMISD XMM0 against its value truncated toward zero in XMM1: ZF set and PF clear
-// for an integral double (an infinity too), else a fraction or NaN. With AVX the truncation is one
-// VROUNDSD, which writes all of XMM1 and waits on no earlier writer of it, off the chain that a
-// round trip through RAX lays on every double result. Without AVX that round trip, which then
-// calls magnitudes from 2^63 on fractions: its callers box both kinds alike. True when RAX holds
-// the truncated integer then.
-bool ganz_test(JitUnit& u) {
-    static const bool avx = __builtin_cpu_supports("avx");
-    if (avx) {
-        // VROUNDSD XMM1, XMM0, XMM0, 11: toward zero, the precision exception suppressed.
-        const uint8_t vroundsd[6] = {0xC4, 0xE3, 0x79, 0x0B, 0xC8, 0x0B};
-        x86::puf_bytes(u.code, vroundsd, 6);
-    } else {
-        x86::x_cvttsd2si(u.code, RAX, 0);
-        x86::x_cvtsi2sd(u.code, 1, RAX);
-    }
-    x86::x_ucomisd(u.code, 0, 1);
-    return !avx;
-}
-
 // zahl_nach_xmm for r holding bytecode register v: what is known of v's tag leaves out its tests.
 void wert_nach_xmm(JitUnit& u, uint32_t r, uint32_t v, uint32_t x) {
     if (zahl_bekannt(u, v)) {
@@ -1609,6 +1589,26 @@ void merk_erster_zuletzt(JitUnit& u, uint32_t a, uint64_t merk, uint64_t erster,
 
 void jit_proto_inline(uint32_t v) { g_proto_inline = v; }
 void jit_add_inline(uint32_t v) { g_add_inline = v; }
+
+// The flags of UCOMISD XMM0 against its value truncated toward zero in XMM1: ZF set and PF clear
+// for an integral double (an infinity too), else a fraction or NaN. With AVX the truncation is one
+// VROUNDSD, which writes all of XMM1 and waits on no earlier writer of it, off the chain that a
+// round trip through RAX lays on every double result. Without AVX that round trip, which then
+// calls magnitudes from 2^63 on fractions: its callers box both kinds alike. True when r (RAX
+// unless told) holds the truncated integer then.
+bool ganz_test(JitUnit& u, uint32_t r) {
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) {
+        // VROUNDSD XMM1, XMM0, XMM0, 11: toward zero, the precision exception suppressed.
+        const uint8_t vroundsd[6] = {0xC4, 0xE3, 0x79, 0x0B, 0xC8, 0x0B};
+        x86::puf_bytes(u.code, vroundsd, 6);
+    } else {
+        x86::x_cvttsd2si(u.code, r, 0);
+        x86::x_cvtsi2sd(u.code, 1, r);
+    }
+    x86::x_ucomisd(u.code, 0, 1);
+    return !avx;
+}
 
 // The collector's inline allocation (gc::alloc_fast) repeated in the code: the next free cell of
 // the number class's taken bitmap word (counted when the word was taken). The record's tag and

@@ -625,11 +625,10 @@ void nativ_zahl_hier(JitUnit& u, uint64_t m, uint32_t first, uint64_t slot, CpBu
         x86::x_test_rr(p, W64, RDX, RDX);
         zum_ruf(CC_LE);
         x86::x_arith_sd(p, 0x51, 0, 0);
-        x86::x_cvttsd2si(p, RCX, 0);
-        x86::x_cvtsi2sd(p, 1, RCX);
-        x86::x_ucomisd(p, 0, 1);
+        const bool getrunkt = ganz_test(u, RCX);
         const uint64_t b1 = jcc_feld(u, CC_NE);
         const uint64_t b2 = jcc_feld(u, CC_P);
+        if (!getrunkt) x86::x_cvttsd2si(p, RCX, 0);
         als_smi();
         const uint64_t fertig = jmp_feld(u);
         flicken_hier(u, b1);
@@ -691,11 +690,10 @@ void nativ_zahl_hier(JitUnit& u, uint64_t m, uint32_t first, uint64_t slot, CpBu
         x86::x_arith_sd(p, SD_DIV, 0, 2);
         flicken_hier(u, hat);
         // A small integer when integral, in range and not -0; NaN the routine's.
-        x86::x_cvttsd2si(p, RCX, 0);
-        x86::x_cvtsi2sd(p, 1, RCX);
-        x86::x_ucomisd(p, 0, 1);
+        const bool getrunkt = ganz_test(u, RCX);
         zum_ruf(CC_P);
         const uint64_t bruch = jcc_feld(u, CC_NE);
+        if (!getrunkt) x86::x_cvttsd2si(p, RCX, 0);
         x86::x_test_rr(p, W64, RCX, RCX);
         const uint64_t nicht_null = jcc_feld(u, CC_NE);
         x86::x_movq_r_x(p, RDX, 0);
