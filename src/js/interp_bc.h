@@ -666,12 +666,12 @@ constexpr uint32_t JIT_ZAEHLER_NAME = 8;          // a name read the code left t
 constexpr uint32_t JIT_ZAEHLER_ANZAHL = 9;
 void jit_zaehlen_setzen(uint32_t an);
 // Whether key names one of the built-ins the generated code answers itself (charCodeAt, floor,
-// push, ...) or exec or replace: a method call reading its callee under such a name tries the
+// push, pow, ...) or exec or replace: a method call reading its callee under such a name tries the
 // site's built-in memo first. Known once the JIT is ready; false before.
 bool jit_nativ_name(uint64_t key);
 // The place + 1 of the key among those names (charCodeAt is 1); the names the generated code
 // answers itself are 1 to JIT_NATIV_SELBST, exec and replace the two behind them.
-constexpr uint32_t JIT_NATIV_SELBST = 13;
+constexpr uint32_t JIT_NATIV_SELBST = 14;
 uint32_t jit_nativ_name_nr(uint64_t key);
 // The key of the name "Array" (0 while not made): a new of a callee read under it tries the array
 // made in line.

@@ -189,7 +189,7 @@ uint64_t g_nativ_schluessel[NATIV_NAMEN + 1];
 void nativ_namen_merken(Realm* realm) {
     static const char* const namen[NATIV_NAMEN + 1] = {"charCodeAt", "charAt", "fromCharCode", "floor", "ceil",
                                                        "round", "trunc", "abs", "sqrt", "min", "max", "push", "pop",
-                                                       "exec", "replace", "Array"};
+                                                       "pow", "exec", "replace", "Array"};
     static_assert(sizeof namen / sizeof namen[0] == NATIV_NAMEN + 1, "every name has its key");
     for (uint32_t i = 0; i <= NATIV_NAMEN; i++) {
         g_nativ_schluessel[i] = 0;

@@ -342,9 +342,7 @@ void zahl_zurueck(JitUnit& u, uint32_t d, bool status = false) {
     if (k(K_ZAHL_KLASSE) != 0 && k(K_GC_STATUS) != 0) {
         Puf& p = u.code;
         rax_vergessen(u);
-        x86::x_cvttsd2si(p, RAX, 0);
-        x86::x_cvtsi2sd(p, 1, RAX);
-        x86::x_ucomisd(p, 0, 1);
+        (void)ganz_test(u);  // the boxing routine truncates again
         const uint64_t bruch = jcc_feld(u, CC_P);
         ganz = jcc_feld(u, CC_E);
         flicken_hier(u, bruch);
@@ -387,9 +385,7 @@ void zahl_zurueck_in(JitUnit& u, uint32_t d, uint32_t f, bool status) {
     test_rr(u, RDX);
     const uint64_t leer = jcc_feld(u, CC_E);
     // An integral result is the boxing routine's: a small integer, or -0 and big ones.
-    x86::x_cvttsd2si(p, RAX, 0);
-    x86::x_cvtsi2sd(p, 1, RAX);
-    x86::x_ucomisd(p, 0, 1);
+    (void)ganz_test(u);
     const uint64_t rein1 = jcc_feld(u, CC_NE);
     const uint64_t rein2 = jcc_feld(u, CC_P);
     const uint64_t ganz = jmp_feld(u);
@@ -1630,6 +1626,26 @@ void merk_erster_zuletzt(JitUnit& u, uint32_t a, uint64_t merk, uint64_t erster,
 
 void jit_proto_inline(uint32_t v) { g_proto_inline = v; }
 void jit_add_inline(uint32_t v) { g_add_inline = v; }
+
+// The flags of UCOMISD XMM0 against its value truncated toward zero in XMM1: ZF set and PF clear
+// for an integral double (an infinity too), else a fraction or NaN. With AVX the truncation is one
+// VROUNDSD, which writes all of XMM1 and waits on no earlier writer of it, off the chain that a
+// round trip through RAX lays on every double result. Without AVX that round trip, which then
+// calls magnitudes from 2^63 on fractions: its callers box both kinds alike. True when r (RAX
+// unless told) holds the truncated integer then.
+bool ganz_test(JitUnit& u, uint32_t r) {
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) {
+        // VROUNDSD XMM1, XMM0, XMM0, 11: toward zero, the precision exception suppressed.
+        const uint8_t vroundsd[6] = {0xC4, 0xE3, 0x79, 0x0B, 0xC8, 0x0B};
+        x86::puf_bytes(u.code, vroundsd, 6);
+    } else {
+        x86::x_cvttsd2si(u.code, r, 0);
+        x86::x_cvtsi2sd(u.code, 1, r);
+    }
+    x86::x_ucomisd(u.code, 0, 1);
+    return !avx;
+}
 
 // The collector's inline allocation (gc::alloc_fast) repeated in the code: the next free cell of
 // the number class's taken bitmap word (counted when the word was taken). The record's tag and
@@ -8201,11 +8217,11 @@ void zahl_routinen(JitUnit& u) {
     if (noetig[ZAHL_BOX]) {
         anfang[ZAHL_BOX] = pos(u);
         for (uint64_t i = 0; i < zum_kasten.len; i++) flicken_hier(u, zum_kasten.ptr[i]);
-        x86::x_cvttsd2si(p, RAX, 0);
-        x86::x_cvtsi2sd(p, 1, RAX);
-        x86::x_ucomisd(p, 0, 1);
+        const bool getrunkt = ganz_test(u);
         uint64_t b1 = jcc_feld(u, CC_NE);
         uint64_t b2 = jcc_feld(u, CC_P);
+        // Integral: out of range (2^63 on and the infinities as CVTTSD2SI's 2^63) to the record.
+        if (!getrunkt) x86::x_cvttsd2si(p, RAX, 0);
         test_rr(u, RAX);
         uint64_t nz = jcc_feld(u, CC_NE);
         x86::x_movq_r_x(p, RDX, 0);

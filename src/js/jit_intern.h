@@ -85,6 +85,9 @@ template <class F> void konst_op(JitUnit& u, uint64_t wert, F emit) {
 // with XMM0 kept, for the boxing call. Uses RAX, RCX, RDX, RSI and RDI. With `zurueck` the
 // success path returns from the routine the code lies in instead (1 answered when emitted).
 uint64_t zahl_satz_inline(JitUnit& u, bool zurueck = false);
+// Whether XMM0 is integral, as the flags of UCOMISD XMM0 against its truncation in XMM1 (ZF set,
+// PF clear: integral); true when r holds the truncated integer too (r spent then).
+bool ganz_test(JitUnit& u, uint32_t r = x86::RAX);
 // The object new makes for a constructor, allocated inline (jit_neu.cpp): RAX the callee and RSI
 // its entry of the site, both kept; on success RDI holds the object and a jump added to fertig
 // is taken, else the code jumps to a field in fehl with nothing changed, or in ohne_zellen with

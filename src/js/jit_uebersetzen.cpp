@@ -496,6 +496,10 @@ uint64_t nativ_memo_jetzt(uint64_t slot) {
 
 void nativ_zahl(JitUnit& u, uint32_t wort, uint32_t xmm, CpBuf& nein);
 constexpr uint32_t NATIV_SKALA = 11;
+// Math.pow's number past NATIVE_MATH_FIRST, and the largest magnitude of an integral exponent
+// interp::js_pow raises by squaring (the rest is its own).
+constexpr uint64_t POW_NR = 6;
+constexpr int64_t POW_QUADRAT_MAX = 1024;
 
 // The built-in a site answers itself: the one its memo names while the code is made, else the
 // one its callee is read under (name_nr as jit_nativ_name_nr numbers the names), when the site's
@@ -507,11 +511,13 @@ uint64_t nativ_vor_ort(uint32_t name_nr, uint64_t jetzt, uint32_t this_reg, uint
         // pop, with the routine's case there (push is not: what its room refuses, the routine
         // would test again before its helper grows the storage)
         if (id == NATIVE_ARRAY_POP) return argc == 0 && this_reg != NICHT_DA && k(K_FELD) != 0 && k(K_GC_STATUS) != 0;
-        // abs, floor, ceil, round, trunc and sqrt of one argument; min and max of two
+        // abs, floor, ceil, round, trunc and sqrt of one argument; pow (with its record made in
+        // line), min and max of two
         if (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_FIRST + 5) return argc == 1;
+        if (id == NATIVE_MATH_FIRST + POW_NR) return argc == 2 && k(K_ZAHL_KLASSE) != 0 && k(K_GC_STATUS) != 0;
         return (id == NATIVE_MATH_FIRST + 7 || id == NATIVE_MATH_FIRST + 8) && argc == 2;
     };
-    static constexpr uint64_t NACH_NAME[14] = {0,
+    static constexpr uint64_t NACH_NAME[interp::JIT_NATIV_SELBST + 1] = {0,
                                                NATIVE_CHAR_CODE_AT,
                                                NATIVE_CHAR_AT,
                                                NATIVE_FROM_CHAR_CODE,
@@ -524,9 +530,10 @@ uint64_t nativ_vor_ort(uint32_t name_nr, uint64_t jetzt, uint32_t this_reg, uint
                                                NATIVE_MATH_FIRST + 7,
                                                NATIVE_MATH_FIRST + 8,
                                                0,
-                                               NATIVE_ARRAY_POP};
+                                               NATIVE_ARRAY_POP,
+                                               NATIVE_MATH_FIRST + POW_NR};
     if (jetzt != 0 && geht(jetzt)) return jetzt;
-    const uint64_t n = name_nr < 14 ? NACH_NAME[name_nr] : 0;
+    const uint64_t n = name_nr <= interp::JIT_NATIV_SELBST ? NACH_NAME[name_nr] : 0;
     return n != 0 && geht(n) ? n : 0;
 }
 
@@ -618,11 +625,10 @@ void nativ_zahl_hier(JitUnit& u, uint64_t m, uint32_t first, uint64_t slot, CpBu
         x86::x_test_rr(p, W64, RDX, RDX);
         zum_ruf(CC_LE);
         x86::x_arith_sd(p, 0x51, 0, 0);
-        x86::x_cvttsd2si(p, RCX, 0);
-        x86::x_cvtsi2sd(p, 1, RCX);
-        x86::x_ucomisd(p, 0, 1);
+        const bool getrunkt = ganz_test(u, RCX);
         const uint64_t b1 = jcc_feld(u, CC_NE);
         const uint64_t b2 = jcc_feld(u, CC_P);
+        if (!getrunkt) x86::x_cvttsd2si(p, RCX, 0);
         als_smi();
         const uint64_t fertig = jmp_feld(u);
         flicken_hier(u, b1);
@@ -637,6 +643,75 @@ void nativ_zahl_hier(JitUnit& u, uint64_t m, uint32_t first, uint64_t slot, CpBu
             flicken_hier(u, neu);
             x86::rr(p, 0x89, W64, RAX, RCX);
         }
+        flicken_hier(u, fertig);
+        return;
+    }
+    if (m == POW_NR) {
+        // pow of two numbers with an integral exponent n, |n| <= 1024: interp::js_pow's squaring,
+        // step for step (at most eleven), so every tier rounds alike; the answer boxed as the
+        // built-in's (a small integer, else a record made in line). Anything else the routine's.
+        lade(u, R11, first + 1);
+        nativ_zahl(u, R9, 0, ruf);
+        nativ_zahl(u, R11, 1, ruf);
+        x86::x_cvttsd2si(p, RDX, 1);
+        x86::x_cvtsi2sd(p, 2, RDX);
+        x86::x_ucomisd(p, 1, 2);
+        zum_ruf(CC_NE);
+        zum_ruf(CC_P);
+        // RDI |n| (out of range as CVTTSD2SI's 2^63 stays negative, above the bound unsigned).
+        x86::rr(p, 0x89, W64, RDX, RDI);
+        x86::x_test_rr(p, W64, RDI, RDI);
+        const uint64_t nicht_neg = jcc_feld(u, CC_NS);
+        x86::x_neg_r(p, W64, RDI);
+        flicken_hier(u, nicht_neg);
+        x86::alu_r_imm(p, ALU_CMP, W64, RDI, POW_QUADRAT_MAX);
+        zum_ruf(CC_A);
+        // XMM2 the product, XMM0 the base squared each step.
+        x86::x_mov_r_imm(p, W64, R11, int64_t(0x3FF0000000000000ull));  // 1.0
+        x86::x_movq_x_r(p, 2, R11);
+        const uint64_t schritt = pos(u);
+        x86::x_test_rr(p, W64, RDI, RDI);
+        const uint64_t fertig_quadrat = jcc_feld(u, CC_E);
+        x86::x_test_r_imm(p, W8, RDI, 1);
+        const uint64_t gerade = jcc_feld(u, CC_E);
+        x86::x_arith_sd(p, SD_MUL, 2, 0);
+        flicken_hier(u, gerade);
+        x86::x_arith_sd(p, SD_MUL, 0, 0);
+        x86::shift_r_imm(p, EXT_SHR, W64, RDI, 1);
+        flicken(u, jmp_feld(u), schritt);
+        flicken_hier(u, fertig_quadrat);
+        // A negative n: 1 / the product.
+        x86::x_movq_x_r(p, 0, R11);
+        x86::x_test_rr(p, W64, RDX, RDX);
+        const uint64_t kehrwert = jcc_feld(u, CC_S);
+        x86::sse_rr(p, 0xF2, 0, 0x10, 0, 2);  // MOVSD XMM0, XMM2
+        const uint64_t hat = jmp_feld(u);
+        flicken_hier(u, kehrwert);
+        x86::x_arith_sd(p, SD_DIV, 0, 2);
+        flicken_hier(u, hat);
+        // A small integer when integral, in range and not -0; NaN the routine's.
+        const bool getrunkt = ganz_test(u, RCX);
+        zum_ruf(CC_P);
+        const uint64_t bruch = jcc_feld(u, CC_NE);
+        if (!getrunkt) x86::x_cvttsd2si(p, RCX, 0);
+        x86::x_test_rr(p, W64, RCX, RCX);
+        const uint64_t nicht_null = jcc_feld(u, CC_NE);
+        x86::x_movq_r_x(p, RDX, 0);
+        x86::x_test_rr(p, W64, RDX, RDX);
+        const uint64_t minus_null = jcc_feld(u, CC_S);
+        flicken_hier(u, nicht_null);
+        x86::rr(p, 0x69, W64, RDX, RCX);  // IMUL RDX, RCX, imm32
+        x86::puf_d(p, uint32_t(1) << NATIV_SKALA);
+        const uint64_t gross = jcc_feld(u, CC_O);
+        x86::x_lea(p, W64, RCX, x86::mem_index(RCX, RCX, 1, 1));
+        const uint64_t fertig = jmp_feld(u);
+        for (uint64_t f : {bruch, minus_null, gross}) flicken_hier(u, f);
+        const uint64_t neu = zahl_satz_inline(u);
+        x86::rm(p, 0x8B, W64, RAX, reg_mem(first - 1));
+        x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+        zum_ruf(0xFF);
+        flicken_hier(u, neu);
+        x86::rr(p, 0x89, W64, RAX, RCX);
         flicken_hier(u, fertig);
         return;
     }

@@ -350,6 +350,21 @@ const Fall FAELLE[] = {
      "for (var i = 0; i < 3; i++) r.push(Math.max(a, b), Math.pow(a, b)); r.push(order.join(''));"
      "var saved = Math.floor; for (var i = 0; i < 4; i++) { r.push(Math.floor(2.5)); if (i == 1) Math.floor = function (q) { return 'mine' + q; }; } Math.floor = saved;"
      "var h = 0, s = r.join(); for (var i = 0; i < s.length; i++) h = (h * 31 + s.charCodeAt(i)) | 0; print(r.length, h, r.slice(0, 400));"},
+    {"double results that are integral, -0, past the small integers or not finite box as the executor boxes them",
+     "var xs = [0.5, -0.5, 1.5, 2.25, 1e-300, 4503599627370495.5, 2251799813685248.25, 9007199254740991, 4611686018427387904, 9223372036854775807, 1.8446744073709552e19, 1.7976931348623157e308, Infinity, -Infinity, NaN, -0];"
+     "var r = [], a = [10, 11, 12, 13]; function z(x) { return x === 0 ? (1 / x > 0 ? '+0' : '-0') : x; }"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < xs.length; i++) { var x = xs[i];"
+     "  var s = x + x, d = x - 0.5, p = x * 2, q = x / 0.25, m = -x * 0.5, t = (x + 0.5) - 0.5;"
+     "  r.push(z(s), z(d), z(p), z(q), z(m), z(t), s === 2 * x, a[d] === undefined ? '-' : a[d], p % 3, typeof (q | 0), z(x * 0), z(-x * 0)); }"
+     "print(r.join());"},
+    {"Math.pow of integral exponents in machine code: signed zeros, reciprocals, the squaring's bound, records and small integers",
+     "var xs = [10, 2, -2, 0.5, -0, 0, 1.0000001, 0.9, -3, Infinity, -Infinity, 1e-200, 1e200, NaN, -1.5, '3', null, {valueOf() { return 3; }}];"
+     "var ys = [3, 2, 0, -0, 1, -1, -3, 4, 52, 53, 1000, 1024, 1025, -1024, 2.5, NaN, Infinity, '2'];"
+     "var r = []; function z(x) { return x === 0 ? (1 / x > 0 ? '+0' : '-0') : x; }"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < xs.length; i++) for (var j = 0; j < ys.length; j++) r.push(z(Math.pow(xs[i], ys[j])));"
+     "var t = 0; for (var i = 0; i < 3000; i++) t += Math.pow(1 + i / 3000, 3) + Math.pow(i % 7 - 3, 5) + Math.pow(0.999, i % 1100);"
+     "r.push(t); var saved = Math.pow; for (var i = 0; i < 4; i++) { r.push(Math.pow(2, 3)); if (i == 1) Math.pow = function (a, b) { return 'mine' + a + b; }; } Math.pow = saved;"
+     "print(r.length, r.join());"},
     {"charCodeAt called from machine code: indices in and out of range, two-byte units, other receivers",
      "var s = 'ab\\u0100\\uD83D\\uDE00z', r = [], o = new String('xy');"
      "for (var k = 0; k < 3; k++) for (var i = -2; i < 8; i++) { r.push(s.charCodeAt(i), s.charCodeAt(i + 0.5), s.charCodeAt('' + i), 'q'.charCodeAt(), o.charCodeAt(i)); }"
