@@ -285,11 +285,6 @@ constexpr uint32_t MEMO_WEGE = STELLE_WEGE < 4 ? STELLE_WEGE : 4;
 inline Mem st_mem(uint32_t entry) { return x86::mem_disp(RSP, int32_t(ko(entry))); }
 inline Mem st_reg(uint32_t i) { return x86::mem_disp(RSP, RAHMEN_KOPF + int32_t(8 * i)); }
 
-void kopiere_feld(JitUnit& u, uint32_t entry) {
-    x86::rm(u.code, 0x8B, W64, RCX, feld(R12, entry));
-    x86::rm(u.code, 0x89, W64, RCX, st_mem(entry));
-}
-
 // RSI = the entry of the site's slot at RSI whose node is the callee's (RAX); no entry (or a
 // callee without a node, which an empty entry would match) is a guard, or a jump to a field
 // added to *fehl. RCX is scratch.
@@ -617,6 +612,20 @@ void nativ_zahl_hier(JitUnit& u, uint64_t m, uint32_t first, uint64_t slot, CpBu
         zum_ruf(CC_O);
         x86::x_lea(p, W64, RCX, x86::mem_index(RCX, RCX, 1, 1));
     };
+    // XMM0 in a new record made in line, in RCX; when that cannot be, the routine's with RAX and
+    // RSI again.
+    auto satz_oder_ruf = [&]() {
+        const uint64_t neu = zahl_satz_inline(u);
+        if (neu == 0) {
+            zum_ruf(0xFF);
+            return;
+        }
+        x86::rm(p, 0x8B, W64, RAX, reg_mem(first - 1));
+        x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+        zum_ruf(0xFF);
+        flicken_hier(u, neu);
+        x86::rr(p, 0x89, W64, RAX, RCX);
+    };
     if (m == 5) {
         // sqrt of x > 0 (infinity included): a small integer when the root is one, else a new
         // record, made in line; when that cannot be, the routine's with RAX and RSI again.
@@ -633,16 +642,7 @@ void nativ_zahl_hier(JitUnit& u, uint64_t m, uint32_t first, uint64_t slot, CpBu
         const uint64_t fertig = jmp_feld(u);
         flicken_hier(u, b1);
         flicken_hier(u, b2);
-        const uint64_t neu = zahl_satz_inline(u);
-        if (neu == 0) {
-            zum_ruf(0xFF);
-        } else {
-            x86::rm(p, 0x8B, W64, RAX, reg_mem(first - 1));
-            x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
-            zum_ruf(0xFF);
-            flicken_hier(u, neu);
-            x86::rr(p, 0x89, W64, RAX, RCX);
-        }
+        satz_oder_ruf();
         flicken_hier(u, fertig);
         return;
     }
@@ -706,12 +706,7 @@ void nativ_zahl_hier(JitUnit& u, uint64_t m, uint32_t first, uint64_t slot, CpBu
         x86::x_lea(p, W64, RCX, x86::mem_index(RCX, RCX, 1, 1));
         const uint64_t fertig = jmp_feld(u);
         for (uint64_t f : {bruch, minus_null, gross}) flicken_hier(u, f);
-        const uint64_t neu = zahl_satz_inline(u);
-        x86::rm(p, 0x8B, W64, RAX, reg_mem(first - 1));
-        x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
-        zum_ruf(0xFF);
-        flicken_hier(u, neu);
-        x86::rr(p, 0x89, W64, RAX, RCX);
+        satz_oder_ruf();
         flicken_hier(u, fertig);
         return;
     }
