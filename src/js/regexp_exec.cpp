@@ -3,6 +3,8 @@
 // helpers, and the natives of the RegExp constructor and prototype.
 #include "js/regexp.h"
 
+#include <cstddef>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
