@@ -2440,7 +2440,8 @@ void regexp_results_flush() { results_flush(); }
 namespace {
 
 // The set of a replace of re on s with template tmpl (REPLACE_WAYS slots), or null.
-[[gnu::always_inline]] inline ReplaceMemo* replace_set(const Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl) {
+[[gnu::always_inline]] inline ReplaceMemo* replace_set(const Realm* realm, const JsRegExp* re, const JsStr* s,
+                                                        const JsStr* tmpl) {
     constexpr uint64_t W32 = 0xFFFFFFFFull;
     const uint64_t n = s->len;
     if ((n | tmpl->len) > W32 || re->node > W32 || re->re_bits > 0xFF) return nullptr;
@@ -2460,8 +2461,9 @@ namespace {
                                                    const JsStr* tmpl) {
     for (uint64_t w = 0; w < REPLACE_WAYS; w++) {
         const ReplaceMemo* e = set + w;
-        if (e->subject != s || e->gen != g_result_gen || e->tmpl != tmpl || e->prog != re->re_prog || e->aux != re->re_aux || e->node != re->node || e->bits != re->re_bits ||
-            e->len != s->len || e->tlen != tmpl->len || e->rlen != e->result->len)
+        if (e->subject != s || e->gen != g_result_gen || e->tmpl != tmpl || e->prog != re->re_prog ||
+            e->aux != re->re_aux || e->node != re->node || e->bits != re->re_bits || e->len != s->len ||
+            e->tlen != tmpl->len || e->rlen != e->result->len)
             continue;
         return val::as_value(e->result);
     }
