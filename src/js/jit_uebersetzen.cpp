@@ -3466,28 +3466,22 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         // this: the new object, kept in RDI and from the budget step on in the spill area and
         // the callee frame, both on the machine stack the collector scans. The inline object
         // leaves RSI the entry; only the helper's call needs it kept.
-        CpBuf zum_helfer, ohne_zellen, gemacht;
+        CpBuf zum_helfer, bereit, gemacht;
         mem::cp_init(zum_helfer);
-        mem::cp_init(ohne_zellen);
+        mem::cp_init(bereit);
         mem::cp_init(gemacht);
         const uint64_t vor_objekt = pos(u);
         uint64_t ohne_flags = 0;
         // Nothing emitted: the helper's alone.
-        (void)neu_objekt_inline(u, zum_helfer, ohne_zellen, gemacht, &ohne_flags);
+        (void)neu_objekt_inline(u, zum_helfer, bereit, gemacht, &ohne_flags);
         flicken(u, neu_gefunden, ohne_flags != 0 ? ohne_flags : vor_objekt);
-        // The helper's fifth argument: the prototype when the code found it (only the cells
-        // were missing), else 0.
-        uint64_t mit_proto = 0;
-        if (ohne_zellen.len != 0) {
-            for (uint64_t i = 0; i < ohne_zellen.len; i++) flicken_hier(u, ohne_zellen.ptr[i]);
-            x86::rr(p, 0x89, W64, RDI, R8);
-            mit_proto = jmp_feld(u);
-        }
-        mem::cp_free(ohne_zellen);
+        // The helper's fifth argument (R8): the prototype when the maker found it (only the
+        // cells were missing), else 0.
         for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
         mem::cp_free(zum_helfer);
         x86::alu_rr(p, ALU_XOR, W32, R8, R8);
-        if (mit_proto != 0) flicken_hier(u, mit_proto);
+        for (uint64_t i = 0; i < bereit.len; i++) flicken_hier(u, bereit.ptr[i]);
+        mem::cp_free(bereit);
         x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
         x86::rr(p, 0x89, W64, R13, RDI);
         x86::rr(p, 0x89, W64, RSI, RCX);
@@ -6649,6 +6643,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         if (u.anfuegen_rufe.len != 0 && !bib_nutzen(u, u.anfuegen_rufe.ptr, u.anfuegen_rufe.len, 1, BIB_ANFUEGEN))
             anfuegen_routine(u);
         if (u.hk_rufe.len != 0) hk_routinen(u);
+        if (u.neu_rufe.len != 0 && !bib_nutzen(u, u.neu_rufe.ptr, u.neu_rufe.len, 1, BIB_NEU)) neu_routine(u);
         if (u.zahl_rufe.len != 0) zahl_routinen(u);
         // The cold-call tails, one per helper used; their exits drop the tail's return address
         // first, then leave as the sites' own exits did.
