@@ -480,7 +480,14 @@ void neu_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
     for (uint64_t i = 0; i < u.neu_rufe.len; i++) flicken(u, u.neu_rufe.ptr[i], anfang);
-    bib_merken(u, BIB_NEU, anfang);
+    // Shared with later units only once every class it takes cells of is made: before, its
+    // refusals for want of cells are the helper's, which a later unit's own maker refills.
+    const uint64_t sechzehn = val::table_class_slot(VORLAGE_MAX);
+    if (zellklasse_fest(val::obj_short_class_slot()).adr != 0 &&
+        zellklasse_sortiert(val::table_class_slot(val::PROP_MAP_FIRST)).adr != 0 &&
+        zellklasse_sortiert(val::table_class_slot(val::PROP_ORDER_INLINE)).adr != 0 &&
+        (sechzehn == 0 || zellklasse_sortiert(sechzehn).adr != 0))
+        bib_merken(u, BIB_NEU, anfang);
     CpBuf fehl, ohne_zellen;
     mem::cp_init(fehl);
     mem::cp_init(ohne_zellen);
