@@ -46,7 +46,7 @@ constexpr uint32_t FELD_TA = 4;  // typed-array bases per loop head
 constexpr uint32_t FELD_INV = 10 + 2 * FELD_TA;  // the head's tested number and small-integer registers
 constexpr uint32_t FELD_WORTE = FELD_INV + 16;
 constexpr uint32_t FELD_FEHL_MAX = 4;  // failed head tests before a loop's unit is made without
-constexpr uint32_t LISTEN_VORRAT = 38;                 // lists of a unit
+constexpr uint32_t LISTEN_VORRAT = 40;                 // lists of a unit
 constexpr uint64_t LISTE_VORRAT_MAX = uint64_t(1) << 14;  // words of a list kept for the next unit
 constexpr uint64_t BEREICH = KAPPE + (uint64_t(16) << 20);  // the cap and room for the unit that passes it
 // The data blocks the generated code reads (call-site slots, memos) come from this many bytes
@@ -207,7 +207,9 @@ constexpr uint32_t BIB_TA = BIB_NAME + 9;                 // the typed-array len
 constexpr uint32_t BIB_FEHLT = BIB_NAME + 10;             // the probe for a key's absence
 constexpr uint32_t BIB_ANFUEGEN = BIB_NAME + 11;          // the add of a store's second chance
 constexpr uint32_t BIB_HELFER_KALT = BIB_NAME + 12;       // + HK_*: a second chance's helper, then the cold instruction
-constexpr uint32_t BIB_ANZAHL = BIB_NAME + 15;
+constexpr uint32_t BIB_NEU = BIB_NAME + 15;               // the object maker of new sites
+constexpr uint32_t BIB_WEITER = BIB_NAME + 16;            // the proof of a forwarder's record at new sites
+constexpr uint32_t BIB_ANZAHL = BIB_NAME + 17;
 
 // A kept list's block: a CpBuf without its length, so that every unit list fits the state's page.
 struct ListeVorrat {
@@ -519,6 +521,8 @@ struct JitUnit {
     CpBuf fehlt_rufe;    // call fields of the unit's shared probe for a key's absence
     CpBuf anfuegen_rufe;  // call fields of the unit's shared add routine (second chances of stores)
     CpBuf hk_rufe;        // pairs (call field, HK_*) of the unit's shared helper-then-cold routines
+    CpBuf neu_rufe;       // call fields of the unit's shared object maker (new sites)
+    CpBuf weiter_rufe;    // call fields of the unit's shared proof of a forwarder's record (new sites)
     CpBuf zahl_rufe;     // pairs (call field, ZAHL_*) of the unit's shared number and element routines
     CpBuf verketten_rufe;  // call fields of the unit's shared string-join routine (second chances of additions)
     CpBuf zeichen_rufe;    // call fields of the unit's shared string-element routine (second chances of element reads)

@@ -88,13 +88,16 @@ uint64_t zahl_satz_inline(JitUnit& u, bool zurueck = false);
 // Whether XMM0 is integral, as the flags of UCOMISD XMM0 against its truncation in XMM1 (ZF set,
 // PF clear: integral); true when r holds the truncated integer too (r spent then).
 bool ganz_test(JitUnit& u, uint32_t r = x86::RAX);
-// The object new makes for a constructor, allocated inline (jit_neu.cpp): RAX the callee and RSI
-// its entry of the site, both kept; on success RDI holds the object and a jump added to fertig
-// is taken, else the code jumps to a field in fehl with nothing changed, or in ohne_zellen with
-// RDI the prototype found (no free cell). False when nothing was emitted. *ohne_flags is the
-// offset behind its test of the callee's flags, where code that proved them (the callee a site
-// entry's memo) may enter; 0 with nothing emitted. Uses RCX, RDX, RDI, R8-R11 and XMM0.
-bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, CpBuf& fertig, uint64_t* ohne_flags);
+// The object new makes for a constructor (jit_neu.cpp): the site tests the callee's flags and
+// calls the unit's shared maker (neu_routine), RAX the callee and RSI its entry of the site, both
+// kept; on success RDI holds the object and a jump added to fertig is taken, else the code jumps
+// to a field in fehl with nothing changed, or in bereit with R8 the prototype found (no free
+// cell) or 0. False when nothing was emitted. *ohne_flags is the offset behind the test of the
+// flags, where code that proved them (the callee a site entry's memo) may enter; 0 with nothing
+// emitted. Uses RCX, RDX, RDI, R8-R11 and XMM0.
+bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& bereit, CpBuf& fertig, uint64_t* ohne_flags);
+// The shared maker those sites call (u.neu_rufe), emitted once after the stubs.
+void neu_routine(JitUnit& u);
 // The collector's inline take of one cell (jit_neu.cpp): class record in k (or at the address
 // direkt, which the code reaches without a register, as klasse_laden answers it), its free bits
 // in f, the cell into z, t a scratch register; zelle the class's cell size when known, else 0.

@@ -323,9 +323,9 @@ void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, ui
     x_add_r_m(p, W64, z, feld(F_BASIS));
 }
 
-// The refusals of a make for want of cells (leer, its classes' records a and b): the taken words
-// refilled and the allocation tried again from nochmal, where RAX is the callee and RSI the site's
-// entry; where nothing was taken (a collection due or under way), the helper's (fehl). Refusals of
+// The refusals of a make for want of cells (leer, its classes' records a and b), in the shared
+// maker: the taken words refilled and the allocation tried again from nochmal, where RAX is the
+// callee and RSI the site's entry; where nothing was taken (a collection due or under way), the helper's (fehl). Refusals of
 // classes not known yet stay the caller's (ohne_zellen).
 static void neu_nachfuellen(JitUnit& u, CpBuf& leer, uint64_t a, uint64_t b, uint64_t nochmal, CpBuf& fehl, CpBuf& ohne_zellen) {
     if (a == 0 || b == 0 || k(K_ZELLEN) == 0) {
@@ -335,13 +335,15 @@ static void neu_nachfuellen(JitUnit& u, CpBuf& leer, uint64_t a, uint64_t b, uin
     if (leer.len == 0) return;
     Puf& p = u.code;
     for (uint64_t i = 0; i < leer.len; i++) flicken_hier(u, leer.ptr[i]);
-    // Two pushes keep RSP as aligned as the site has it for its own calls.
+    // Three pushes behind the routine's return address keep RSP as aligned as the site has it.
     x_push_r(p, RAX);
+    x_push_r(p, RSI);
     x_push_r(p, RSI);
     x_mov_r_imm(p, W64, RDI, int64_t(a));
     x_mov_r_imm(p, W64, RSI, int64_t(b));
     ruf_eintrag(u, K_ZELLEN);
     rr(p, 0x89, W32, RAX, RCX);
+    x_pop_r(p, RSI);
     x_pop_r(p, RSI);
     x_pop_r(p, RAX);
     x_test_rr(p, W32, RCX, RCX);
@@ -349,19 +351,18 @@ static void neu_nachfuellen(JitUnit& u, CpBuf& leer, uint64_t a, uint64_t b, uin
     liste_an(u, fehl, uint32_t(jmp_feld(u)));
 }
 
-bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, CpBuf& fertig, uint64_t* ohne_flags) {
-    *ohne_flags = 0;
+// The object maker's body, from its start (anfang, where a refill tries again): refusals before
+// the prototype is found jump to a field in fehl, those for want of cells after it to one in
+// ohne_zellen (RDI the prototype); the object made returns with RDI and ZF set.
+static void neu_machen(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, uint64_t anfang) {
     const uint64_t obj_klasse = val::obj_short_class_slot();
     const uint64_t klein = val::table_class_slot(val::PROP_MAP_FIRST), gross = val::table_class_slot(val::PROP_ORDER_INLINE);
-    if (k(K_GC_STATUS) == 0 || k(K_KEY_PROTOTYPE) == 0 || obj_klasse == 0 || klein == 0 || gross == 0) return false;
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    // A constructor made whole (its table holds its keys), no arrow.
-    rm(p, 0x8B, W32, RCX, m(RAX, O_FLAGS));
-    alu_r_imm(p, ALU_AND, W32, RCX, int64_t(val::FN_CONSTRUCTOR | val::FN_ARROW | val::FN_LAZY));
-    alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::FN_CONSTRUCTOR));
-    nein(CC_NE);
-    *ohne_flags = pos(u);
+    auto gemacht = [&]() {
+        alu_rr(p, ALU_XOR, W32, RCX, RCX);
+        x_ret(p);
+    };
     // No collection phase: the stores below take the barrier's plain path.
     alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
     nein(CC_NE);
@@ -413,25 +414,25 @@ bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, CpBuf& ferti
     const uint64_t obj_adr = zellklasse_fest(obj_klasse).adr;
     auto nachfuellen = [&]() {
         for (uint32_t i = 0; i < 4; i++) {
-            neu_nachfuellen(u, leer[i], obj_adr, zellklasse_sortiert(leer_tafel[i]).adr, *ohne_flags, fehl, ohne_zellen);
+            neu_nachfuellen(u, leer[i], obj_adr, zellklasse_sortiert(leer_tafel[i]).adr, anfang, fehl, ohne_zellen);
             mem::cp_free(leer[i]);
         }
     };
     machen(u, val::PROP_MAP_FIRST, obj_klasse, klein, leer[0]);
-    liste_an(u, fertig, uint32_t(jmp_feld(u)));
+    gemacht();
     flicken_hier(u, zu_gross);
     alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::PROTO_KEYS_FREE - 2));
     const uint64_t sechzehn = val::table_class_slot(VORLAGE_MAX);
     const uint64_t gezaehlt = sechzehn != 0 ? jcc_feld(u, CC_A) : 0;
     if (sechzehn == 0) nein(CC_A);
     machen(u, val::PROP_ORDER_INLINE, obj_klasse, gross, leer[1]);
-    liste_an(u, fertig, uint32_t(jmp_feld(u)));
+    gemacht();
     // Seven keys or more: the object is tallied for the vote on its prototype's hint (sized_keys),
     // seven in a table of 8 slots, eight to eleven in one of 16. The hint's count about to wrap
     // (it halves then) and larger hints are the helper's, the prototype found.
     if (gezaehlt == 0) {
         nachfuellen();
-        return true;
+        return;
     }
     flicken_hier(u, gezaehlt);
     constexpr uint64_t GEZAEHLT_MAX = 11;
@@ -446,13 +447,62 @@ bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, CpBuf& ferti
     alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::PROTO_KEYS_FREE - 1));
     const uint64_t breit = jcc_feld(u, CC_A);
     machen(u, val::PROP_ORDER_INLINE, obj_klasse, gross, leer[2], true);
-    liste_an(u, fertig, uint32_t(jmp_feld(u)));
+    gemacht();
     flicken_hier(u, breit);
     leer_tafel[3] = sechzehn;
     machen(u, VORLAGE_MAX, obj_klasse, sechzehn, leer[3], true);
-    liste_an(u, fertig, uint32_t(jmp_feld(u)));
+    gemacht();
     nachfuellen();
+}
+
+bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& bereit, CpBuf& fertig, uint64_t* ohne_flags) {
+    *ohne_flags = 0;
+    const uint64_t obj_klasse = val::obj_short_class_slot();
+    const uint64_t klein = val::table_class_slot(val::PROP_MAP_FIRST), gross = val::table_class_slot(val::PROP_ORDER_INLINE);
+    if (k(K_GC_STATUS) == 0 || k(K_KEY_PROTOTYPE) == 0 || obj_klasse == 0 || klein == 0 || gross == 0) return false;
+    Puf& p = u.code;
+    // A constructor made whole (its table holds its keys), no arrow.
+    rm(p, 0x8B, W32, RCX, m(RAX, O_FLAGS));
+    alu_r_imm(p, ALU_AND, W32, RCX, int64_t(val::FN_CONSTRUCTOR | val::FN_ARROW | val::FN_LAZY));
+    alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::FN_CONSTRUCTOR));
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    *ohne_flags = pos(u);
+    // The making itself is the unit's shared routine; a refusal comes back with R8 set.
+    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+    puf_bytes(p, ruf, 5);
+    liste_an(u, u.neu_rufe, uint32_t(pos(u) - 4));
+    liste_an(u, fertig, uint32_t(jcc_feld(u, CC_E)));
+    liste_an(u, bereit, uint32_t(jmp_feld(u)));
     return true;
+}
+
+void neu_routine(JitUnit& u) {
+    Puf& p = u.code;
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.neu_rufe.len; i++) flicken(u, u.neu_rufe.ptr[i], anfang);
+    // Shared with later units only once every class it takes cells of is made: before, its
+    // refusals for want of cells are the helper's, which a later unit's own maker refills.
+    const uint64_t sechzehn = val::table_class_slot(VORLAGE_MAX);
+    if (zellklasse_fest(val::obj_short_class_slot()).adr != 0 &&
+        zellklasse_sortiert(val::table_class_slot(val::PROP_MAP_FIRST)).adr != 0 &&
+        zellklasse_sortiert(val::table_class_slot(val::PROP_ORDER_INLINE)).adr != 0 &&
+        (sechzehn == 0 || zellklasse_sortiert(sechzehn).adr != 0))
+        bib_merken(u, BIB_NEU, anfang);
+    CpBuf fehl, ohne_zellen;
+    mem::cp_init(fehl);
+    mem::cp_init(ohne_zellen);
+    neu_machen(u, fehl, ohne_zellen, anfang);
+    // Refused: R8 the prototype found (only the cells were missing) or 0, ZF clear.
+    for (uint64_t i = 0; i < ohne_zellen.len; i++) flicken_hier(u, ohne_zellen.ptr[i]);
+    rr(p, 0x89, W64, RDI, R8);
+    const uint64_t zurueck = jmp_feld(u);
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    alu_rr(p, ALU_XOR, W32, R8, R8);
+    flicken_hier(u, zurueck);
+    alu_r_imm(p, ALU_OR, W32, RCX, 1);
+    x_ret(p);
+    mem::cp_free(fehl);
+    mem::cp_free(ohne_zellen);
 }
 
 bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {

@@ -3180,19 +3180,23 @@ uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t cal
 // another constructor, or out of date, asks the helper (until it has refused often) and takes the
 // constructor's call this time; a method the slot misses is the site's slow path, nothing having
 // run. The answered field jumps with RDX the object to where the site stores its result.
-uint64_t weiter_neu(JitUnit& u, uint32_t b, uint32_t c, uint32_t n, uint64_t slot) {
+// The proof of a forwarder's record, shared by the unit's new sites (u.weiter_rufe): RSI the
+// constructor's entry, RAX the constructor, RDI the fresh object and R8 the record, all kept.
+// ZF set with RCX the method when the proof stands; else EDX 1 for a constructor whose body
+// forwards nothing (its call is taken), 2 for a record to ask the helper about.
+void weiter_routine(JitUnit& u) {
     Puf& p = u.code;
-    const uint64_t rec = slot + 2 * STELLE_BYTES, ziel_slot = slot + STELLE_BYTES;
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.weiter_rufe.len; i++) flicken(u, u.weiter_rufe.ptr[i], anfang);
+    bib_merken(u, BIB_WEITER, anfang);
     auto w = [](uint32_t i) { return int32_t(8 * i); };
     CpBuf neu_pruefen;
     mem::cp_init(neu_pruefen);
     auto nochmal = [&](uint32_t cc) { liste_an(u, neu_pruefen, uint32_t(jcc_feld(u, cc))); };
-    rax_vergessen(u);
     // Only a forwarding body (the entry's mode bit) can be one that forwards and nothing else.
     static_assert(interp::JIT_STELLE_FWD == 0x200, "byte 25's 0x02");
     x86::x_test_m_imm(p, W8, x86::mem_disp(RSI, 25), 0x02);
     const uint64_t kein_fwd = jcc_feld(u, CC_E);
-    x86::x_mov_r_imm(p, W64, R8, int64_t(rec));
     x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 0));
     x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, w(interp::JIT_WN_KNOTEN)));
     nochmal(CC_NE);
@@ -3216,13 +3220,35 @@ uint64_t weiter_neu(JitUnit& u, uint32_t b, uint32_t c, uint32_t n, uint64_t slo
     x86::rm(p, 0x8B, W64, RDX, x86::mem_disp(RDX, 0));
     x86::rm(p, 0x3B, W64, RDX, x86::mem_disp(R8, w(interp::JIT_WN_APPLY)));
     nochmal(CC_NE);
+    x86::x_ret(p);
+    flicken_hier(u, kein_fwd);
+    flicken_hier(u, kein);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    const uint64_t zurueck = jmp_feld(u);
+    for (uint64_t i = 0; i < neu_pruefen.len; i++) flicken_hier(u, neu_pruefen.ptr[i]);
+    mem::cp_free(neu_pruefen);
+    x86::x_mov_r_imm(p, W32, RDX, 2);
+    flicken_hier(u, zurueck);
+    x86::x_test_rr(p, W32, RDX, RDX);
+    x86::x_ret(p);
+}
+
+uint64_t weiter_neu(JitUnit& u, uint32_t b, uint32_t c, uint32_t n, uint64_t slot) {
+    Puf& p = u.code;
+    const uint64_t rec = slot + 2 * STELLE_BYTES, ziel_slot = slot + STELLE_BYTES;
+    auto w = [](uint32_t i) { return int32_t(8 * i); };
+    rax_vergessen(u);
+    x86::x_mov_r_imm(p, W64, R8, int64_t(rec));
+    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+    x86::puf_bytes(p, ruf, 5);
+    liste_an(u, u.weiter_rufe, uint32_t(pos(u) - 4));
+    const uint64_t anders = jcc_feld(u, CC_NE);
     // The method's call as a callt's (this the object), the object kept beside the frame, where
     // the collector's scan of the machine stack finds it.
     x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, 8));
     x86::rr(p, 0x89, W64, RCX, RAX);
     x86::x_mov_r_imm(p, W64, RSI, int64_t(ziel_slot));
     x86::x_lea(p, W64, R10, reg_mem(b + 1 < 256 ? b + 1 : 255));
-    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
     CpBuf treffer;
     mem::cp_init(treffer);
     for (uint32_t i = 0; i < MEMO_WEGE; i++) {
@@ -3248,8 +3274,9 @@ uint64_t weiter_neu(JitUnit& u, uint32_t b, uint32_t c, uint32_t n, uint64_t slo
     const uint64_t fertig = jmp_feld(u);
     // The helper, with the entry kept in the record and the object beside the frame; the
     // constructor is called this time.
-    for (uint64_t i = 0; i < neu_pruefen.len; i++) flicken_hier(u, neu_pruefen.ptr[i]);
-    mem::cp_free(neu_pruefen);
+    flicken_hier(u, anders);
+    x86::alu_r_imm(p, ALU_CMP, W32, RDX, 1);
+    const uint64_t kein = jcc_feld(u, CC_E);
     x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(R8, w(interp::JIT_WN_FEHL)), int64_t(interp::JIT_WN_FEHL_MAX));
     const uint64_t genug = jcc_feld(u, CC_AE);
     x86::rm(p, 0x89, W64, RSI, x86::mem_disp(R8, w(interp::JIT_WN_EINTRAG)));
@@ -3267,7 +3294,6 @@ uint64_t weiter_neu(JitUnit& u, uint32_t b, uint32_t c, uint32_t n, uint64_t slo
     x86::rm(p, 0x8B, W64, RAX, reg_mem(b));
     flicken_hier(u, genug);
     flicken_hier(u, kein);
-    flicken_hier(u, kein_fwd);
     rax_vergessen(u);
     return fertig;
 }
@@ -3461,28 +3487,22 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         // this: the new object, kept in RDI and from the budget step on in the spill area and
         // the callee frame, both on the machine stack the collector scans. The inline object
         // leaves RSI the entry; only the helper's call needs it kept.
-        CpBuf zum_helfer, ohne_zellen, gemacht;
+        CpBuf zum_helfer, bereit, gemacht;
         mem::cp_init(zum_helfer);
-        mem::cp_init(ohne_zellen);
+        mem::cp_init(bereit);
         mem::cp_init(gemacht);
         const uint64_t vor_objekt = pos(u);
         uint64_t ohne_flags = 0;
         // Nothing emitted: the helper's alone.
-        (void)neu_objekt_inline(u, zum_helfer, ohne_zellen, gemacht, &ohne_flags);
+        (void)neu_objekt_inline(u, zum_helfer, bereit, gemacht, &ohne_flags);
         flicken(u, neu_gefunden, ohne_flags != 0 ? ohne_flags : vor_objekt);
-        // The helper's fifth argument: the prototype when the code found it (only the cells
-        // were missing), else 0.
-        uint64_t mit_proto = 0;
-        if (ohne_zellen.len != 0) {
-            for (uint64_t i = 0; i < ohne_zellen.len; i++) flicken_hier(u, ohne_zellen.ptr[i]);
-            x86::rr(p, 0x89, W64, RDI, R8);
-            mit_proto = jmp_feld(u);
-        }
-        mem::cp_free(ohne_zellen);
+        // The helper's fifth argument (R8): the prototype when the maker found it (only the
+        // cells were missing), else 0.
         for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
         mem::cp_free(zum_helfer);
         x86::alu_rr(p, ALU_XOR, W32, R8, R8);
-        if (mit_proto != 0) flicken_hier(u, mit_proto);
+        for (uint64_t i = 0; i < bereit.len; i++) flicken_hier(u, bereit.ptr[i]);
+        mem::cp_free(bereit);
         x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
         x86::rr(p, 0x89, W64, R13, RDI);
         x86::rr(p, 0x89, W64, RSI, RCX);
@@ -6644,6 +6664,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         if (u.anfuegen_rufe.len != 0 && !bib_nutzen(u, u.anfuegen_rufe.ptr, u.anfuegen_rufe.len, 1, BIB_ANFUEGEN))
             anfuegen_routine(u);
         if (u.hk_rufe.len != 0) hk_routinen(u);
+        if (u.neu_rufe.len != 0 && !bib_nutzen(u, u.neu_rufe.ptr, u.neu_rufe.len, 1, BIB_NEU)) neu_routine(u);
+        if (u.weiter_rufe.len != 0 && !bib_nutzen(u, u.weiter_rufe.ptr, u.weiter_rufe.len, 1, BIB_WEITER)) weiter_routine(u);
         if (u.zahl_rufe.len != 0) zahl_routinen(u);
         // The cold-call tails, one per helper used; their exits drop the tail's return address
         // first, then leave as the sites' own exits did.
