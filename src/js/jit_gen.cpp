@@ -340,7 +340,6 @@ void zahl_zurueck(JitUnit& u, uint32_t d, bool status = false) {
     // integral one, and a class with no free cell, take the shared routine.
     uint64_t ganz = 0, fertig = 0;
     if (k(K_ZAHL_KLASSE) != 0 && k(K_GC_STATUS) != 0) {
-        Puf& p = u.code;
         rax_vergessen(u);
         (void)ganz_test(u);  // the boxing routine truncates again
         const uint64_t bruch = jcc_feld(u, CC_P);
