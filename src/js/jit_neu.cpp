@@ -325,8 +325,8 @@ void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, ui
 
 // The refusals of a make for want of cells (leer, its classes' records a and b), in the shared
 // maker: the taken words refilled and the allocation tried again from nochmal, where RAX is the
-// callee and RSI the site's entry; where nothing was taken (a collection due or under way), the helper's (fehl). Refusals of
-// classes not known yet stay the caller's (ohne_zellen).
+// callee and RSI the site's entry; where nothing was taken (a collection due or under way), the
+// helper's (fehl). Refusals of classes not known yet stay the caller's (ohne_zellen).
 static void neu_nachfuellen(JitUnit& u, CpBuf& leer, uint64_t a, uint64_t b, uint64_t nochmal, CpBuf& fehl, CpBuf& ohne_zellen) {
     if (a == 0 || b == 0 || k(K_ZELLEN) == 0) {
         for (uint64_t i = 0; i < leer.len; i++) liste_an(u, ohne_zellen, leer.ptr[i]);
