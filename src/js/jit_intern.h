@@ -88,6 +88,8 @@ uint64_t zahl_satz_inline(JitUnit& u, bool zurueck = false);
 // Whether XMM0 is integral, as the flags of UCOMISD XMM0 against its truncation in XMM1 (ZF set,
 // PF clear: integral); true when r holds the truncated integer too (r spent then).
 bool ganz_test(JitUnit& u, uint32_t r = x86::RAX);
+// A call of one of the unit's shared routines, its field noted in liste for the routine's address.
+void routine_rufen(JitUnit& u, CpBuf& liste);
 // The object new makes for a constructor (jit_neu.cpp): the site tests the callee's flags and
 // calls the unit's shared maker (neu_routine), RAX the callee and RSI its entry of the site, both
 // kept; on success RDI holds the object and a jump added to fertig is taken, else the code jumps

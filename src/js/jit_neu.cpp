@@ -468,9 +468,7 @@ bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& bereit, CpBuf& fertig, ui
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
     *ohne_flags = pos(u);
     // The making itself is the unit's shared routine; a refusal comes back with R8 set.
-    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
-    puf_bytes(p, ruf, 5);
-    liste_an(u, u.neu_rufe, uint32_t(pos(u) - 4));
+    routine_rufen(u, u.neu_rufe);
     liste_an(u, fertig, uint32_t(jcc_feld(u, CC_E)));
     liste_an(u, bereit, uint32_t(jmp_feld(u)));
     return true;

@@ -3239,9 +3239,7 @@ uint64_t weiter_neu(JitUnit& u, uint32_t b, uint32_t c, uint32_t n, uint64_t slo
     auto w = [](uint32_t i) { return int32_t(8 * i); };
     rax_vergessen(u);
     x86::x_mov_r_imm(p, W64, R8, int64_t(rec));
-    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
-    x86::puf_bytes(p, ruf, 5);
-    liste_an(u, u.weiter_rufe, uint32_t(pos(u) - 4));
+    routine_rufen(u, u.weiter_rufe);
     const uint64_t anders = jcc_feld(u, CC_NE);
     // The method's call as a callt's (this the object), the object kept beside the frame, where
     // the collector's scan of the machine stack finds it.
@@ -3249,6 +3247,7 @@ uint64_t weiter_neu(JitUnit& u, uint32_t b, uint32_t c, uint32_t n, uint64_t slo
     x86::rr(p, 0x89, W64, RCX, RAX);
     x86::x_mov_r_imm(p, W64, RSI, int64_t(ziel_slot));
     x86::x_lea(p, W64, R10, reg_mem(b + 1 < 256 ? b + 1 : 255));
+    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
     CpBuf treffer;
     mem::cp_init(treffer);
     for (uint32_t i = 0; i < MEMO_WEGE; i++) {
