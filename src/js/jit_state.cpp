@@ -51,16 +51,22 @@ bool zaehlen(JitState* st, int64_t slot, uint32_t schwelle) {
     return true;
 }
 
-// After every collection: no memo of a call-site entry names a callee any more (its object may
-// be gone and its address taken by another). So also when an object's version starts over.
-void memos_leeren(void* ctx) {
-    const JitState* st = static_cast<const JitState*>(ctx);
+// Calls f on every call-site entry (JIT_STELLE_WORTE words) of the state's entry blocks.
+template <typename F>
+void stellen_besuchen(const JitState* st, F f) {
     constexpr uint64_t W = interp::JIT_STELLE_WORTE;
     for (uint64_t i = 0; i + 3 < st->stellen.len; i += 4) {
         auto* e = reinterpret_cast<uint64_t*>(wort64(st->stellen, i));
         const uint64_t n = wort64(st->stellen, i + 2) / (8 * W);
-        for (uint64_t j = 0; j < n; j++) e[W * j + interp::JIT_STELLE_MEMO] = interp::JIT_MEMO_LEER;
+        for (uint64_t j = 0; j < n; j++) f(e + W * j);
     }
+}
+
+// After every collection: no memo of a call-site entry names a callee any more (its object may
+// be gone and its address taken by another). So also when an object's version starts over.
+void memos_leeren(void* ctx) {
+    const JitState* st = static_cast<const JitState*>(ctx);
+    stellen_besuchen(st, [](uint64_t* e) { e[interp::JIT_STELLE_MEMO] = interp::JIT_MEMO_LEER; });
     // A prototype memo entry's stamp is its second word; the epoch is never 0.
     for (uint64_t i = 0; i + 3 < st->merke.len; i += 4) {
         auto* e = reinterpret_cast<uint64_t*>(wort64(st->merke, i));
@@ -439,6 +445,22 @@ uint32_t* feld_platz(JitState* st, uint64_t kopf, bool anlegen) {
     return st->felder.ptr + n;
 }
 
+namespace {
+
+// The unit under key k (of code position start) is asked for again from a count of 0: its old
+// code, 0 when it has none.
+uint64_t neu_fragen(JitState* st, uint32_t k, uint64_t start) {
+    const int64_t slot = suchen(st, k, false);
+    if (slot < 0 || start >= POS_MAX) return 0;
+    const uint64_t alt = tab_code(st, slot);
+    if (alt < 2) return 0;
+    setze64(st->tab, uint64_t(slot) * 4 + 2, CODE_NEU);
+    mem::cp_set(st->tab, uint64_t(slot) * 4 + 1, 0);
+    return alt;
+}
+
+}  // namespace
+
 void jit_feld_fehl(JitState* st, uint64_t kopf) {
     uint32_t* e = feld_platz(st, kopf, false);
     if (e == nullptr || e[1] >= FELD_FEHL_MAX) return;
@@ -447,10 +469,7 @@ void jit_feld_fehl(JitState* st, uint64_t kopf) {
     // The loop's unit is asked for again from a count of 0; its old code stays mapped for the
     // frames still in it. A body's unit keeps its test, which leaves to the executor at the head,
     // where the loop's new unit takes over.
-    const int64_t slot = suchen(st, uint32_t(kopf), false);
-    if (slot < 0 || kopf >= POS_MAX || tab_code(st, slot) < 2) return;
-    setze64(st->tab, uint64_t(slot) * 4 + 2, CODE_NEU);
-    mem::cp_set(st->tab, uint64_t(slot) * 4 + 1, 0);
+    neu_fragen(st, uint32_t(kopf), kopf);
 }
 
 namespace {
@@ -459,25 +478,16 @@ namespace {
 // site's entry that names its code is emptied, so that the calls come to the executor, which makes
 // the new one. Frames in the old code finish there (it stays mapped until jit_frei).
 void rumpf_neu(JitState* st, uint32_t start) {
-    const int64_t slot = suchen(st, start | RUMPF_BIT, false);
-    if (slot < 0 || start >= POS_MAX) return;
-    const uint64_t alt = tab_code(st, slot);
-    if (alt < 2) return;
-    setze64(st->tab, uint64_t(slot) * 4 + 2, CODE_NEU);
-    mem::cp_set(st->tab, uint64_t(slot) * 4 + 1, 0);
+    const uint64_t alt = neu_fragen(st, start | RUMPF_BIT, start);
+    if (alt == 0) return;
     const uint32_t m = (start >> 1) & (RUMPF_MERK - 1);
     if (st->rumpf_start[m] == uint64_t(start) + 1) st->rumpf_start[m] = st->rumpf_code[m] = 0;
-    constexpr uint64_t W = interp::JIT_STELLE_WORTE;
-    for (uint64_t i = 0; i + 3 < st->stellen.len; i += 4) {
-        auto* e = reinterpret_cast<uint64_t*>(wort64(st->stellen, i));
-        const uint64_t n = wort64(st->stellen, i + 2) / (8 * W);
-        for (uint64_t j = 0; j < n; j++) {
-            if (e[W * j + 1] != alt + interp::JIT_SCHNELL_EINTRITT) continue;
-            e[W * j] = 0;
-            e[W * j + 1] = 0;
-            e[W * j + interp::JIT_STELLE_MEMO] = interp::JIT_MEMO_LEER;
-        }
-    }
+    stellen_besuchen(st, [alt](uint64_t* e) {
+        if (e[1] != alt + interp::JIT_SCHNELL_EINTRITT) return;
+        e[0] = 0;
+        e[1] = 0;
+        e[interp::JIT_STELLE_MEMO] = interp::JIT_MEMO_LEER;
+    });
 }
 
 }  // namespace
@@ -490,10 +500,7 @@ void jit_strecke_fehl(JitState* st, uint64_t schluessel, uint64_t kopf) {
         rumpf_neu(st, uint32_t(kopf) & ~RUMPF_BIT);
         return;
     }
-    const int64_t slot = suchen(st, uint32_t(kopf), false);
-    if (slot < 0 || kopf >= POS_MAX || tab_code(st, slot) < 2) return;
-    setze64(st->tab, uint64_t(slot) * 4 + 2, CODE_NEU);
-    mem::cp_set(st->tab, uint64_t(slot) * 4 + 1, 0);
+    neu_fragen(st, uint32_t(kopf), kopf);
 }
 
 void jit_schwelle(uint32_t v) { g_schwelle = v; }
