@@ -1541,6 +1541,9 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                 if (!free) continue;
                 c.next_word = wi + 1;
                 c.free_bits = free;
+                // The bits of the next four words, which the next takes read: a block's
+                // descriptor is seldom in the cache when its class comes back to it.
+                if (wi + 4 < words) __builtin_prefetch(&b->bits[wi + 4], 1);
                 // Counted whole now and marked allocated, so that handing the cells out counts
                 // and marks nothing (see word_drop). A word all free (a fresh or emptied block's)
                 // needs no count.
@@ -1578,6 +1581,11 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
         Block* b = c.avail;
         if (b) {
             c.avail = b->next;
+            // The descriptor of the block taken after this one, fetched while this one is used.
+            if (Block* nb = c.avail) {
+                __builtin_prefetch(nb, 1);
+                __builtin_prefetch(&nb->bits[0], 1);
+            }
         } else {
             b = block_new(s, cls);
             if (!b) return 0;
