@@ -2,10 +2,10 @@
 // driver, cold instructions, jumps and returns) and jit_gen.cpp (numbers, type tests, property
 // and name caches).
 //
-// Register plan of every block: RBX the register file (bytecode register i at RBX + 8i), R12 the
-// frame, R13 the realm, R14 the true value, R15 the false value; [RSP] and [RSP + 8] a spill
-// area, [RSP + FERN_PLATZ] the bits of a double on its way to a later consumer; RAX, RCX, RDX,
-// RSI, RDI, R8-R11, XMM0 and XMM1 are scratch within one instruction.
+// Register plan of every block: RBX the register file (bytecode register i at RBX + 8i -
+// REGS_VERSATZ), R12 the frame, R13 the realm, R14 the true value, R15 the false value; [RSP] and
+// [RSP + 8] a spill area, [RSP + FERN_PLATZ] the bits of a double on its way to a later consumer;
+// RAX, RCX, RDX, RSI, RDI, R8-R11, XMM0 and XMM1 are scratch within one instruction.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
@@ -18,7 +18,10 @@ namespace jit {
 // ---- Emit helpers
 constexpr int32_t FERN_PLATZ = 16;
 inline uint64_t pos(const JitUnit& u) { return x86::puf_len(u.code); }
-inline x86::Mem reg_mem(uint32_t i) { return x86::mem_disp(x86::RBX, int32_t(8 * i)); }
+// RBX points this far into the register file, so that registers 0-31 take a one-byte
+// displacement. Only generated code sees that pointer: what it hands on is reg_mem's address.
+constexpr int32_t REGS_VERSATZ = 128;
+inline x86::Mem reg_mem(uint32_t i) { return x86::mem_disp(x86::RBX, int32_t(8 * i) - REGS_VERSATZ); }
 inline x86::Mem feld(uint32_t basis, uint32_t entry) { return x86::mem_disp(basis, int32_t(ko(entry))); }
 void lade(JitUnit& u, uint32_t r, uint32_t bcreg);
 void speichere(JitUnit& u, uint32_t bcreg, uint32_t r);
