@@ -49,8 +49,9 @@ void kette_flicken(JitUnit& u, uint64_t target);  // ~0: here (flicken_hier)
 void wahr_ruf(JitUnit& u);
 // A call through a helper-table entry: rel32 when the unit's code reaches the helper.
 void ruf_eintrag(JitUnit& u, uint32_t entry);
-// The word at a fixed address as an operand: absolute when it lies below 2^31, RIP-relative
-// when the unit's code reaches it, else through register t, loaded here with the address.
+// The word at a fixed address as an operand: RIP-relative when the unit's code reaches it (a byte
+// shorter, no SIB byte), absolute when it lies below 2^31, else through register t, loaded here
+// with the address.
 x86::Mem fest_mem(JitUnit& u, uint64_t adresse, uint32_t t);
 // Whether a fixed address is an operand without a register (absolute or RIP-relative), and that
 // operand.
@@ -58,7 +59,7 @@ inline bool fest_direkt(const JitUnit& u, uint64_t adresse) {
     return x86::abs_moeglich(adresse) || x86::nah_moeglich(u.code, adresse);
 }
 inline x86::Mem fest_direkt_mem(const JitUnit& u, uint64_t adresse) {
-    return x86::abs_moeglich(adresse) ? x86::mem_abs(int32_t(adresse)) : x86::mem_nah(u.code, adresse);
+    return x86::nah_moeglich(u.code, adresse) ? x86::mem_nah(u.code, adresse) : x86::mem_abs(int32_t(adresse));
 }
 
 // Whether the word in r is a record (neither a small integer nor null) of the given tag: each
