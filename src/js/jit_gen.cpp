@@ -515,7 +515,7 @@ void klasse_pruefen(JitUnit& u, CpBuf* nein) {
     klasse_eigen_testen(u);
     const uint64_t klar = jcc_feld(u, CC_E);
     // Else a RegExp, whose flags lack it too.
-    x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
+    x86::x_test_m_bits(u.code, m(RAX, O_FLAGS), uint32_t(FLAG_KEIN_IC));
     fehl(CC_NE);
     x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_REGEXP));
     fehl(CC_NE);
@@ -1200,7 +1200,7 @@ static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t oh
         mov32_rm(u, R11, m(RSP, G_BIT));
         x86::rm(p, 0x85, W32, R11, m(R8, M_SEEN));  // TEST [keys_seen], R11D
     } else {
-        x86::x_test_m_imm(p, W32, m(R8, M_SEEN), int64_t(val::prop_key_bit(key)));
+        x86::x_test_m_bits(p, m(R8, M_SEEN), uint32_t(val::prop_key_bit(key)));
     }
     ohne[1] = jcc_feld(u, CC_E);
     mov32_rm(u, R9, m(R8, M_CAP));
@@ -1246,7 +1246,7 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
         mov32_rm(u, R11, m(RSP, G_EIGEN));
         x86::rm(p, 0x85, W32, R11, m(obj, O_OWN));  // TEST [own_seen], R11D
     } else {
-        x86::x_test_m_imm(p, W32, m(obj, O_OWN), int64_t(val::prop_own_bit(key)));
+        x86::x_test_m_bits(p, m(obj, O_OWN), uint32_t(val::prop_own_bit(key)));
     }
     const uint64_t nie_eigen = bit_gesetzt ? 0 : jcc_feld(u, CC_E);
     auto klein = [&]() {
@@ -1300,12 +1300,12 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
 // absent, else 0. RDX, RDI, R8, R9 and R11 are spent; RSI stays.
 static void schluessel_fehlt_ruf(JitUnit& u, uint32_t obj, uint32_t key, CpBuf& fehl) {
     Puf& p = u.code;
-    x86::x_test_m_imm(p, W32, m(obj, O_OWN), int64_t(val::prop_own_bit(key)));
+    x86::x_test_m_bits(p, m(obj, O_OWN), uint32_t(val::prop_own_bit(key)));
     const uint64_t nie_eigen = jcc_feld(u, CC_E);
     mov_rm(u, R8, m(obj, O_PROPS));
     test_rr(u, R8);
     const uint64_t ohne_karte = jcc_feld(u, CC_E);
-    x86::x_test_m_imm(p, W32, m(R8, M_SEEN), int64_t(val::prop_key_bit(key)));
+    x86::x_test_m_bits(p, m(R8, M_SEEN), uint32_t(val::prop_key_bit(key)));
     const uint64_t nie = jcc_feld(u, CC_E);
     x86::x_mov_r_imm(p, W64, R11, int64_t(heim_mix(key)));
     const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
@@ -1510,7 +1510,7 @@ void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl, 
             x86::x_test_m_imm(p, W8, m(R10, O_CLS), ~int64_t(val::CLS_FUNCTION));
             nein(CC_NE);
         }
-        x86::x_test_m_imm(p, W32, m(R10, O_FLAGS), int64_t(FLAG_KEIN_IC));
+        x86::x_test_m_bits(p, m(R10, O_FLAGS), uint32_t(FLAG_KEIN_IC));
         nein(CC_NE);
         if (merk != 0) x86::alu_m_imm(p, ALU_OR, W32, m(R10, O_FLAGS), int64_t(val::OBJ_WATCHED));
     }
@@ -1562,7 +1562,7 @@ uint64_t proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& 
     // A receiver whose own key bits leave the key open (one of many keys) would need a probe of
     // its table: the first entry's receiver at its version (R10D, which the probe leaves) lacks
     // the key still.
-    x86::x_test_m_imm(p, W32, m(RAX, O_OWN), int64_t(val::prop_own_bit(key)));
+    x86::x_test_m_bits(p, m(RAX, O_OWN), uint32_t(val::prop_own_bit(key)));
     const uint64_t nie_eigen = jcc_feld(u, CC_E);
     if (!direkt) x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
     mov32_rm(u, R10, m(RAX, O_VER));
@@ -3386,7 +3386,7 @@ static void ohne_schluessel(JitUnit& u, uint32_t key) { schluessel_fehlt(u, RAX,
 static void ta_laenge(JitUnit& u, CpBuf& fehl) {
     Puf& p = u.code;
     static_assert(interp::JIT_TA_ABSTAND == TA_PLAETZE, "the helper's record layout");
-    x86::x_test_m_imm(p, W32, m(RAX, O_OWN), int64_t(val::prop_own_bit(uint32_t(k(K_LENGTH)))));
+    x86::x_test_m_bits(p, m(RAX, O_OWN), uint32_t(val::prop_own_bit(uint32_t(k(K_LENGTH)))));
     wache(u, CC_NE);
     mov32_rm(u, RDX, m(RAX, O_NATIVE));
     x86::alu_r_imm(p, ALU_AND, W32, RDX, int64_t(TA_PLAETZE - 1));
@@ -3457,7 +3457,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl,
     uint64_t zum_eintrag2 = jmp_feld(u);
     // An object: the first object searched after it is its prototype.
     flicken_hier(u, objekt);
-    x86::x_test_m_imm(p, W32, m(RAX, O_FLAGS), int64_t(UNGEEIGNET));
+    x86::x_test_m_bits(p, m(RAX, O_FLAGS), uint32_t(UNGEEIGNET));
     nein(CC_NE);
     x86::x_movzx_r_m8(u.code, RCX, m(RAX, O_CLS));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_ARRAY));
@@ -3583,7 +3583,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl,
     mov32_rm(u, RDX, m(RSI, O_VER));
     cmp_mr(u, m(e, mp.o_erste_ver), RDX);
     nein(CC_NE);
-    x86::x_test_m_imm(p, W32, m(RSI, O_FLAGS), int64_t(UNGEEIGNET));
+    x86::x_test_m_bits(p, m(RSI, O_FLAGS), uint32_t(UNGEEIGNET));
     nein(CC_NE);
     // The holder: that object, or its prototype at its recorded shape.
     mov_rm(u, RDX, m(e, mp.o_halter));
@@ -3594,7 +3594,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl,
     mov32_rm(u, RCX, m(RDX, O_VER));
     cmp_mr(u, m(e, mp.o_halter_ver), RCX);
     nein(CC_NE);
-    x86::x_test_m_imm(p, W32, m(RDX, O_FLAGS), int64_t(UNGEEIGNET));
+    x86::x_test_m_bits(p, m(RDX, O_FLAGS), uint32_t(UNGEEIGNET));
     nein(CC_NE);
     flicken_hier(u, gefunden);
     mov_rm(u, RCX, m(e, mp.o_p));
@@ -4465,7 +4465,7 @@ void zeichen_routine(JitUnit& u) {
             rnein(CC_NE);
             x86::alu_m_imm(p, ALU_CMP, W8, m(R10, O_CLS), int64_t(stufe == 0 ? val::CLS_STRING : val::CLS_ORDINARY));
             rnein(CC_NE);
-            x86::x_test_m_imm(p, W32, m(R10, O_FLAGS), int64_t(FLAG_KEIN_IC));
+            x86::x_test_m_bits(p, m(R10, O_FLAGS), uint32_t(FLAG_KEIN_IC));
             rnein(CC_NE);
             u.geteilt = 1;
             schluessel_fehlt(u, R10, RCX, 0, &rf);
@@ -4562,7 +4562,7 @@ void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fe
         mov_rm(u, R11, m(RAX, O_PROPS));
         test_rr(u, R11);
         nein(CC_E);
-        x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(bits != 0 ? bits : val::prop_key_bit(key)));
+        x86::x_test_m_bits(p, m(R11, M_SEEN), uint32_t(bits != 0 ? bits : val::prop_key_bit(key)));
         nein(CC_NE);
     }
     mov32_rm(u, RCX, m(RAX, O_FLAGS));
@@ -5102,7 +5102,7 @@ static uint64_t anfuegen_lauf(JitUnit& u, uint32_t a, const LaufAdd* l, uint32_t
     const bool kette = u.kette_feld != 0 && u.kette_reg == a && u.kette_at + 2 == u.akt;
     anfuegen_vorab(u, a, l[0].key, true, fehl, false, kette ? 0 : bits);
     if (kette) {
-        x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(bits));
+        x86::x_test_m_bits(p, m(R11, M_SEEN), uint32_t(bits));
         nein(CC_NE);
     }
     const uint64_t cap = uint64_t(1) << ((l[0].w4 >> 3) & 31);
@@ -5234,7 +5234,7 @@ uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, 
         x86::rm(p, 0x3B, W64, RAX, m(RSP, KETTE_WORT));
         const uint64_t anders = jcc_feld(u, CC_NE);
         mov_rm(u, R11, m(RAX, O_PROPS));
-        x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(key)));
+        x86::x_test_m_bits(p, m(R11, M_SEEN), uint32_t(val::prop_key_bit(key)));
         const uint64_t gesehen = jcc_feld(u, CC_NE);
         (void)status_wort(u, H_MARKING, true);  // R9 as the add behind takes it
         if (u.kette_art != 0) ic_basis(u);
@@ -5306,7 +5306,7 @@ uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, 
     } else if (kette_moeglich(u, a)) {
         // The next store on the same object, when the table cannot hold its key yet: straight
         // past its receiver's tests into its add.
-        x86::x_test_m_imm(u.code, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(u.bc_worte[u.akt + 3])));
+        x86::x_test_m_bits(u.code, m(R11, M_SEEN), uint32_t(val::prop_key_bit(u.bc_worte[u.akt + 3])));
         const uint64_t gesehen = jcc_feld(u, CC_NE);
         u.kette_feld = jmp_feld(u);
         u.kette_at = u.akt;
@@ -6780,7 +6780,7 @@ static void global_innen_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t k
     x86::rm(p, 0x3B, W32, RDI, m(RDX, ic_off(slot, 2)));
     nein(CC_NE);
     mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
-    x86::x_test_m_imm(p, W32, m(RSI, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
+    x86::x_test_m_bits(p, m(RSI, P_ATTRS), uint32_t(val::ATTR_ACCESSOR));
     nein(CC_NE);
     mov_rm(u, RSI, m(RSI, P_VALUE));
     speichere(u, a, RSI);
@@ -7107,7 +7107,7 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
     test_rr(u, RSI);
     nein(CC_E);
-    x86::x_test_m_imm(p, W32, m(RSI, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
+    x86::x_test_m_bits(p, m(RSI, P_ATTRS), uint32_t(val::ATTR_ACCESSOR));
     nein(CC_NE);
     mov_rm(u, RSI, m(RSI, P_VALUE));
     speichere(u, a, RSI);
@@ -8429,7 +8429,7 @@ void kalt_bloecke(JitUnit& u) {
             mov_rm(u, RCX, mem_index(RCX, RDX, 8, int32_t(8 * val::PROTO_STRING)));
             test_rr(u, RCX);
             wache(u, CC_E);
-            x86::x_test_m_imm(p, W32, m(RCX, O_FLAGS), int64_t(FLAG_KEIN_IC));
+            x86::x_test_m_bits(p, m(RCX, O_FLAGS), uint32_t(FLAG_KEIN_IC));
             wache(u, CC_NE);
             eigen_am_platz(u, RCX, w);
             heim_lesen();
@@ -8443,7 +8443,7 @@ void kalt_bloecke(JitUnit& u) {
             eigen_am_platz(u, RAX, w);
             heim_lesen();
         } else if (art == KALT_KLASSE) {
-            x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
+            x86::x_test_m_bits(u.code, m(RAX, O_FLAGS), uint32_t(FLAG_KEIN_IC));
             wache(u, CC_NE);
             x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_REGEXP));
             if (w[0] == 0) {

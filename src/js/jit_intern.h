@@ -2,10 +2,10 @@
 // driver, cold instructions, jumps and returns) and jit_gen.cpp (numbers, type tests, property
 // and name caches).
 //
-// Register plan of every block: RBX the register file (bytecode register i at RBX + 8i), R12 the
-// frame, R13 the realm, R14 the true value, R15 the false value; [RSP] and [RSP + 8] a spill
-// area, [RSP + FERN_PLATZ] the bits of a double on its way to a later consumer; RAX, RCX, RDX,
-// RSI, RDI, R8-R11, XMM0 and XMM1 are scratch within one instruction.
+// Register plan of every block: RBX the register file (bytecode register i at RBX + 8i -
+// REGS_VERSATZ), R12 the frame, R13 the realm, R14 the true value, R15 the false value; [RSP] and
+// [RSP + 8] a spill area, [RSP + FERN_PLATZ] the bits of a double on its way to a later consumer;
+// RAX, RCX, RDX, RSI, RDI, R8-R11, XMM0 and XMM1 are scratch within one instruction.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
@@ -18,7 +18,10 @@ namespace jit {
 // ---- Emit helpers
 constexpr int32_t FERN_PLATZ = 16;
 inline uint64_t pos(const JitUnit& u) { return x86::puf_len(u.code); }
-inline x86::Mem reg_mem(uint32_t i) { return x86::mem_disp(x86::RBX, int32_t(8 * i)); }
+// RBX points this far into the register file, so that registers 0-31 take a one-byte
+// displacement. Only generated code sees that pointer: what it hands on is reg_mem's address.
+constexpr int32_t REGS_VERSATZ = 128;
+inline x86::Mem reg_mem(uint32_t i) { return x86::mem_disp(x86::RBX, int32_t(8 * i) - REGS_VERSATZ); }
 inline x86::Mem feld(uint32_t basis, uint32_t entry) { return x86::mem_disp(basis, int32_t(ko(entry))); }
 void lade(JitUnit& u, uint32_t r, uint32_t bcreg);
 void speichere(JitUnit& u, uint32_t bcreg, uint32_t r);
@@ -46,8 +49,9 @@ void kette_flicken(JitUnit& u, uint64_t target);  // ~0: here (flicken_hier)
 void wahr_ruf(JitUnit& u);
 // A call through a helper-table entry: rel32 when the unit's code reaches the helper.
 void ruf_eintrag(JitUnit& u, uint32_t entry);
-// The word at a fixed address as an operand: absolute when it lies below 2^31, RIP-relative
-// when the unit's code reaches it, else through register t, loaded here with the address.
+// The word at a fixed address as an operand: RIP-relative when the unit's code reaches it (a byte
+// shorter, no SIB byte), absolute when it lies below 2^31, else through register t, loaded here
+// with the address.
 x86::Mem fest_mem(JitUnit& u, uint64_t adresse, uint32_t t);
 // Whether a fixed address is an operand without a register (absolute or RIP-relative), and that
 // operand.
@@ -55,7 +59,7 @@ inline bool fest_direkt(const JitUnit& u, uint64_t adresse) {
     return x86::abs_moeglich(adresse) || x86::nah_moeglich(u.code, adresse);
 }
 inline x86::Mem fest_direkt_mem(const JitUnit& u, uint64_t adresse) {
-    return x86::abs_moeglich(adresse) ? x86::mem_abs(int32_t(adresse)) : x86::mem_nah(u.code, adresse);
+    return x86::nah_moeglich(u.code, adresse) ? x86::mem_nah(u.code, adresse) : x86::mem_abs(int32_t(adresse));
 }
 
 // Whether the word in r is a record (neither a small integer nor null) of the given tag: each

@@ -2291,15 +2291,15 @@ void hk_routinen(JitUnit& u) {
             x86::x_mov_rr(p, W32, RDX, R8);
             x86::alu_r_imm(p, ALU_SUB, W32, RDX, 2);  // the position
             if (art == HK_STNAME) {
-                x86::rm(p, 0x8B, W64, R8, x86::mem_index(RBX, R11, 8, 0));
+                x86::rm(p, 0x8B, W64, R8, x86::mem_index(RBX, R11, 8, -REGS_VERSATZ));
             } else {
                 x86::x_mov_rr(p, W32, R8, RCX);  // the key
                 if (art == HK_GETP) {
-                    x86::rm(p, 0x8B, W64, RCX, x86::mem_index(RBX, R11, 8, 0));
-                    x86::x_lea(p, W64, R9, x86::mem_index(RBX, R10, 8, 0));
+                    x86::rm(p, 0x8B, W64, RCX, x86::mem_index(RBX, R11, 8, -REGS_VERSATZ));
+                    x86::x_lea(p, W64, R9, x86::mem_index(RBX, R10, 8, -REGS_VERSATZ));
                 } else {
-                    x86::rm(p, 0x8B, W64, RCX, x86::mem_index(RBX, R10, 8, 0));
-                    x86::rm(p, 0x8B, W64, R9, x86::mem_index(RBX, R11, 8, 0));
+                    x86::rm(p, 0x8B, W64, RCX, x86::mem_index(RBX, R10, 8, -REGS_VERSATZ));
+                    x86::rm(p, 0x8B, W64, R9, x86::mem_index(RBX, R11, 8, -REGS_VERSATZ));
                 }
             }
             x86::rr(p, 0x89, W64, R13, RDI);
@@ -6218,7 +6218,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN_EIGEN);
     constexpr int32_t ZUM_RAHMEN = RAHMEN_EIGEN + 16 + 8;  // own frame, the two pushes, the return address
     x86::x_lea(p, W64, R12, x86::mem_disp(RSP, ZUM_RAHMEN));
-    x86::x_lea(p, W64, RBX, x86::mem_disp(RSP, ZUM_RAHMEN + RAHMEN_KOPF));
+    x86::x_lea(p, W64, RBX, x86::mem_disp(RSP, ZUM_RAHMEN + RAHMEN_KOPF + REGS_VERSATZ));
     eingang_fuellen(u);
     const uint64_t rumpf_anfang = pos(u);
     rax_vergessen(u);
@@ -6719,7 +6719,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         flicken_hier(u, zum_ausfuehrer);
         for (uint32_t r : {RBX, R12}) x86::x_push_r(p, r);
         x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN_EIGEN);
-        x86::rr(p, 0x89, W64, RDI, RBX);
+        x86::x_lea(p, W64, RBX, x86::mem_disp(RDI, REGS_VERSATZ));
         x86::rr(p, 0x89, W64, RSI, R12);
         x86::rm(p, 0x8B, W64, RBP, feld(RSI, K_F_CTX));
         if (u.this_bewiesen != 0) {

@@ -476,6 +476,17 @@ void x_test_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) {
 
 void x_test_m_imm(Puf& p, uint32_t width, const Mem& m, int64_t imm) { m_imm_0(p, width, m, 0xF6, 0xF7, imm); }
 
+void x_test_m_bits(Puf& p, const Mem& m, uint32_t bits) {
+    for (uint32_t i = 0; i < 4 && bits != 0; i++)
+        if ((bits & ~(uint32_t(0xFF) << (8 * i))) == 0 && m.disp <= INT32_MAX - 3) {
+            Mem b = m;
+            b.disp += int32_t(i);
+            x_test_m_imm(p, W8, b, int64_t(bits >> (8 * i)));
+            return;
+        }
+    x_test_m_imm(p, W32, m, int64_t(bits));
+}
+
 void x_imul_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
     Insn e{{}, 0, 0, 0};
     e_66(e, width);

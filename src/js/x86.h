@@ -211,6 +211,9 @@ void x_cmp_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm);
 void x_test_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm);
 // TEST m, imm (F6 /0 ib, F7 /0 iw or id; a 64-bit test takes the sign-extended imm32).
 void x_test_m_imm(Puf& p, uint32_t width, const Mem& m, int64_t imm);
+// TEST of bits of a 32-bit word for a jump on ZF alone: the one byte that holds them all when
+// there is one (F6 /0 ib, three bytes shorter), else the word. SF and PF are the byte's then.
+void x_test_m_bits(Puf& p, const Mem& m, uint32_t bits);
 void x_imul_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
 
 void inc_dec_r(Puf& p, uint32_t which, uint32_t width, uint32_t reg);
