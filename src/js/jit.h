@@ -281,6 +281,9 @@ struct JitState {
     const uint64_t* kante_regs;  // the asking frame's registers while a loop is translated, null none
 };
 static_assert(sizeof(JitState) <= STATE_SEITE, "the state lives on one page");
+// Where in its first page a unit of the reserved range starts: a few cache lines further for
+// each page handed out, so that the units' entries do not all share the same cache sets.
+inline uint64_t code_farbe(const JitState* st) { return ((st->bereich_benutzt >> 12) * 320) & 4095; }
 
 JitState* jit_neu();
 void jit_frei(JitState* st);

@@ -67,7 +67,6 @@ uint64_t ausfuehrbar(JitState* st, JitUnit& u) {
     if (unit_status(u) != STATUS_OK) return 0;
     uint64_t n = x86::puf_len(u.code);
     if (n == 0 || n > KAPPE) return 0;
-    uint64_t size = mem::page_round(n);
     // Room in the block list first, so a block once mapped can always be recorded.
     uint64_t liste = st->bloecke.len;
     mem::cp_reserve(st->bloecke, liste + 4);
@@ -75,9 +74,13 @@ uint64_t ausfuehrbar(JitState* st, JitUnit& u) {
     // The next pages of the reserved range, else pages of their own (which calls of shared
     // routines may not reach).
     bereich_holen(st);
+    const uint64_t farbe = st->bereich != 0 ? code_farbe(st) : 0;
+    uint64_t size = mem::page_round(n + farbe);
     const bool im_bereich = st->bereich != 0 && size <= BEREICH - st->bereich_benutzt;
     // Code encoded for its address (RIP-relative operands) runs there or nowhere.
-    if (u.code.ort != 0 && (!im_bereich || st->bereich + st->bereich_benutzt != u.code.ort)) return 0;
+    if (u.code.ort != 0 && (!im_bereich || st->bereich + st->bereich_benutzt + farbe != u.code.ort)) return 0;
+    const uint64_t vor = im_bereich ? farbe : 0;
+    if (!im_bereich) size = mem::page_round(n);
     int64_t r = 0;
     if (im_bereich) {
         r = int64_t(st->bereich + st->bereich_benutzt);
@@ -86,15 +89,18 @@ uint64_t ausfuehrbar(JitState* st, JitUnit& u) {
         r = sys::mmap(nullptr, size, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
         if (sys::failed(r) || r == 0) return 0;
     }
+    auto* block = reinterpret_cast<uint8_t*>(r);
+    for (uint64_t j = 0; j < vor; j++) block[j] = INT3;
+    r += int64_t(vor);
     auto* dst = reinterpret_cast<uint8_t*>(r);
     // A block given up: back to no access in the range (its pages stay claimed), unmapped outside.
     auto aufgeben = [&] {
         if (im_bereich) {
-            (void)sys::mprotect(dst, size, sys::PROT_NONE);
+            (void)sys::mprotect(block, size, sys::PROT_NONE);
             st->bereich_benutzt += size;
             st->bereich_offen -= size;
         } else {
-            (void)sys::munmap(dst, size);
+            (void)sys::munmap(block, size);
         }
     };
     const uint8_t* src = x86::puf_okt(u.code);
@@ -114,8 +120,8 @@ uint64_t ausfuehrbar(JitState* st, JitUnit& u) {
         for (uint32_t b = 0; b < 4; b++) dst[f + b] = uint8_t(uint64_t(d) >> (8 * b));
     }
     if (ablage_aktiv()) ablage(uint64_t(r), n);
-    for (i = n; i < size; i++) dst[i] = INT3;
-    if (sys::failed(sys::mprotect(dst, size, sys::PROT_READ | sys::PROT_EXEC))) {
+    for (i = n; i < size - vor; i++) dst[i] = INT3;
+    if (sys::failed(sys::mprotect(block, size, sys::PROT_READ | sys::PROT_EXEC))) {
         aufgeben();
         return 0;
     }
@@ -123,7 +129,7 @@ uint64_t ausfuehrbar(JitState* st, JitUnit& u) {
         st->bereich_benutzt += size;
         st->bereich_offen -= size;
     }
-    (void)block_merken(st, uint64_t(r), size);  // cannot fail: the room was made above
+    (void)block_merken(st, reinterpret_cast<uint64_t>(block), size);  // cannot fail: the room was made above
     st->n_oktette += size;
     for (i = 0; i + 1 < u.bib_neu.len; i += 2)
         if (u.bib_neu.ptr[i] < BIB_ANZAHL) {

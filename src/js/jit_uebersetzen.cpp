@@ -6160,7 +6160,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     // Beside the binary the unit's block is the range's next pages, known now: near words are
     // then RIP-relative operands (the block is refused anywhere else).
     bereich_holen(st);
-    if (st->gebiet != 0 && st->bereich != 0) u.code.ort = st->bereich + st->bereich_benutzt;
+    if (st->gebiet != 0 && st->bereich != 0) u.code.ort = st->bereich + st->bereich_benutzt + code_farbe(st);
     // The call sites' slots lie at the block's start; unrecorded they would keep stale memos.
     u.stellen_block = rufe != 0 && block != 0 && stellen_merken(st, block, rufe * STELLE_BYTES) == STATUS_OK ? block : 0;
     u.merk_block = block != 0 && lesen != 0 && merke_merken(st, block + rufe * STELLE_BYTES, lesen * MERK_BYTES) == STATUS_OK

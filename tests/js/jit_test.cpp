@@ -224,9 +224,10 @@ TEST(JitMem, ALaterUnitCallsTheRoutineAnEarlierOnePublished) {
     EXPECT_EQ(s.st->bib[jit::BIB_NATIV], 0u);
 }
 
-// Units in the code range lie one after another, pages made writable ahead or not: each block is
-// read-and-execute only and runs; a refused unit's pages stay claimed without access and the next
-// unit follows them; nothing is ever writable and executable at once.
+// Units in the code range lie one after another, each code_farbe bytes into its first page, pages
+// made writable ahead or not: each block is read-and-execute only and runs; a refused unit's
+// pages stay claimed without access and the next unit follows them; nothing is ever writable and
+// executable at once.
 TEST(JitMem, UnitsInTheCodeRangeFollowEachOtherAndNoneIsWritable) {
     State s;
     ASSERT_NE(s.st, nullptr);
@@ -248,17 +249,19 @@ TEST(JitMem, UnitsInTheCodeRangeFollowEachOtherAndNoneIsWritable) {
                 jit::liste_an(c.u, c.u.fern, 4);
                 jit::liste_an(c.u, c.u.fern, jit::BIB_NATIV);
             }
+            const uint64_t farbe = jit::code_farbe(s.st);
+            const uint64_t seiten_belegt = mem::page_round(x86::puf_len(c.u.code) + farbe) / 4096;
             const uint64_t a = jit::ausfuehrbar(s.st, c.u);
             if (ablehnen) {
                 EXPECT_EQ(a, 0u);
                 EXPECT_EQ(perms_of(naechste), "---p") << runde;
             } else {
-                ASSERT_EQ(a, naechste) << runde << " " << i;
-                EXPECT_EQ(perms_of(a), "r-xp");
-                EXPECT_EQ(perms_of(a + seiten[i] * 4096 - 1), "r-xp");
+                ASSERT_EQ(a, naechste + farbe) << runde << " " << i;
+                EXPECT_EQ(perms_of(naechste), "r-xp");
+                EXPECT_EQ(perms_of(naechste + seiten_belegt * 4096 - 1), "r-xp");
                 EXPECT_EQ(reinterpret_cast<Entry>(a)(nullptr, nullptr, nullptr), 100 * runde + i);
             }
-            naechste += seiten[i] * 4096;
+            naechste += seiten_belegt * 4096;
             EXPECT_EQ(s.st->bereich + s.st->bereich_benutzt, naechste);
             EXPECT_NE(perms_of(naechste).substr(0, 3), "r-x");
         }

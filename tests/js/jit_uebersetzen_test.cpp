@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1406,6 +1407,27 @@ TEST_F(JitDriver, ArithmeticSitesCallTheUnitsSharedNumberRoutines) {
         const uint64_t eins = groesse(1), tausend = groesse(1000);
         EXPECT_LE(tausend, 1000u * art.grenze + eins) << "opcode " << art.op;
     }
+}
+
+TEST_F(JitDriver, UnitsStartAtOtherCacheLinesOfTheirPages) {
+    // Units one after another each start a few cache lines further into their first page, so
+    // that their entries do not all fall into the same cache sets; each runs from there.
+    const uint64_t a = emit(bc::OP_MOV, 1, 2);
+    const uint64_t r = emit(bc::OP_RET, 0, 1);
+    std::set<uint64_t> versaetze;
+    for (int i = 0; i < 8; i++) {
+        const uint64_t code = uebersetzen(a, r + 2, jit::MODUS_RUMPF);
+        ASSERT_NE(code, 0u);
+        EXPECT_EQ(code % 64, 0u);
+        versaetze.insert(code % 4096);
+        uint64_t regs[4] = {0, 0, 0x7770, 0};
+        interp::BcFrame f{};
+        f.registers = regs;
+        uint64_t out[5] = {};
+        EXPECT_EQ(jit_test_waechter(code, regs, &f, reinterpret_cast<void*>(uintptr_t(0x400)), out), jit::W_RUECKGABE);
+        EXPECT_EQ(f.result, 0x7770u);
+    }
+    EXPECT_EQ(versaetze.size(), 8u);
 }
 
 TEST_F(JitDriver, ACodeBufferOrListThatCannotGrowRefusesTheTranslation) {
