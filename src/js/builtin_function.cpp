@@ -174,6 +174,7 @@ Result<uint64_t> construct(Realm* realm, Args* args, uint64_t nt) {
         append(g.b, "\n})");
         root = c->compile_hook->code(c->compile_data, g.b.ptr, g.b.len, 1, c->compile_hook);
     }
+    if (root == interp::COMPILE_NO_MEMORY) return {STATUS_NO_MEMORY, undef};
     if (root == interp::COMPILE_FAILED || !lone_function(realm, root))
         return interp::throw_error(realm, interp::ERR_SYNTAX, "Function: syntax error in source", 32);
     Result<uint64_t> fn = interp::run_program(realm, root, realm->global_env);

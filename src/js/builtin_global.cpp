@@ -84,6 +84,7 @@ Result<uint64_t> eval_global(Realm* realm, Args* args) {
         if (b.cap > EVAL_TEXT_KEEP) mem::buf_free(b);
         c->eval_text = b;
     }
+    if (root == interp::COMPILE_NO_MEMORY) return {STATUS_NO_MEMORY, val::realm_undefined(realm)};
     if (root == interp::COMPILE_FAILED)
         return interp::throw_error(realm, interp::ERR_SYNTAX, "eval: syntax error in source", 28);
     // The text runs as a global script with its own strictness, whatever its caller's. Strict eval

@@ -122,12 +122,14 @@ struct DefineDescHook {
     DefineDescFn code;
     DefineRecFn rec;
 };
-// Parse source text (UTF-8) into the machine's syntax tree: the root node, or COMPILE_FAILED.
+// Parse source text (UTF-8) into the machine's syntax tree: the root node, COMPILE_FAILED for a
+// syntax error, or COMPILE_NO_MEMORY when the store could not take the text's nodes.
 // Modes: 0 eval and event-handler attributes, 1 the Function constructor.
 using CompileFn = uint32_t (*)(uint64_t data, const uint8_t* src, uint64_t len, uint32_t mode,
                                const CompileHook* self);
 struct CompileHook { CompileFn code; };
 constexpr uint32_t COMPILE_FAILED = 0xFFFFFFFFu;
+constexpr uint32_t COMPILE_NO_MEMORY = 0xFFFFFFFEu;
 // The pause callback: (pause data, a one-word record holding the code address).
 using PauseFn = void (*)(uint64_t data, const PauseHook* self);
 struct PauseHook { PauseFn code; };

@@ -98,6 +98,38 @@ TEST_F(Builtin, GlobalFunctionsParseAndEvaluate) {
     TABLE(cases);
 }
 
+// A store that cannot take a text's nodes is out of memory, not a syntax error of the text: the
+// host's compile hook says so, and eval and Function end the run as any allocation failure does.
+uint32_t compile_no_memory(uint64_t, const uint8_t*, uint64_t, uint32_t, const interp::CompileHook*) {
+    return interp::COMPILE_NO_MEMORY;
+}
+const interp::CompileHook compile_no_memory_rec{compile_no_memory};
+
+TEST_F(Builtin, EvalOfAFullStoreRunsOutOfMemory) {
+    const uint8_t text[] = "1 + 1";
+    h->store.full = 1;
+    EXPECT_EQ(h->ctx.compile_hook->code(h->ctx.compile_data, text, 5, 0, h->ctx.compile_hook), interp::COMPILE_NO_MEMORY);
+    h->store.full = 0;
+    EXPECT_EQ(h->ctx.compile_hook->code(h->ctx.compile_data, reinterpret_cast<const uint8_t*>("1 +"), 3, 0, h->ctx.compile_hook),
+              interp::COMPILE_FAILED);
+    for (uint8_t bc : {0, 1}) {
+        js_host::Host* t = js_host::host_open(bc);
+        ASSERT_NE(t, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*t));
+        const interp::CompileHook* before = t->ctx.compile_hook;
+        t->ctx.compile_hook = &compile_no_memory_rec;
+        for (const char* script : {"try { eval('1'); } catch (e) { print('caught'); }",
+                                   "try { Function('return 1'); } catch (e) { print('caught'); }"}) {
+            t->printed.clear();
+            Outcome o = js_host::host_run_script(*t, script);
+            EXPECT_EQ(o.end, End::NO_MEMORY) << script << " bc " << int(bc);
+            EXPECT_EQ(t->printed, "") << script << " bc " << int(bc);
+        }
+        t->ctx.compile_hook = before;
+        js_host::host_close(t);
+    }
+}
+
 TEST_F(Builtin, FunctionMembers) {
     const Case cases[] = {
         {"function f() { 'use strict'; return [this, arguments.length].join(); }"

@@ -154,7 +154,10 @@ uint8_t host_fetch(uint64_t data, Realm* realm, const uint8_t* addr, uint64_t le
 uint32_t host_compile(uint64_t data, const uint8_t* src, uint64_t len, uint32_t mode, const interp::CompileHook* self) {
     (void)mode, (void)self;
     Host& h = *reinterpret_cast<Host*>(data);
-    return parse_text(h, src, len, 0, nullptr);
+    const uint32_t root = parse_text(h, src, len, 0, nullptr);
+    if (root == interp::COMPILE_FAILED && parse::parse_error_code(h.parser) == parse::ERR_NO_MEMORY)
+        return interp::COMPILE_NO_MEMORY;
+    return root;
 }
 
 // ---- Realm set-up
