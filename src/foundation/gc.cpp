@@ -839,10 +839,11 @@ inline void trace_record(HeapState* s, uint64_t p) {
 // before) is traced; once the stack is empty the line empties oldest first. Every line the trace
 // will read is fetched, up to the block's reach: cells are not line-aligned, an object's
 // references cross a line as often as not, and a small property table's last slots lie three or
-// four lines in. Thirty-two deep: on a heap of a few hundred megabytes of small objects a miss
+// four lines in. Sixty-four deep: on a heap of a few hundred megabytes of small objects a miss
 // costs as much as tracing a dozen records that are cached; eight left the loop waiting on most
-// of them, and sixteen still marked such a heap a fifth slower than thirty-two (sixty-four gains
-// no more). A record is fetched as it leaves the stack, not as it is pushed: a sibling waits
+// of them, sixteen still marked such a heap a fifth slower than thirty-two, and with the mark
+// words apart from the allocation words (Block) sixty-four marks it a fifteenth faster than
+// thirty-two. A record is fetched as it leaves the stack, not as it is pushed: a sibling waits
 // there while the subtree pushed after it is traced.
 constexpr uint32_t PREFETCH_RING = 64;
 static_assert((PREFETCH_RING & (PREFETCH_RING - 1)) == 0, "the line's index wraps by a mask");
