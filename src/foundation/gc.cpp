@@ -57,11 +57,13 @@ constexpr uint32_t BITMAP_WORDS = MAX_CELLS / 64;
 // each cycle, and a fresh mapping costs two system calls and a fault per page.
 constexpr uint64_t LARGE_CACHE_PAGES = 64;
 constexpr uint64_t LARGE_CACHE_MAX = uint64_t(32) << 20;
-// Larger dead mappings, under the same byte bound, are kept in a few slots of any size: a script
-// that builds a string or an array of megabytes in a loop drops one each cycle and asks for one of
-// the same size next, and a fresh mapping of 20 MiB costs five thousand page faults. One is reused
-// for a record needing up to an eighth less.
-constexpr uint32_t LARGE_BIG_SLOTS = 8;
+// Larger dead mappings, under the same byte bound, are kept in slots of any size: a script that
+// builds a string or an array of megabytes in a loop drops one each cycle and asks for one of the
+// same size next, and a fresh mapping of 20 MiB costs five thousand page faults. A cycle may drop
+// dozens of them: an array that grows to 32768 elements has passed LARGE_CACHE_PAGES, and an
+// emulator's or a renderer's frame makes such arrays by the dozen. One is reused for a record
+// needing up to an eighth less.
+constexpr uint32_t LARGE_BIG_SLOTS = 64;
 constexpr uint64_t LARGE_HEAD = 64;           // bytes before a large record in its mapping
 constexpr uint64_t MAX_RECORD = uint64_t(1) << 40;
 constexpr uint64_t REGION_WANT = uint64_t(16) << 30;  // address space reserved for blocks

@@ -1558,16 +1558,18 @@ void collect_clean() {
     gc::collect();
 }
 
-// Makes n dead large records of `bytes` filled with 0xAB; their addresses go to out, hidden.
-__attribute__((noinline)) void make_dead_large(int n, uint64_t bytes, uintptr_t* out) {
+// Makes n dead large records of `bytes` and type t filled with 0xAB; their addresses go to out,
+// hidden.
+__attribute__((noinline)) void make_dead_large_of(uint32_t t, int n, uint64_t bytes, uintptr_t* out) {
     for (int i = 0; i < n; i++) {
-        Result<void*> r = gc::alloc_sized(T_BIG, bytes);
+        Result<void*> r = gc::alloc_sized(t, bytes);
         ASSERT_TRUE(r.ok());
         memset(r.value, 0xAB, bytes);
         out[i] = hide(r.value);
     }
     scrub_stack();
 }
+void make_dead_large(int n, uint64_t bytes, uintptr_t* out) { make_dead_large_of(T_BIG, n, bytes, out); }
 
 TEST(Gc, DeadLargeRecordsLendTheirMappingsReadingAsZero) {
     setup();
@@ -1595,6 +1597,37 @@ TEST(Gc, DeadLargeRecordsLendTheirMappingsReadingAsZero) {
     scrub_stack();
     gc::collect();
     EXPECT_LT(gc::stats().heap_bytes, uint64_t(64) << 20);
+}
+
+// Mappings past the page-count slots are kept too, by the dozen: a cycle that drops many arrays
+// or strings of a few hundred KiB finds them all again instead of faulting their pages anew. A
+// filled type keeps what a kept mapping held, which fresh pages never do.
+TEST(Gc, DeadLargeRecordsOfManyPagesAreKeptByTheDozen) {
+    setup();
+    static uint32_t t_filled = 0;
+    if (t_filled == 0) {
+        t_filled = gc::type_new({"BigFilled", 0, gc::TRACE_NONE, 0, nullptr});
+        ASSERT_NE(t_filled, 0u);
+        gc::type_filled(t_filled);
+    }
+    collect_clean();
+    constexpr int N = 24;
+    constexpr uint64_t BYTES = 300000;  // 74 pages with the header
+    uintptr_t dead[N];
+    make_dead_large_of(t_filled, N, BYTES, dead);
+    const uint64_t c0 = *gc::collections_addr();
+    for (int i = 0; i < (1 << 20) && *gc::collections_addr() == c0; i++) ASSERT_TRUE(gc::alloc(T_BLOB).ok());
+    ASSERT_GT(*gc::collections_addr(), c0);
+    int kept = 0;
+    for (int i = 0; i < N; i++) {
+        Result<void*> r = gc::alloc_sized(t_filled, BYTES);
+        ASSERT_TRUE(r.ok());
+        const uint8_t* b = static_cast<const uint8_t*>(r.value);
+        kept += b[0] == 0xAB && b[BYTES - 1] == 0xAB;
+    }
+    EXPECT_GT(kept, N / 2);
+    scrub_stack();
+    gc::collect();
 }
 
 // A large vector that doubles takes a dead record's kept mapping of its new size: its words copied,
