@@ -131,8 +131,13 @@ void vm_flush() {
 // when a budget changes. Only outcomes no
 // budget played a part in are kept, for patterns of up to eleven groups (a URL split into its parts
 // takes that many). A set's ways are filled in turn.
+// The table starts with RESULT_SET_BITS_FIRST bits of sets, below a huge page, so that a page that
+// keeps a few hundred outcomes faults in only the small pages it writes; it grows to
+// RESULT_SET_BITS (on huge pages) once RESULT_GROW_EVICTIONS live entries were filled over.
 constexpr uint64_t RESULT_SET_BITS = 13;
 constexpr uint64_t RESULT_SETS = uint64_t(1) << RESULT_SET_BITS;
+constexpr uint64_t RESULT_SET_BITS_FIRST = 10;
+constexpr uint64_t RESULT_GROW_EVICTIONS = 1024;
 constexpr uint64_t RESULT_WAYS = 4;
 constexpr uint64_t RESULT_SLOTS = 24;
 // An entry starts a cache line, and all a probe compares, the match bounds and the first kept
@@ -166,7 +171,10 @@ inline void result_cap_set(ScanResult& e, uint64_t i, int64_t v) {
     if (i < RESULT_CAPS_LO) e.caps_lo[i] = int32_t(v);
     else e.caps_hi[i - RESULT_CAPS_LO] = int32_t(v);
 }
-ScanResult* g_results = nullptr;  // RESULT_SETS * RESULT_WAYS, mapped on first use
+ScanResult* g_results = nullptr;  // g_result_sets * RESULT_WAYS, mapped on first use
+uint64_t g_result_bits = RESULT_SET_BITS_FIRST;
+uint64_t g_result_sets = uint64_t(1) << RESULT_SET_BITS_FIRST;
+uint64_t g_result_evictions = 0;  // live entries filled over while the table is the first one
 // The realm the entries' kept strings were built in, and the tag their strs hold for it: another
 // realm keeping strings takes the next tag, so that a byte of the entry's first line tells whose
 // they are. A realm is a collected record: one that does not survive a collection is forgotten.
@@ -177,7 +185,7 @@ struct KeptRealm {
 KeptRealm g_kept{nullptr, 1};
 // The entries of the current generation, each once (an entry joins when it is filled over one of an
 // older generation), so that a collection checks those alone.
-uint32_t* g_result_log = nullptr;  // as many words as g_results has entries, mapped with it
+uint32_t* g_result_log = nullptr;  // a word for each entry of the grown table, mapped with g_results
 uint64_t g_result_logged = 0;
 uint8_t g_result_next[RESULT_SETS];  // the way of each set filled next
 uint32_t g_result_gen = 1;
@@ -241,7 +249,7 @@ void results_flush() {
     // Past 2^32 flushes a stale entry could carry the generation again: clear them all then.
     if (++g_result_gen == 0) {
         if (g_results != nullptr)
-            for (uint64_t i = 0; i < RESULT_SETS * RESULT_WAYS; i++) g_results[i].gen = 0;
+            for (uint64_t i = 0; i < g_result_sets * RESULT_WAYS; i++) g_results[i].gen = 0;
         for (ReplaceMemo& e : g_replace_memo) e.gen = 0;
         for (SplitMemo& e : g_split_memo) e.gen = 0;
         g_result_gen = 1;
@@ -1008,16 +1016,32 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
     return {STATUS_OK, 0, 0, 0};
 }
 
+// The first table full: the grown one in its place, empty, as are the replace and split memos
+// (one generation with it). Entry numbers held (a CapBuf's memo_at) stay below its size and name
+// entries of an older generation. Without the memory the first table stays, to try again after as
+// many evictions.
+void results_grow() {
+    g_result_evictions = 0;
+    auto* grown = static_cast<ScanResult*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(ScanResult)));
+    if (grown == nullptr) return;
+    mem::heap_free(g_results, g_result_sets * RESULT_WAYS * sizeof(ScanResult));
+    g_results = grown;
+    g_result_bits = RESULT_SET_BITS;
+    g_result_sets = RESULT_SETS;
+    for (uint8_t& w : g_result_next) w = 0;
+    results_flush();
+}
+
 // Whether the memo may serve now (its table mapped); remembered until a switch changes. Off while
 // a test compares the matcher with the program, guards or class sets turned off.
 [[gnu::noinline]] bool results_ready() {
     if (g_results_off || !g_vm_on || !guards_on() || !class_cache_on() || !memo_hooked()) return false;
     if (g_results == nullptr) {
-        g_results = static_cast<ScanResult*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(ScanResult)));
+        g_results = static_cast<ScanResult*>(mem::heap_alloc(g_result_sets * RESULT_WAYS * sizeof(ScanResult)));
         if (g_results == nullptr) return false;
         g_result_log = static_cast<uint32_t*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(uint32_t)));
         if (g_result_log == nullptr) {
-            mem::heap_free(g_results, RESULT_SETS * RESULT_WAYS * sizeof(ScanResult));
+            mem::heap_free(g_results, g_result_sets * RESULT_WAYS * sizeof(ScanResult));
             g_results = nullptr;
             return false;
         }
@@ -1037,7 +1061,7 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
     // Records lie at least 16 bytes apart; the set is taken from the product's top bits.
     const uint64_t h = ((reinterpret_cast<uint64_t>(s) >> 4) ^ (reinterpret_cast<uint64_t>(re->re_prog) << 12) ^
                         (start << 40)) * 0x9E3779B97F4A7C15ull;
-    *at = h >> (64 - RESULT_SET_BITS);
+    *at = h >> (64 - g_result_bits);
     return g_results + *at * RESULT_WAYS;
 }
 
@@ -1131,6 +1155,7 @@ ScanOut scan_miss(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t
         const uint8_t way = g_result_next[set_at];
         ScanResult& e = set[way];
         g_result_next[set_at] = uint8_t((way + 1) % RESULT_WAYS);
+        if (e.gen == g_result_gen && g_result_bits < RESULT_SET_BITS) g_result_evictions++;
         e.prog = re->re_prog;
         e.aux = re->re_aux;
         e.subject = s;
@@ -1151,6 +1176,7 @@ ScanOut scan_miss(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t
                 result_cap_set(e, i, caps[i]);
                 result_cap_set(e, i + 1, caps[i + 1]);
             }
+        if (g_result_evictions > RESULT_GROW_EVICTIONS) results_grow();
     }
     return r;
 }
@@ -1580,7 +1606,7 @@ bool kept_realm_take(const Realm* realm) {
     if (g_kept.realm == realm) return true;
     if (g_results == nullptr) return false;
     if (++g_kept.tag == 0) {
-        for (uint64_t i = 0; i < RESULT_SETS * RESULT_WAYS; i++) g_results[i].strs = 0;
+        for (uint64_t i = 0; i < g_result_sets * RESULT_WAYS; i++) g_results[i].strs = 0;
         g_kept.tag = 1;
     }
     g_kept.realm = realm;
