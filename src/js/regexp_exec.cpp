@@ -137,7 +137,7 @@ void vm_flush() {
 constexpr uint64_t RESULT_SET_BITS = 13;
 constexpr uint64_t RESULT_SETS = uint64_t(1) << RESULT_SET_BITS;
 constexpr uint64_t RESULT_SET_BITS_FIRST = 10;
-constexpr uint64_t RESULT_GROW_EVICTIONS = 1024;
+constexpr uint64_t RESULT_GROW_EVICTIONS = 256;
 constexpr uint64_t RESULT_WAYS = 4;
 constexpr uint64_t RESULT_SLOTS = 24;
 // An entry starts a cache line, and all a probe compares, the match bounds and the first kept
@@ -1016,20 +1016,41 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
     return {STATUS_OK, 0, 0, 0};
 }
 
-// The first table full: the grown one in its place, empty, as are the replace and split memos
-// (one generation with it). Entry numbers held (a CapBuf's memo_at) stay below its size and name
-// entries of an older generation. Without the memory the first table stays, to try again after as
-// many evictions.
+// The hash a scan of a pattern's program on s from start is kept under, the set taken from its top
+// bits. Records lie at least 16 bytes apart.
+inline uint64_t result_hash(const JsStr* s, const gc::GcVec* prog, uint64_t start) {
+    return ((reinterpret_cast<uint64_t>(s) >> 4) ^ (reinterpret_cast<uint64_t>(prog) << 12) ^ (start << 40)) *
+           0x9E3779B97F4A7C15ull;
+}
+
+// The first table full: the grown one in its place, with the live entries (those the log names)
+// moved to their sets there. Only a scan grows it, and no entry number is held across a scan
+// (see match_entry). Without the memory the first table stays, to try again after as many evictions.
 void results_grow() {
     g_result_evictions = 0;
     auto* grown = static_cast<ScanResult*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(ScanResult)));
     if (grown == nullptr) return;
-    mem::heap_free(g_results, g_result_sets * RESULT_WAYS * sizeof(ScanResult));
+    ScanResult* old = g_results;
+    const uint64_t old_sets = g_result_sets;
+    for (uint8_t& w : g_result_next) w = 0;
+    // Each round logs at most one entry, so the log is rewritten in place behind the reading.
+    uint64_t kept = 0;
+    for (uint64_t i = 0; i < g_result_logged; i++) {
+        const ScanResult& e = old[g_result_log[i]];
+        if (e.gen != g_result_gen) continue;
+        const uint64_t h = result_hash(e.subject, e.prog, e.start);
+        const uint64_t at = h >> (64 - RESULT_SET_BITS);
+        const uint8_t way = g_result_next[at];
+        g_result_next[at] = uint8_t((way + 1) % RESULT_WAYS);
+        ScanResult& d = grown[at * RESULT_WAYS + way];
+        if (d.gen != g_result_gen) g_result_log[kept++] = uint32_t(&d - grown);
+        d = e;
+    }
+    g_result_logged = kept;
     g_results = grown;
     g_result_bits = RESULT_SET_BITS;
     g_result_sets = RESULT_SETS;
-    for (uint8_t& w : g_result_next) w = 0;
-    results_flush();
+    mem::heap_free(old, old_sets * RESULT_WAYS * sizeof(ScanResult));
 }
 
 // Whether the memo may serve now (its table mapped); remembered until a switch changes. Off while
@@ -1058,9 +1079,7 @@ void results_grow() {
     if (slots > RESULT_SLOTS || (s->len | end) > W32 || start > end || re->node > W32 || re->re_bits > 0xFF)
         return nullptr;
     if (!g_results_ready && !results_ready()) return nullptr;
-    // Records lie at least 16 bytes apart; the set is taken from the product's top bits.
-    const uint64_t h = ((reinterpret_cast<uint64_t>(s) >> 4) ^ (reinterpret_cast<uint64_t>(re->re_prog) << 12) ^
-                        (start << 40)) * 0x9E3779B97F4A7C15ull;
+    const uint64_t h = result_hash(s, re->re_prog, start);
     *at = h >> (64 - g_result_bits);
     return g_results + *at * RESULT_WAYS;
 }

@@ -1746,8 +1746,8 @@ TEST_F(RegExpTest, RepeatedExecsGetFreshMatchArraysOfTheSameStrings) {
 }
 
 TEST_F(RegExpTest, KeptOutcomesOfManySubjectsAnswerAsFreshScans) {
-    // More live subjects than the memo's first table holds: it grows on the way (emptied, its
-    // entry numbers held by no exec), and every answer, kept or not, is a fresh scan's.
+    // More live subjects than the memo's first table holds: it grows on the way, its live entries
+    // moved into the grown one, and every answer, kept or not, is a fresh scan's.
     const std::string script =
         "var subs = [], out = [], re = /(\\d)(x)?/, g = /\\d+/g;\n"
         "for (var i = 0; i < 12000; i++) subs.push('k' + i + (i % 3 ? 'x' : ''));\n"
