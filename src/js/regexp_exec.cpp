@@ -221,6 +221,23 @@ ReplaceMemo g_replace_memo[REPLACE_MEMOS];
 uint8_t g_replace_next[uint64_t(1) << REPLACE_SET_BITS];  // the way of each set filled next
 uint32_t g_replace_log[REPLACE_MEMOS];  // the entries of the current generation (see g_result_log)
 uint64_t g_replace_logged = 0;
+// The results of the entries that are new strings, by entry: a range the collector scans, so that
+// a result the script dropped at once (a trimmed or cleaned text whose length was all it read) is
+// there for the same replace after the next collection. An entry that goes takes its held result
+// with it, and one whose result grew in place goes. Results of up to HOLD_UNITS units are held
+// while all held come to at most HOLD_BUDGET units (each counted with its entry's rlen).
+constexpr uint64_t HOLD_UNITS = 16384;
+constexpr uint64_t HOLD_BUDGET = uint64_t(1) << 20;
+Value g_replace_hold[REPLACE_MEMOS];
+uint64_t g_replace_held = 0;   // units
+bool g_replace_holds = false;  // the range is the collector's
+
+// Entry i lets go of its held result, if any.
+inline void replace_unhold(uint64_t i) {
+    if (g_replace_hold[i] == 0) return;
+    g_replace_hold[i] = 0;
+    g_replace_held -= g_replace_memo[i].rlen;
+}
 
 // Results of splits by a RegExp with the built-in exec, by pattern, subject record and limit: the
 // pieces, in a vector of the memo's own that every hit copies (the array answered is the caller's
@@ -257,6 +274,8 @@ void results_flush() {
     g_result_logged = 0;
     g_replace_logged = 0;
     g_split_logged = 0;
+    for (Value& v : g_replace_hold) v = 0;
+    g_replace_held = 0;
 }
 
 // Whether r (null or a record's start) is a record that survived the collection just ended.
@@ -300,10 +319,12 @@ void results_sweep() {
     for (uint64_t i = 0; i < g_replace_logged; i++) {
         ReplaceMemo& e = g_replace_memo[g_replace_log[i]];
         if (survived_as(e.prog, &prog) && survived_as(e.aux, &aux) && survived_as(e.tmpl, &tmpl) &&
-            survived(e.subject) && survived(e.result))
+            survived(e.subject) && survived(e.result) && e.result->len == e.rlen) {
             g_replace_log[kept++] = g_replace_log[i];
-        else
+        } else {
             e.gen = 0;
+            replace_unhold(g_replace_log[i]);
+        }
     }
     g_replace_logged = kept;
     kept = 0;
@@ -344,6 +365,8 @@ bool memo_hooked() {
             gc::on_forget_remove(&proto_memos_forget, nullptr);
             return false;
         }
+        // Without the range the replace memo keeps results only while the script holds them.
+        g_replace_holds = gc::range_add(g_replace_hold, g_replace_hold + REPLACE_MEMOS) == STATUS_OK;
         prep_memo_flush(nullptr);
         g_prep_memo_hooked = 1;
     }
@@ -2620,9 +2643,15 @@ void replace_keep(void* slot, const JsRegExp* re, const JsStr* s, const JsStr* t
     const JsStr* r = val::as_str(result);
     if (slot == nullptr || r == nullptr || r->len > 0xFFFFFFFFull || stack_budget() != 0) return;
     ReplaceMemo* m = static_cast<ReplaceMemo*>(slot);
-    if (m->gen != g_result_gen) g_replace_log[g_replace_logged++] = uint32_t(m - g_replace_memo);
+    const uint64_t at = uint64_t(m - g_replace_memo);
+    if (m->gen != g_result_gen) g_replace_log[g_replace_logged++] = uint32_t(at);
+    replace_unhold(at);
     *m = {re->re_prog,        re->re_aux,          s,          tmpl, r, uint32_t(re->node), uint32_t(s->len),
           uint32_t(tmpl->len), uint32_t(r->len), g_result_gen, uint8_t(re->re_bits)};
+    if (g_replace_holds && r != s && r->len <= HOLD_UNITS && g_replace_held + r->len <= HOLD_BUDGET) {
+        g_replace_hold[at] = result;
+        g_replace_held += r->len;
+    }
 }
 
 const gc::GcVec* split_known(Realm* realm, const JsRegExp* re, const JsStr* s, uint64_t lim, uint8_t full_unicode,

@@ -676,6 +676,34 @@ TEST(RegExpTiers, GlobalReplaceCollectsTheMatchesBeforeTheReplacer) {
     tier_cases::check_all_stressed(cases);
 }
 
+TEST_F(RegExpTest, DroppedReplaceResultsAnswerAfterACollection) {
+    // Results of replaces the script drops at once are held by the memo past collections: the same
+    // replaces answer with the same texts, also after a result was grown by concatenation, while
+    // every allocation collects, and as the replaces with the memo off do.
+    const std::string script =
+        "var subs = [], out = [], re = /^\\s+|\\s+$/g, one = /b/;\n"
+        "for (var i = 0; i < 60; i++) subs.push('  x' + i + 'b' + ' '.repeat(i % 4 + 1));\n"
+        "for (var round = 0; round < 3; round++) {\n"
+        "  var n = 0;\n"
+        "  for (var i = 0; i < subs.length; i++) n += subs[i].replace(re, '').length + subs[i].replace(one, '').length;\n"
+        "  $262.gc();\n"
+        "  var r = subs[7].replace(re, ''), g = r + 'tail';\n"
+        "  g += '!';\n"
+        "  out.push(n, r, g, subs[7].replace(re, ''), subs[7].replace(one, 'B'), subs[59].replace(re, '-'));\n"
+        "}\n"
+        "print(out.join());\n";
+    regexp::regexp_results(true);
+    const std::string on = run(script);
+    EXPECT_EQ(on, "670,x7b,x7btail!,x7b,  x7B    ,-x59b-,670,x7b,x7btail!,x7b,  x7B    ,-x59b-,670,x7b,x7btail!,x7b,  "
+                  "x7B    ,-x59b-\n");
+    regexp::regexp_results(false);
+    EXPECT_EQ(on, run(script));
+    regexp::regexp_results(true);
+    gc::set_stress(1);
+    EXPECT_EQ(on, run(script));
+    gc::set_stress(0);
+}
+
 TEST_F(RegExpTest, KeptOutcomesOutliveACollectionOnlyWithTheirRecords) {
     // Scan and replace outcomes are kept past a collection while their subject, template and result
     // records live: texts kept answer as before, and texts made after the collection (of the same
