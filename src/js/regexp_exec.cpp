@@ -1048,7 +1048,7 @@ inline uint64_t result_hash(const JsStr* s, const gc::GcVec* prog, uint64_t star
 
 // The first table full: the grown one in its place, with the live entries (those the log names)
 // moved to their sets there. Only a scan grows it, and no entry number is held across a scan
-// (see match_entry). Without the memory the first table stays, to try again after as many evictions.
+// (match_entry checks one all the same). Without the memory the first table stays, to try again after as many evictions.
 void results_grow() {
     g_result_evictions = 0;
     auto* grown = static_cast<ScanResult*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(ScanResult)));
@@ -1629,13 +1629,14 @@ constexpr uint64_t MATCH_ELEMS_LOCAL = CAPTURE_LOCAL / 2;
 
 // The result memo's entry memo_at (plus one) when it still holds the match of s the exec took from
 // it: between that exec and its match array nothing scans (a lastIndex written in between runs no
-// script), so only a collection's sweep (which may drop it) can have changed the entry; the match
-// bounds are compared all the same.
-inline ScanResult* match_entry(uint64_t memo_at, const JsStr* s, uint64_t slots, const int64_t* caps) {
-    if (memo_at == 0 || g_results == nullptr) return nullptr;
+// script), so only a collection's sweep (which may drop it) can have changed the entry; the
+// pattern and the match bounds are compared all the same (a scan that grows the table moves entries).
+inline ScanResult* match_entry(uint64_t memo_at, const JsRegExp* re, const JsStr* s, uint64_t slots,
+                               const int64_t* caps) {
+    if (memo_at == 0 || g_results == nullptr || memo_at > g_result_sets * RESULT_WAYS) return nullptr;
     ScanResult* e = &g_results[memo_at - 1];
-    if (e->gen != g_result_gen || !e->found || e->subject != s || e->len != s->len || e->slots != slots ||
-        e->caps_lo[0] != caps[0] || e->caps_lo[1] != caps[1])
+    if (e->gen != g_result_gen || !e->found || e->subject != s || e->prog != re->re_prog || e->len != s->len ||
+        e->slots != slots || e->caps_lo[0] != caps[0] || e->caps_lo[1] != caps[1])
         return nullptr;
     return e;
 }
@@ -1681,7 +1682,7 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
         // them), then the array with storage of their count, filled in one step, and its table
         // copied from the noted layout.
         Value elems[MATCH_ELEMS_LOCAL];
-        ScanResult* e = match_entry(memo_at, s, slots, caps);
+        ScanResult* e = match_entry(memo_at, re, s, slots, caps);
         if (e != nullptr && e->strs == g_kept.tag && g_kept.realm == realm) {
             for (uint64_t g = 0; g < groups; g++) elems[g] = e->elems[g];
         } else {
@@ -1691,7 +1692,7 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
                 elems[g] = v.value;
             }
             // Asked again: a slice may have collected, and the sweep dropped the entry.
-            e = match_entry(memo_at, s, slots, caps);
+            e = match_entry(memo_at, re, s, slots, caps);
             if (e != nullptr && kept_realm_take(realm)) {
                 for (uint64_t g = 0; g < groups; g++) e->elems[g] = elems[g];
                 e->strs = g_kept.tag;
