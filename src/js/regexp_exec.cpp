@@ -131,8 +131,13 @@ void vm_flush() {
 // when a budget changes. Only outcomes no
 // budget played a part in are kept, for patterns of up to eleven groups (a URL split into its parts
 // takes that many). A set's ways are filled in turn.
+// The table starts with RESULT_SET_BITS_FIRST bits of sets, below a huge page, so that a page that
+// keeps a few hundred outcomes faults in only the small pages it writes; it grows to
+// RESULT_SET_BITS (on huge pages) once RESULT_GROW_EVICTIONS live entries were filled over.
 constexpr uint64_t RESULT_SET_BITS = 13;
 constexpr uint64_t RESULT_SETS = uint64_t(1) << RESULT_SET_BITS;
+constexpr uint64_t RESULT_SET_BITS_FIRST = 10;
+constexpr uint64_t RESULT_GROW_EVICTIONS = 256;
 constexpr uint64_t RESULT_WAYS = 4;
 constexpr uint64_t RESULT_SLOTS = 24;
 // An entry starts a cache line, and all a probe compares, the match bounds and the first kept
@@ -166,7 +171,10 @@ inline void result_cap_set(ScanResult& e, uint64_t i, int64_t v) {
     if (i < RESULT_CAPS_LO) e.caps_lo[i] = int32_t(v);
     else e.caps_hi[i - RESULT_CAPS_LO] = int32_t(v);
 }
-ScanResult* g_results = nullptr;  // RESULT_SETS * RESULT_WAYS, mapped on first use
+ScanResult* g_results = nullptr;  // g_result_sets * RESULT_WAYS, mapped on first use
+uint64_t g_result_bits = RESULT_SET_BITS_FIRST;
+uint64_t g_result_sets = uint64_t(1) << RESULT_SET_BITS_FIRST;
+uint64_t g_result_evictions = 0;  // live entries filled over while the table is the first one
 // The realm the entries' kept strings were built in, and the tag their strs hold for it: another
 // realm keeping strings takes the next tag, so that a byte of the entry's first line tells whose
 // they are. A realm is a collected record: one that does not survive a collection is forgotten.
@@ -177,7 +185,7 @@ struct KeptRealm {
 KeptRealm g_kept{nullptr, 1};
 // The entries of the current generation, each once (an entry joins when it is filled over one of an
 // older generation), so that a collection checks those alone.
-uint32_t* g_result_log = nullptr;  // as many words as g_results has entries, mapped with it
+uint32_t* g_result_log = nullptr;  // a word for each entry of the grown table, mapped with g_results
 uint64_t g_result_logged = 0;
 uint8_t g_result_next[RESULT_SETS];  // the way of each set filled next
 uint32_t g_result_gen = 1;
@@ -213,6 +221,23 @@ ReplaceMemo g_replace_memo[REPLACE_MEMOS];
 uint8_t g_replace_next[uint64_t(1) << REPLACE_SET_BITS];  // the way of each set filled next
 uint32_t g_replace_log[REPLACE_MEMOS];  // the entries of the current generation (see g_result_log)
 uint64_t g_replace_logged = 0;
+// The results of the entries that are new strings, by entry: a range the collector scans, so that
+// a result the script dropped at once (a trimmed or cleaned text whose length was all it read) is
+// there for the same replace after the next collection. An entry that goes takes its held result
+// with it, and one whose result grew in place goes. Results of up to HOLD_UNITS units are held
+// while all held come to at most HOLD_BUDGET units (each counted with its entry's rlen).
+constexpr uint64_t HOLD_UNITS = 16384;
+constexpr uint64_t HOLD_BUDGET = uint64_t(1) << 20;
+Value g_replace_hold[REPLACE_MEMOS];
+uint64_t g_replace_held = 0;   // units
+bool g_replace_holds = false;  // the range is the collector's
+
+// Entry i lets go of its held result, if any.
+inline void replace_unhold(uint64_t i) {
+    if (g_replace_hold[i] == 0) return;
+    g_replace_hold[i] = 0;
+    g_replace_held -= g_replace_memo[i].rlen;
+}
 
 // Results of splits by a RegExp with the built-in exec, by pattern, subject record and limit: the
 // pieces, in a vector of the memo's own that every hit copies (the array answered is the caller's
@@ -241,7 +266,7 @@ void results_flush() {
     // Past 2^32 flushes a stale entry could carry the generation again: clear them all then.
     if (++g_result_gen == 0) {
         if (g_results != nullptr)
-            for (uint64_t i = 0; i < RESULT_SETS * RESULT_WAYS; i++) g_results[i].gen = 0;
+            for (uint64_t i = 0; i < g_result_sets * RESULT_WAYS; i++) g_results[i].gen = 0;
         for (ReplaceMemo& e : g_replace_memo) e.gen = 0;
         for (SplitMemo& e : g_split_memo) e.gen = 0;
         g_result_gen = 1;
@@ -249,6 +274,8 @@ void results_flush() {
     g_result_logged = 0;
     g_replace_logged = 0;
     g_split_logged = 0;
+    for (Value& v : g_replace_hold) v = 0;
+    g_replace_held = 0;
 }
 
 // Whether r (null or a record's start) is a record that survived the collection just ended.
@@ -292,10 +319,12 @@ void results_sweep() {
     for (uint64_t i = 0; i < g_replace_logged; i++) {
         ReplaceMemo& e = g_replace_memo[g_replace_log[i]];
         if (survived_as(e.prog, &prog) && survived_as(e.aux, &aux) && survived_as(e.tmpl, &tmpl) &&
-            survived(e.subject) && survived(e.result))
+            survived(e.subject) && survived(e.result) && e.result->len == e.rlen) {
             g_replace_log[kept++] = g_replace_log[i];
-        else
+        } else {
             e.gen = 0;
+            replace_unhold(g_replace_log[i]);
+        }
     }
     g_replace_logged = kept;
     kept = 0;
@@ -336,6 +365,8 @@ bool memo_hooked() {
             gc::on_forget_remove(&proto_memos_forget, nullptr);
             return false;
         }
+        // Without the range the replace memo keeps results only while the script holds them.
+        g_replace_holds = gc::range_add(g_replace_hold, g_replace_hold + REPLACE_MEMOS) == STATUS_OK;
         prep_memo_flush(nullptr);
         g_prep_memo_hooked = 1;
     }
@@ -1008,16 +1039,53 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
     return {STATUS_OK, 0, 0, 0};
 }
 
+// The hash a scan of a pattern's program on s from start is kept under, the set taken from its top
+// bits. Records lie at least 16 bytes apart.
+inline uint64_t result_hash(const JsStr* s, const gc::GcVec* prog, uint64_t start) {
+    return ((reinterpret_cast<uint64_t>(s) >> 4) ^ (reinterpret_cast<uint64_t>(prog) << 12) ^ (start << 40)) *
+           0x9E3779B97F4A7C15ull;
+}
+
+// The first table full: the grown one in its place, with the live entries (those the log names)
+// moved to their sets there. Only a scan grows it, and no entry number is held across a scan
+// (match_entry checks one all the same). Without the memory the first table stays, to try again after as many evictions.
+void results_grow() {
+    g_result_evictions = 0;
+    auto* grown = static_cast<ScanResult*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(ScanResult)));
+    if (grown == nullptr) return;
+    ScanResult* old = g_results;
+    const uint64_t old_sets = g_result_sets;
+    for (uint8_t& w : g_result_next) w = 0;
+    // Each round logs at most one entry, so the log is rewritten in place behind the reading.
+    uint64_t kept = 0;
+    for (uint64_t i = 0; i < g_result_logged; i++) {
+        const ScanResult& e = old[g_result_log[i]];
+        if (e.gen != g_result_gen) continue;
+        const uint64_t h = result_hash(e.subject, e.prog, e.start);
+        const uint64_t at = h >> (64 - RESULT_SET_BITS);
+        const uint8_t way = g_result_next[at];
+        g_result_next[at] = uint8_t((way + 1) % RESULT_WAYS);
+        ScanResult& d = grown[at * RESULT_WAYS + way];
+        if (d.gen != g_result_gen) g_result_log[kept++] = uint32_t(&d - grown);
+        d = e;
+    }
+    g_result_logged = kept;
+    g_results = grown;
+    g_result_bits = RESULT_SET_BITS;
+    g_result_sets = RESULT_SETS;
+    mem::heap_free(old, old_sets * RESULT_WAYS * sizeof(ScanResult));
+}
+
 // Whether the memo may serve now (its table mapped); remembered until a switch changes. Off while
 // a test compares the matcher with the program, guards or class sets turned off.
 [[gnu::noinline]] bool results_ready() {
     if (g_results_off || !g_vm_on || !guards_on() || !class_cache_on() || !memo_hooked()) return false;
     if (g_results == nullptr) {
-        g_results = static_cast<ScanResult*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(ScanResult)));
+        g_results = static_cast<ScanResult*>(mem::heap_alloc(g_result_sets * RESULT_WAYS * sizeof(ScanResult)));
         if (g_results == nullptr) return false;
         g_result_log = static_cast<uint32_t*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(uint32_t)));
         if (g_result_log == nullptr) {
-            mem::heap_free(g_results, RESULT_SETS * RESULT_WAYS * sizeof(ScanResult));
+            mem::heap_free(g_results, g_result_sets * RESULT_WAYS * sizeof(ScanResult));
             g_results = nullptr;
             return false;
         }
@@ -1034,10 +1102,8 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
     if (slots > RESULT_SLOTS || (s->len | end) > W32 || start > end || re->node > W32 || re->re_bits > 0xFF)
         return nullptr;
     if (!g_results_ready && !results_ready()) return nullptr;
-    // Records lie at least 16 bytes apart; the set is taken from the product's top bits.
-    const uint64_t h = ((reinterpret_cast<uint64_t>(s) >> 4) ^ (reinterpret_cast<uint64_t>(re->re_prog) << 12) ^
-                        (start << 40)) * 0x9E3779B97F4A7C15ull;
-    *at = h >> (64 - RESULT_SET_BITS);
+    const uint64_t h = result_hash(s, re->re_prog, start);
+    *at = h >> (64 - g_result_bits);
     return g_results + *at * RESULT_WAYS;
 }
 
@@ -1131,6 +1197,7 @@ ScanOut scan_miss(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t
         const uint8_t way = g_result_next[set_at];
         ScanResult& e = set[way];
         g_result_next[set_at] = uint8_t((way + 1) % RESULT_WAYS);
+        if (e.gen == g_result_gen && g_result_bits < RESULT_SET_BITS) g_result_evictions++;
         e.prog = re->re_prog;
         e.aux = re->re_aux;
         e.subject = s;
@@ -1151,6 +1218,7 @@ ScanOut scan_miss(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t
                 result_cap_set(e, i, caps[i]);
                 result_cap_set(e, i + 1, caps[i + 1]);
             }
+        if (g_result_evictions > RESULT_GROW_EVICTIONS) results_grow();
     }
     return r;
 }
@@ -1561,13 +1629,14 @@ constexpr uint64_t MATCH_ELEMS_LOCAL = CAPTURE_LOCAL / 2;
 
 // The result memo's entry memo_at (plus one) when it still holds the match of s the exec took from
 // it: between that exec and its match array nothing scans (a lastIndex written in between runs no
-// script), so only a collection's sweep (which may drop it) can have changed the entry; the match
-// bounds are compared all the same.
-inline ScanResult* match_entry(uint64_t memo_at, const JsStr* s, uint64_t slots, const int64_t* caps) {
-    if (memo_at == 0 || g_results == nullptr) return nullptr;
+// script), so only a collection's sweep (which may drop it) can have changed the entry; the
+// pattern and the match bounds are compared all the same (a scan that grows the table moves entries).
+inline ScanResult* match_entry(uint64_t memo_at, const JsRegExp* re, const JsStr* s, uint64_t slots,
+                               const int64_t* caps) {
+    if (memo_at == 0 || g_results == nullptr || memo_at > g_result_sets * RESULT_WAYS) return nullptr;
     ScanResult* e = &g_results[memo_at - 1];
-    if (e->gen != g_result_gen || !e->found || e->subject != s || e->len != s->len || e->slots != slots ||
-        e->caps_lo[0] != caps[0] || e->caps_lo[1] != caps[1])
+    if (e->gen != g_result_gen || !e->found || e->subject != s || e->prog != re->re_prog || e->len != s->len ||
+        e->slots != slots || e->caps_lo[0] != caps[0] || e->caps_lo[1] != caps[1])
         return nullptr;
     return e;
 }
@@ -1580,7 +1649,7 @@ bool kept_realm_take(const Realm* realm) {
     if (g_kept.realm == realm) return true;
     if (g_results == nullptr) return false;
     if (++g_kept.tag == 0) {
-        for (uint64_t i = 0; i < RESULT_SETS * RESULT_WAYS; i++) g_results[i].strs = 0;
+        for (uint64_t i = 0; i < g_result_sets * RESULT_WAYS; i++) g_results[i].strs = 0;
         g_kept.tag = 1;
     }
     g_kept.realm = realm;
@@ -1613,7 +1682,7 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
         // them), then the array with storage of their count, filled in one step, and its table
         // copied from the noted layout.
         Value elems[MATCH_ELEMS_LOCAL];
-        ScanResult* e = match_entry(memo_at, s, slots, caps);
+        ScanResult* e = match_entry(memo_at, re, s, slots, caps);
         if (e != nullptr && e->strs == g_kept.tag && g_kept.realm == realm) {
             for (uint64_t g = 0; g < groups; g++) elems[g] = e->elems[g];
         } else {
@@ -1623,7 +1692,7 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
                 elems[g] = v.value;
             }
             // Asked again: a slice may have collected, and the sweep dropped the entry.
-            e = match_entry(memo_at, s, slots, caps);
+            e = match_entry(memo_at, re, s, slots, caps);
             if (e != nullptr && kept_realm_take(realm)) {
                 for (uint64_t g = 0; g < groups; g++) e->elems[g] = elems[g];
                 e->strs = g_kept.tag;
@@ -2575,9 +2644,15 @@ void replace_keep(void* slot, const JsRegExp* re, const JsStr* s, const JsStr* t
     const JsStr* r = val::as_str(result);
     if (slot == nullptr || r == nullptr || r->len > 0xFFFFFFFFull || stack_budget() != 0) return;
     ReplaceMemo* m = static_cast<ReplaceMemo*>(slot);
-    if (m->gen != g_result_gen) g_replace_log[g_replace_logged++] = uint32_t(m - g_replace_memo);
+    const uint64_t at = uint64_t(m - g_replace_memo);
+    if (m->gen != g_result_gen) g_replace_log[g_replace_logged++] = uint32_t(at);
+    replace_unhold(at);
     *m = {re->re_prog,        re->re_aux,          s,          tmpl, r, uint32_t(re->node), uint32_t(s->len),
           uint32_t(tmpl->len), uint32_t(r->len), g_result_gen, uint8_t(re->re_bits)};
+    if (g_replace_holds && r != s && r->len <= HOLD_UNITS && g_replace_held + r->len <= HOLD_BUDGET) {
+        g_replace_hold[at] = result;
+        g_replace_held += r->len;
+    }
 }
 
 const gc::GcVec* split_known(Realm* realm, const JsRegExp* re, const JsStr* s, uint64_t lim, uint8_t full_unicode,

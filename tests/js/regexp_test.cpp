@@ -676,6 +676,34 @@ TEST(RegExpTiers, GlobalReplaceCollectsTheMatchesBeforeTheReplacer) {
     tier_cases::check_all_stressed(cases);
 }
 
+TEST_F(RegExpTest, DroppedReplaceResultsAnswerAfterACollection) {
+    // Results of replaces the script drops at once are held by the memo past collections: the same
+    // replaces answer with the same texts, also after a result was grown by concatenation, while
+    // every allocation collects, and as the replaces with the memo off do.
+    const std::string script =
+        "var subs = [], out = [], re = /^\\s+|\\s+$/g, one = /b/;\n"
+        "for (var i = 0; i < 60; i++) subs.push('  x' + i + 'b' + ' '.repeat(i % 4 + 1));\n"
+        "for (var round = 0; round < 3; round++) {\n"
+        "  var n = 0;\n"
+        "  for (var i = 0; i < subs.length; i++) n += subs[i].replace(re, '').length + subs[i].replace(one, '').length;\n"
+        "  $262.gc();\n"
+        "  var r = subs[7].replace(re, ''), g = r + 'tail';\n"
+        "  g += '!';\n"
+        "  out.push(n, r, g, subs[7].replace(re, ''), subs[7].replace(one, 'B'), subs[59].replace(re, '-'));\n"
+        "}\n"
+        "print(out.join());\n";
+    regexp::regexp_results(true);
+    const std::string on = run(script);
+    EXPECT_EQ(on, "670,x7b,x7btail!,x7b,  x7B    ,-x59b-,670,x7b,x7btail!,x7b,  x7B    ,-x59b-,670,x7b,x7btail!,x7b,  "
+                  "x7B    ,-x59b-\n");
+    regexp::regexp_results(false);
+    EXPECT_EQ(on, run(script));
+    regexp::regexp_results(true);
+    gc::set_stress(1);
+    EXPECT_EQ(on, run(script));
+    gc::set_stress(0);
+}
+
 TEST_F(RegExpTest, KeptOutcomesOutliveACollectionOnlyWithTheirRecords) {
     // Scan and replace outcomes are kept past a collection while their subject, template and result
     // records live: texts kept answer as before, and texts made after the collection (of the same
@@ -1743,6 +1771,28 @@ TEST_F(RegExpTest, RepeatedExecsGetFreshMatchArraysOfTheSameStrings) {
     gc::set_stress(1);
     EXPECT_EQ(on, run(script));
     gc::set_stress(0);
+}
+
+TEST_F(RegExpTest, KeptOutcomesOfManySubjectsAnswerAsFreshScans) {
+    // More live subjects than the memo's first table holds: it grows on the way, its live entries
+    // moved into the grown one, and every answer, kept or not, is a fresh scan's.
+    const std::string script =
+        "var subs = [], out = [], re = /(\\d)(x)?/, g = /\\d+/g;\n"
+        "for (var i = 0; i < 12000; i++) subs.push('k' + i + (i % 3 ? 'x' : ''));\n"
+        "for (var round = 0; round < 2; round++)\n"
+        "  for (var i = 0; i < subs.length; i += 1) {\n"
+        "    var m = re.exec(subs[i]); g.lastIndex = 0; var n = g.exec(subs[i]);\n"
+        "    if (i % 997 == 0) out.push(show(m), m.index, show(n), g.lastIndex);\n"
+        "    else if (m[0] !== subs[i].charAt(1) + (m[2] || '') || n[0] !== String(i)) out.push('bad ' + i);\n"
+        "  }\n"
+        "print(out.join('|'));\n";
+    regexp::regexp_results(true);
+    const std::string on = run(script);
+    EXPECT_EQ(on.find("bad"), std::string::npos) << on.substr(0, 300);
+    EXPECT_NE(on.find("[<9>,<9>,U]|1|[<997>]|4"), std::string::npos) << on.substr(0, 300);
+    regexp::regexp_results(false);
+    EXPECT_EQ(on, run(script));
+    regexp::regexp_results(true);
 }
 
 TEST_F(RegExpTest, RepeatedScansOfOneSubjectAnswerAsFreshScans) {
