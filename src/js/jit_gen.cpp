@@ -1657,7 +1657,7 @@ uint64_t zahl_satz_inline(JitUnit& u, bool zurueck) {
     uint64_t direkt = 0;
     // The cell straight into RAX, where the record is answered (a refusal may have changed RAX).
     const uint64_t zelle = klasse_laden(u, k(K_ZAHL_KLASSE), RDI, RCX, ohne, &direkt, RAX);
-    zelle_nehmen(u, RDI, RCX, RAX, RDX, zelle, direkt, true);
+    zelle_nehmen(u, RDI, RCX, RAX, RDX, zelle, direkt, true, true);
     x86::x_mov_m_imm(p, W64, m(RAX, 0), int64_t(val::TAG_NUMBER));
     x86::x_movsd_m_x(p, m(RAX, N_BITS), 0);
     uint64_t fertig = 1;

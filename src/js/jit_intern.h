@@ -108,8 +108,12 @@ void neu_routine(JitUnit& u);
 // direkt, which the code reaches without a register, as klasse_laden answers it), its free bits
 // in f, the cell into z, t a scratch register; zelle the class's cell size when known, else 0.
 // With bsf_da the index of f's lowest bit is in z already (klasse_laden's bsf_in).
+// With vorholen (zelle known) the lines of the cell two places on are fetched for writing (for
+// cells smaller than a line, the line two lines on): cells go out lowest first, mostly in a row,
+// so the takes that follow find their lines in the cache, where the first store into a fresh line
+// and the reads behind it waited on the line.
 void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, uint64_t zelle = 0, uint64_t direkt = 0,
-                  bool bsf_da = false);
+                  bool bsf_da = false, bool vorholen = false);
 // An allocation class as it is now: its record's address and cell size once it is made (a made
 // class keeps both for the process: the classes sit in the heap's state, which is never moved),
 // else zeros. From a word of gc::heap.fixed, or from one of gc::heap.sized (index + 1).

@@ -97,8 +97,8 @@ uint32_t zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, C
     x_bsf_rr(p, W64, RDX, RCX);
     nein(CC_E);
     // Nothing refuses from here on.
-    zelle_nehmen(u, R9, RCX, RDX, R8, tafel.zelle, tafel_direkt, true);
-    zelle_nehmen(u, R10, R11, o, R8, obj_zelle, obj_direkt, vorab);
+    zelle_nehmen(u, R9, RCX, RDX, R8, tafel.zelle, tafel_direkt, true, true);
+    zelle_nehmen(u, R10, R11, o, R8, obj_zelle, obj_direkt, vorab, true);
     return o;
 }
 
@@ -297,11 +297,17 @@ uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& 
     return z.zelle;
 }
 
+// The lines of a cell fetched ahead at most (a larger cell's first ones), and how far ahead: two
+// cells, or two lines for cells smaller than one.
+constexpr uint64_t VOR_ZEILEN_MAX = 4;
+constexpr uint64_t VOR_ZELLEN = 2;
+
 // The next cell of the class whose AllocFast record is in register k (its free bits already in f,
 // not zero) into register z: free bits as gc::alloc_fast leaves them (the taken word's allocation
 // bits were set when it was taken). Uses t; f is kept. A known cell size of a power of two is a
 // shift, another a multiplication by it. With BMI1 the lowest bit goes in one instruction.
-void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, uint64_t zelle, uint64_t direkt, bool bsf_da) {
+void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, uint64_t zelle, uint64_t direkt, bool bsf_da,
+                  bool vorholen) {
     static const bool bmi1 = __builtin_cpu_supports("bmi");
     Puf& p = u.code;
     auto feld = [&](int32_t off) { return direkt != 0 ? fest_direkt_mem(u, direkt + uint64_t(off)) : m(k, off); };
@@ -321,6 +327,14 @@ void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, ui
         x_imul_rr(p, W64, z, t);
     }
     x_add_r_m(p, W64, z, feld(F_BASIS));
+    if (vorholen && zelle != 0) {
+        const uint64_t abstand = VOR_ZELLEN * (zelle < 64 ? 64 : zelle), zeilen = (zelle + 63) / 64;
+        static const bool prfchw = __builtin_cpu_supports("prfchw");
+        for (uint64_t i = 0; i < zeilen && i < VOR_ZEILEN_MAX; i++) {
+            if (prfchw) x_prefetchw(p, m(z, int32_t(abstand + 64 * i)));
+            else x_prefetcht0(p, m(z, int32_t(abstand + 64 * i)));
+        }
+    }
 }
 
 // The refusals of a make for want of cells (leer, its classes' records a and b), in the shared

@@ -613,6 +613,8 @@ void rm_0f(Puf& p, uint32_t prefix, uint32_t w, uint32_t opcode, uint32_t reg, c
 }
 
 void x_movzx_r_m16(Puf& p, uint32_t reg, const Mem& m) { rm_0f(p, 0, 0, 0xB7, reg, m); }
+void x_prefetchw(Puf& p, const Mem& m) { rm_0f(p, 0, 0, 0x0D, 1, m); }
+void x_prefetcht0(Puf& p, const Mem& m) { rm_0f(p, 0, 0, 0x18, 1, m); }
 void x_movsx_r_m8(Puf& p, uint32_t reg, const Mem& m) { rm_0f(p, 0, 1, 0xBE, reg, m); }
 void x_movsx_r_m16(Puf& p, uint32_t reg, const Mem& m) { rm_0f(p, 0, 1, 0xBF, reg, m); }
 void x_movsxd_r_m(Puf& p, uint32_t reg, const Mem& m) { rm(p, 0x63, W64, reg, m); }

@@ -239,6 +239,10 @@ void x_bsf_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
 // blsr dst, src (BMI1, VEX.LZ.0F38 F3 /1): dst = src & (src - 1). Widths 32 and 64; the caller
 // knows the processor has BMI1.
 void x_blsr_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
+// prefetchw [m] (0F 0D /1; the caller knows the processor has it) and prefetcht0 [m] (0F 18 /1):
+// a line fetched ahead, for writing or for reading.
+void x_prefetchw(Puf& p, const Mem& m);
+void x_prefetcht0(Puf& p, const Mem& m);
 // bt reg, bit (0F BA /4 ib): CF = that bit of the register. Widths 32 and 64.
 void x_bt_r_imm(Puf& p, uint32_t width, uint32_t reg, uint32_t bit);
 void x_movzx_r8(Puf& p, uint32_t width, uint32_t dst, uint32_t src);

@@ -123,6 +123,9 @@ TEST(X86Exact, FormsMatchTheirBytes) {
         {"bsf rcx, rax", [](Puf& p) { x_bsf_rr(p, W64, RCX, RAX); }, {0x48, 0x0F, 0xBC, 0xC8}},
         {"bsf r9, r10", [](Puf& p) { x_bsf_rr(p, W64, R9, R10); }, {0x4D, 0x0F, 0xBC, 0xCA}},
         {"bsf edx, r8d", [](Puf& p) { x_bsf_rr(p, W32, RDX, R8); }, {0x41, 0x0F, 0xBC, 0xD0}},
+        {"prefetchw [r10 + 64] takes REX.B and /1", [](Puf& p) { x_prefetchw(p, mem_disp(R10, 64)); }, {0x41, 0x0F, 0x0D, 0x4A, 0x40}},
+        {"prefetcht0 [rax + 128] takes disp32", [](Puf& p) { x_prefetcht0(p, mem_disp(RAX, 128)); },
+         {0x0F, 0x18, 0x88, 0x80, 0x00, 0x00, 0x00}},
         // VEX: the source's high bit inverted in the second byte, the destination inverted in vvvv.
         {"blsr rax, rcx", [](Puf& p) { x_blsr_rr(p, W64, RAX, RCX); }, {0xC4, 0xE2, 0xF8, 0xF3, 0xC9}},
         {"blsr r8, r11", [](Puf& p) { x_blsr_rr(p, W64, R8, R11); }, {0xC4, 0xC2, 0xB8, 0xF3, 0xCB}},
