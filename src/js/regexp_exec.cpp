@@ -162,9 +162,10 @@ struct alignas(64) ScanResult {
     // after a collection only when every one of them survived.
     Value elems[RESULT_SLOTS / 2];
     int32_t caps_hi[RESULT_SLOTS - RESULT_CAPS_LO];
-    // The entry answered next but one after this one last time, and its subject (see
-    // result_follow): guesses, never trusted, so that entries moving or going need not tell them.
-    uint32_t succ2;
+    // The entries answered second and third after this one last time, and the former's subject
+    // (see result_follow): guesses, never trusted, so that entries moving or going need not tell
+    // them.
+    uint32_t succ2, succ3;
     const JsStr* succ2_subject;
 };
 static_assert(offsetof(ScanResult, elems) == 56 && sizeof(ScanResult) == 256, "the first kept string ends line 0");
@@ -192,10 +193,11 @@ KeptRealm g_kept{nullptr, 1};
 // The entries of the current generation, each once (an entry joins when it is filled over one of an
 // older generation), so that a collection checks those alone.
 uint32_t* g_result_log = nullptr;  // a word for each entry of the grown table, mapped with g_results
-// The entries answered last and last but one (see result_follow). The table only grows, so that
-// these and the guesses always name entries of it.
+// The entries answered last, second last and third last (see result_follow). The table only
+// grows, so that these and the guesses always name entries of it.
 uint32_t g_result_prev = 0;
 uint32_t g_result_prev2 = 0;
+uint32_t g_result_prev3 = 0;
 uint64_t g_result_logged = 0;
 uint8_t g_result_next[RESULT_SETS];  // the way of each set filled next
 uint32_t g_result_gen = 1;
@@ -1127,20 +1129,22 @@ void results_grow() {
            e.sticky == sticky && e.slots == slots;
 }
 
-// Notes that e answered after the entries answered last, and fetches what the entry that answered
-// next but one after e last time reads first: a page that runs the same execs in the same order
-// again (a loop over a list of texts) then finds them at hand instead of waiting on each, as the
-// table and the texts outgrow the core's caches (two ahead, as one exec is shorter than a fetch
-// from memory). The guesses are fetched with the line they are kept in, so that a run of right
-// guesses keeps fetching.
+// Notes that e answered after the entries answered last, and fetches what the entries that answered
+// after e last time read first: a page that runs the same execs in the same order again (a loop
+// over a list of texts) then finds them at hand instead of waiting on each, as the table and the
+// texts outgrow the core's caches. The fetches reach ahead (the entry three execs on, the subject of
+// the one two on), as an exec the memo answers is shorter than a fetch from memory; the guesses are
+// fetched with the line they are kept in, so that a run of right guesses keeps fetching.
 [[gnu::always_inline]] inline void result_follow(const ScanResult& e) {
     const uint32_t at = uint32_t(&e - g_results);
     ScanResult& p = g_results[g_result_prev2];
     p.succ2 = at;
     p.succ2_subject = e.subject;
+    g_results[g_result_prev3].succ3 = at;
+    g_result_prev3 = g_result_prev2;
     g_result_prev2 = g_result_prev;
     g_result_prev = at;
-    const auto* next = reinterpret_cast<const char*>(g_results + e.succ2);
+    const auto* next = reinterpret_cast<const char*>(g_results + e.succ3);
     __builtin_prefetch(next);
     __builtin_prefetch(next + RESULT_SUCC_LINE);
     __builtin_prefetch(e.succ2_subject);
