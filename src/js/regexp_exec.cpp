@@ -162,8 +162,15 @@ struct alignas(64) ScanResult {
     // after a collection only when every one of them survived.
     Value elems[RESULT_SLOTS / 2];
     int32_t caps_hi[RESULT_SLOTS - RESULT_CAPS_LO];
+    // The entries answered second and third after this one last time, and the former's subject
+    // (see result_follow): guesses, never trusted, so that entries moving or going need not tell
+    // them.
+    uint32_t succ2, succ3;
+    const JsStr* succ2_subject;
 };
 static_assert(offsetof(ScanResult, elems) == 56 && sizeof(ScanResult) == 256, "the first kept string ends line 0");
+constexpr uint64_t RESULT_SUCC_LINE = offsetof(ScanResult, succ2) / 64 * 64;
+static_assert(offsetof(ScanResult, succ2_subject) / 64 * 64 == RESULT_SUCC_LINE, "the guesses are one line");
 inline int64_t result_cap(const ScanResult& e, uint64_t i) {
     return i < RESULT_CAPS_LO ? e.caps_lo[i] : e.caps_hi[i - RESULT_CAPS_LO];
 }
@@ -186,6 +193,11 @@ KeptRealm g_kept{nullptr, 1};
 // The entries of the current generation, each once (an entry joins when it is filled over one of an
 // older generation), so that a collection checks those alone.
 uint32_t* g_result_log = nullptr;  // a word for each entry of the grown table, mapped with g_results
+// The entries answered last, second last and third last (see result_follow). The table only
+// grows, so that these and the guesses always name entries of it.
+uint32_t g_result_prev = 0;
+uint32_t g_result_prev2 = 0;
+uint32_t g_result_prev3 = 0;
 uint64_t g_result_logged = 0;
 uint8_t g_result_next[RESULT_SETS];  // the way of each set filled next
 uint32_t g_result_gen = 1;
@@ -215,11 +227,14 @@ struct alignas(64) ReplaceMemo {
     uint32_t len, tlen, rlen;
     uint32_t gen;  // valid when it is g_result_gen
     uint8_t bits;  // the pattern's flags (replace_set keeps only flags that fit)
+    uint16_t succ;  // the entry answered after this one last time (see replace_follow), a guess
 };
 static_assert(sizeof(ReplaceMemo) == 64, "an entry is a line");
 ReplaceMemo g_replace_memo[REPLACE_MEMOS];
 uint8_t g_replace_next[uint64_t(1) << REPLACE_SET_BITS];  // the way of each set filled next
 uint32_t g_replace_log[REPLACE_MEMOS];  // the entries of the current generation (see g_result_log)
+static_assert(REPLACE_MEMOS <= 65536, "an entry number fits a guess");
+uint16_t g_replace_prev = 0;  // the entry answered last
 uint64_t g_replace_logged = 0;
 // The results of the entries that are new strings, by entry: a range the collector scans, so that
 // a result the script dropped at once (a trimmed or cleaned text whose length was all it read) is
@@ -1112,6 +1127,27 @@ void results_grow() {
     return e.gen == g_result_gen && e.subject == s && e.prog == re->re_prog && e.start == start && e.end == end &&
            e.len == s->len && e.aux == re->re_aux && e.node == re->node && e.bits == re->re_bits &&
            e.sticky == sticky && e.slots == slots;
+}
+
+// Notes that e answered after the entries answered last, and fetches what the entries that answered
+// after e last time read first: a page that runs the same execs in the same order again (a loop
+// over a list of texts) then finds them at hand instead of waiting on each, as the table and the
+// texts outgrow the core's caches. The fetches reach ahead (the entry three execs on, the subject of
+// the one two on), as an exec the memo answers is shorter than a fetch from memory; the guesses are
+// fetched with the line they are kept in, so that a run of right guesses keeps fetching.
+[[gnu::always_inline]] inline void result_follow(const ScanResult& e) {
+    const uint32_t at = uint32_t(&e - g_results);
+    ScanResult& p = g_results[g_result_prev2];
+    p.succ2 = at;
+    p.succ2_subject = e.subject;
+    g_results[g_result_prev3].succ3 = at;
+    g_result_prev3 = g_result_prev2;
+    g_result_prev2 = g_result_prev;
+    g_result_prev = at;
+    const auto* next = reinterpret_cast<const char*>(g_results + e.succ3);
+    __builtin_prefetch(next);
+    __builtin_prefetch(next + RESULT_SUCC_LINE);
+    __builtin_prefetch(e.succ2_subject);
 }
 
 // The memo's entry for a lone scan of re over the whole of s (from 0, not sticky), or null.
@@ -2382,6 +2418,7 @@ bool exec_known(Realm* realm, JsRegExp* re, JsStr* s, Result<Value>* out) {
     const uint64_t slots = (re->re_groups + 1) * 2;
     const ScanResult* e = whole_entry(re, s, slots);
     if (e == nullptr) return false;
+    result_follow(*e);
     if (!e->found) {
         *out = {STATUS_OK, val::realm_null(realm)};
         return true;
@@ -2416,6 +2453,7 @@ bool exec_known(Realm* realm, JsRegExp* re, JsStr* s, Result<Value>* out) {
     for (uint64_t w = 0; w < RESULT_WAYS; w++) {
         const ScanResult& e = set[w];
         if (!result_is(e, re, s, last, s->len, sticky, slots)) continue;
+        result_follow(e);
         if (!e.found) {
             val::prop_set_value(li, val::smi_new(0));
             *out = {STATUS_OK, val::realm_null(realm)};
@@ -2525,6 +2563,15 @@ namespace {
 
 namespace {
 
+// result_follow for the replace memo: the next entry's line, fetched on the guess that the replaces
+// come in the same order as last time.
+[[gnu::always_inline]] inline void replace_follow(const ReplaceMemo& e) {
+    const uint64_t at = uint64_t(&e - g_replace_memo);
+    g_replace_memo[g_replace_prev].succ = uint16_t(at);
+    g_replace_prev = uint16_t(at);
+    __builtin_prefetch(g_replace_memo + e.succ);
+}
+
 // The result set's way holds for that replace, or 0.
 [[gnu::always_inline]] inline Value replace_in_set(const ReplaceMemo* set, const JsRegExp* re, const JsStr* s,
                                                    const JsStr* tmpl) {
@@ -2534,6 +2581,7 @@ namespace {
             e->aux != re->re_aux || e->node != re->node || e->bits != re->re_bits || e->len != s->len ||
             e->tlen != tmpl->len || e->rlen != e->result->len)
             continue;
+        replace_follow(*e);
         return val::as_value(e->result);
     }
     return 0;

@@ -1795,6 +1795,38 @@ TEST_F(RegExpTest, KeptOutcomesOfManySubjectsAnswerAsFreshScans) {
     regexp::regexp_results(true);
 }
 
+TEST_F(RegExpTest, ExecsAndReplacesInARepeatedOrderAnswerAsFreshScans) {
+    // Kept outcomes answered in the order of the round before (where each answer guesses the next),
+    // then backwards, then with some subjects gone after a collection and new ones in their place,
+    // the table growing on the way: every answer is a fresh scan's, plain, global, sticky or a
+    // replace, whatever the guesses named.
+    const std::string script =
+        "var subs = [], out = [], re = /(\\d+)(y)?/, g = /\\d/g, st = /k/y, rp = /\\d/g, sum = 0;\n"
+        "for (var i = 0; i < 3000; i++) subs.push((i % 5 ? 'k' : 'q') + i + (i % 4 ? 'y' : ''));\n"
+        "function one(i) {\n"
+        "  var s = subs[i], m = re.exec(s); g.lastIndex = 1; var n = g.exec(s); st.lastIndex = 0;\n"
+        "  var t = st.exec(s), r = s.replace(rp, '');\n"
+        "  sum += m.index + m[1].length + (m[2] ? 1 : 0) + (n ? n.index : -1) + g.lastIndex + (t ? 7 : 0) +\n"
+        "         st.lastIndex + r.length;\n"
+        "  if (i % 613 == 0) out.push(show(m), show(n), show(t), r);\n"
+        "}\n"
+        "for (var round = 0; round < 5; round++) {\n"
+        "  if (round < 2 || round == 3) for (var i = 0; i < subs.length; i++) one(i);\n"
+        "  else if (round == 2) for (var i = subs.length - 1; i >= 0; i--) one(i);\n"
+        "  else for (var i = 0; i < subs.length; i += 2) one(i);\n"
+        "  out.push(sum);\n"
+        "  if (round == 2) { for (var i = 0; i < subs.length; i += 3) subs[i] = 'k' + (i + 1) + 'y'; $262.gc(); }\n"
+        "}\n"
+        "print(out.join('|'));\n";
+    regexp::regexp_results(true);
+    const std::string on = run(script);
+    EXPECT_NE(on.find("[<0>,<0>,U]|[<0>]|null|q|[<613y>,<613>,<y>]|[<6>]|[<k>]|ky|"), std::string::npos)
+        << on.substr(0, 300);
+    regexp::regexp_results(false);
+    EXPECT_EQ(on, run(script));
+    regexp::regexp_results(true);
+}
+
 TEST_F(RegExpTest, RepeatedScansOfOneSubjectAnswerAsFreshScans) {
     // The same patterns on the same strings again and again, from other lastIndex values, sticky
     // or not, with groups that take part or not, on strings extended in place after a scan and on
