@@ -99,11 +99,6 @@ constexpr SizeClassTable make_size_classes() {
 
 enum BlockState : uint8_t { BS_NONE = 0, BS_USED = 1, BS_FREE = 2, BS_DECOMMITTED = 3 };
 
-struct MarkBits {
-    uint64_t alloc;
-    uint64_t mark;
-};
-
 struct alignas(64) Block {
     uint32_t cls;     // allocation class
     uint32_t type;
@@ -113,9 +108,13 @@ struct alignas(64) Block {
     uint32_t pad0;
     Block* next;      // next block of the class with free cells
     uint8_t* base;    // cell 0
-    // Allocation and mark bits side by side. Outside a collection a mark bit is set wherever no
-    // record is (mark_of), so marking asks the mark word alone.
-    MarkBits bits[BITMAP_WORDS];
+    // Allocation bits, then mark bits. Outside a collection a mark bit is set wherever no record
+    // is (mark_of), so marking asks the mark word alone. Apart rather than side by side, the mark
+    // words marking reads for the blocks of cells of 64 bytes and more fit one line: on a large
+    // heap a reference's mark word is seldom in the cache (a tenth less time to mark 176 MiB live
+    // in 787 MiB of blocks, and a third less to sweep them).
+    uint64_t alloc[BITMAP_WORDS];
+    uint64_t mark[BITMAP_WORDS];
 };
 
 // What marking needs of a block besides its bits, 32 bytes a block in a dense array of its own: a
@@ -131,7 +130,7 @@ struct BlockMeta {
     uint8_t how;      // what marking does with a record it marks: MARK_* below
     uint16_t reach;   // bytes from a record's start that its trace reads, at most PREFETCH_REACH
     uint64_t ref_map; // cut to the cell's words
-    MarkBits* bits;   // the block's bits, which marking reads without working out its descriptor
+    uint64_t* mark;   // the block's mark bits, which marking reads without working out its descriptor
 };
 static_assert(sizeof(BlockMeta) == 32);
 // What marking a record of a block does besides setting its bit: push it for the loop to trace,
@@ -321,8 +320,8 @@ inline uint64_t bit_count(uint64_t x) {
 
 // The mark bits of a block's cells outside a collection: set wherever no record is (free cells,
 // and the indices past the last cell), so that marking asks one bit whether it has anything to
-// do. A word's mark bits follow its allocation bits (MarkBits).
-inline uint64_t* mark_of(uint64_t* alloc_word) { return alloc_word + 1; }
+// do. A word's mark bits lie BITMAP_WORDS words after its allocation bits (Block).
+inline uint64_t* mark_of(uint64_t* alloc_word) { return alloc_word + BITMAP_WORDS; }
 
 // The cells of the class's taken word not handed out yet, given back: the word is counted whole
 // and its allocation bits set when taken (take_word), and this takes the rest off again.
@@ -520,10 +519,10 @@ inline Block* small_find(HeapState* s, uint64_t w, uint32_t* idx) {
     uint32_t i = uint32_t((co * m.recip) >> 32);
     Block* b = &s->blocks[off >> BLOCK_SHIFT];
     const uint64_t bit = uint64_t(1) << (i & 63);
-    if (!(b->bits[i >> 6].alloc & bit)) return nullptr;
+    if (!(b->alloc[i >> 6] & bit)) return nullptr;
     // A cell of its class's taken word that was not handed out yet holds no record.
     const AllocClass& c = s->classes[b->cls];
-    if (c.alloc_word == &b->bits[i >> 6].alloc && (c.free_bits & bit)) return nullptr;
+    if (c.alloc_word == &b->alloc[i >> 6] && (c.free_bits & bit)) return nullptr;
     *idx = i;
     return b;
 }
@@ -538,10 +537,10 @@ inline void mark_word(HeapState* s, uint64_t w) {
         uint64_t co = off & (BLOCK - 1);
         if (co >= m.limit) return;
         uint32_t i = uint32_t((co * m.recip) >> 32);
-        MarkBits& bw = m.bits[i >> 6];
+        uint64_t& mw = m.mark[i >> 6];
         uint64_t bit = uint64_t(1) << (i & 63);
-        if (bw.mark & bit) return;  // no record there, or marked already (see mark_of)
-        bw.mark |= bit;
+        if (mw & bit) return;  // no record there, or marked already (see mark_of)
+        mw |= bit;
         if (m.kind != TRACE_NONE)
             ms_push(s, reinterpret_cast<uint64_t>(s->region) + (bi << BLOCK_SHIFT) + uint64_t(i) * m.cell);
         return;
@@ -641,11 +640,11 @@ __attribute__((always_inline)) inline void mark_word_k(Marker& k, uint64_t w) {
             // No test of the limit: past a block's last cell (the index is then ncells) and in a
             // free block (whose meta keeps its last class's figures) the mark bits are set.
             const uint64_t i = (co * m.recip) >> 32;
-            MarkBits& bw = m.bits[i >> 6];
-            const uint64_t mark = bw.mark;
+            uint64_t& mw = m.mark[i >> 6];
+            const uint64_t mark = mw;
             // Marked already, or no record there (see mark_of).
             if (bit_at(mark, i)) return;
-            bw.mark = bit_set(mark, i);
+            mw = bit_set(mark, i);
             const uint32_t how = m.how;
             // The block's start from w itself (blocks are aligned to their size): the offset in the
             // block is then dead once the index is had, which leaves the loop a register.
@@ -842,12 +841,13 @@ inline void trace_record(HeapState* s, uint64_t p) {
 // before) is traced; once the stack is empty the line empties oldest first. Every line the trace
 // will read is fetched, up to the block's reach: cells are not line-aligned, an object's
 // references cross a line as often as not, and a small property table's last slots lie three or
-// four lines in. Thirty-two deep: on a heap of a few hundred megabytes of small objects a miss
+// four lines in. Sixty-four deep: on a heap of a few hundred megabytes of small objects a miss
 // costs as much as tracing a dozen records that are cached; eight left the loop waiting on most
-// of them, and sixteen still marked such a heap a fifth slower than thirty-two (sixty-four gains
-// no more). A record is fetched as it leaves the stack, not as it is pushed: a sibling waits
+// of them, sixteen still marked such a heap a fifth slower than thirty-two, and with the mark
+// words apart from the allocation words (Block) sixty-four marks it a fifteenth faster than
+// thirty-two. A record is fetched as it leaves the stack, not as it is pushed: a sibling waits
 // there while the subtree pushed after it is traced.
-constexpr uint32_t PREFETCH_RING = 32;
+constexpr uint32_t PREFETCH_RING = 64;
 static_assert((PREFETCH_RING & (PREFETCH_RING - 1)) == 0, "the line's index wraps by a mask");
 
 // The meta of a slot of the line that holds no record (a kind of its own, off the map records'
@@ -1014,7 +1014,7 @@ void recover_overflow(HeapState* s) {
             if (s->block_state[bi] != BS_USED) continue;
             Block* b = &s->blocks[bi];
             for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) {
-                uint64_t m = b->bits[wi].mark & b->bits[wi].alloc;
+                uint64_t m = b->mark[wi] & b->alloc[wi];
                 while (m) {
                     uint32_t i = wi * 64 + uint32_t(__builtin_ctzll(m));
                     m &= m - 1;
@@ -1249,7 +1249,7 @@ void sweep(HeapState* s) {
         uint8_t* cells = b->base;
         uint32_t words = (b->ncells + 63) / 64;
         for (uint32_t wi = 0; wi < words; wi++) {
-            uint64_t a = b->bits[wi].alloc, m = b->bits[wi].mark;
+            uint64_t a = b->alloc[wi], m = b->mark[wi];
             uint64_t dead = a & ~m;
 #ifndef GC_ASAN
             if (!s->stress) dead = 0;  // nothing to do for a dead cell: it is zeroed when reused
@@ -1261,8 +1261,8 @@ void sweep(HeapState* s) {
                 if (s->stress) __builtin_memset(p, STRESS_FILL, b->cell);
                 poison(p, b->cell);
             }
-            b->bits[wi].alloc = a & m;
-            b->bits[wi].mark = ~(a & m);
+            b->alloc[wi] = a & m;
+            b->mark[wi] = ~(a & m);
             live += uint32_t(bit_count(a & m));
         }
         b->nfree = b->ncells - live;
@@ -1499,9 +1499,9 @@ Block* block_new(HeapState* s, uint32_t cls) {
     Block* b = &s->blocks[bi];
     // The bits of a block the sweep gave back read as those of a block without records already
     // (no allocation bit, every mark bit: see mark_of); a descriptor's first use sets them.
-    __builtin_memset(static_cast<void*>(b), 0, offsetof(Block, bits));
+    __builtin_memset(static_cast<void*>(b), 0, offsetof(Block, alloc));
     if (fresh)
-        for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) b->bits[wi].mark = ~uint64_t(0);
+        for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) b->mark[wi] = ~uint64_t(0);
     b->base = s->region + (bi << BLOCK_SHIFT);
     const AllocClass& c = s->classes[cls];
     b->cls = cls;
@@ -1516,7 +1516,7 @@ Block* block_new(HeapState* s, uint32_t cls) {
     const TypeDesc& d = s->types[c.type].d;
     m.kind = d.kind;
     m.ref_map = c.cell / 8 < 64 ? d.ref_map & ((uint64_t(1) << (c.cell / 8)) - 1) : d.ref_map;
-    m.bits = b->bits;
+    m.mark = b->mark;
     if (m.kind == TRACE_MAP && m.ref_map == 0) m.kind = TRACE_NONE;
     if (c.type == T_VEC) m.kind = TRACE_VEC;
     m.how = mark_how(m, s->follow_on);
@@ -1539,22 +1539,25 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
             for (uint32_t wi = c.next_word; wi < words; wi++) {
                 uint64_t valid = wi + 1 < words || b->ncells % 64 == 0 ? ~uint64_t(0)
                                                                       : (uint64_t(1) << (b->ncells % 64)) - 1;
-                uint64_t free = ~b->bits[wi].alloc & valid;
+                uint64_t free = ~b->alloc[wi] & valid;
                 if (!free) continue;
                 c.next_word = wi + 1;
                 c.free_bits = free;
                 // The bits of the next four words, which the next takes read: a block's
                 // descriptor is seldom in the cache when its class comes back to it.
-                if (wi + 4 < words) __builtin_prefetch(&b->bits[wi + 4], 1);
+                if (wi + 4 < words) {
+                    __builtin_prefetch(&b->alloc[wi + 4], 1);
+                    __builtin_prefetch(&b->mark[wi + 4], 1);
+                }
                 // Counted whole now and marked allocated, so that handing the cells out counts
                 // and marks nothing (see word_drop). A word all free (a fresh or emptied block's)
                 // needs no count.
                 const uint64_t n = free == ~uint64_t(0) ? 64 : bit_count(free);
                 heap.since += n * b->cell;
                 heap.records_since += n;
-                b->bits[wi].alloc |= free;
-                b->bits[wi].mark &= ~free;
-                c.alloc_word = &b->bits[wi].alloc;
+                b->alloc[wi] |= free;
+                b->mark[wi] &= ~free;
+                c.alloc_word = &b->alloc[wi];
                 c.word_base = b->base + uint64_t(wi) * 64 * b->cell;
                 // Only cells below the block's dirty mark can hold old bytes. Zeroed here in one go;
                 // under ASan each cell is unpoisoned and zeroed when handed out.
@@ -1586,7 +1589,8 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
             // The descriptor of the block taken after this one, fetched while this one is used.
             if (Block* nb = c.avail) {
                 __builtin_prefetch(nb, 1);
-                __builtin_prefetch(&nb->bits[0], 1);
+                __builtin_prefetch(&nb->alloc[0], 1);
+                __builtin_prefetch(&nb->mark[0], 1);
             }
         } else {
             b = block_new(s, cls);
@@ -2255,7 +2259,7 @@ void census(CensusFn fn, void* ctx) {
         if (s->block_state[bi] != BS_USED) continue;
         const Block* b = &s->blocks[bi];
         uint64_t n = 0;
-        for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) n += bit_count(b->bits[wi].alloc);
+        for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) n += bit_count(b->alloc[wi]);
         if (b->cls < s->nclasses) counts[b->cls] += n;
     }
     for (uint32_t c = 0; c < s->nclasses; c++) counts[c] -= bit_count(s->classes[c].free_bits);

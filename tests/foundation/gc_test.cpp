@@ -56,11 +56,25 @@ void* unhide(uintptr_t h) { return reinterpret_cast<void*>(h ^ HIDE); }
 // Tests that check reclamation touch heap records only inside noinline helpers: a reference left
 // in a test body's register or frame would keep its records alive, as conservative scanning must.
 
-// Overwrites the stack below the caller so that stale copies of references are gone.
-__attribute__((noinline)) void scrub_stack() {
+// Overwrites the stack below the caller so that stale copies of references are gone. Not
+// instrumented: the sanitizer's redzones around the buffer would stay unwritten, and the frames
+// called next (the collection's own, which the scan reads) lie in the one above it.
+__attribute__((noinline, no_sanitize("address"))) void scrub_stack() {
     volatile uint8_t buf[32768];
     for (size_t i = 0; i < sizeof buf; i++) buf[i] = 0;
 }
+
+// Every test starts on a wiped stack: the slots of a test body's frame it never writes (the
+// sanitizer's redzones among them) hold what earlier tests left there, and the stack scan reads
+// them. One such word fell inside a vector's dropped storage of 8 MiB, whose live size then let
+// the pool keep sixteen times that. The listener's frame lies above the test bodies'.
+struct ScrubBeforeEachTest : ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { scrub_stack(); }
+};
+const bool g_scrub_listener = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ScrubBeforeEachTest);
+    return true;
+}();
 
 Pair* new_pair(uint64_t x) {
     Result<Pair*> r = gc::make<Pair>(T_PAIR);
