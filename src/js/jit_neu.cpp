@@ -2,6 +2,7 @@
 // for the object and its first property table, as obj_new_sized makes them for a construction
 // whose prototype's size hint says three keys or six, and as obj_new_from_template makes them
 // for an object literal of constant keys; every other case is the helper's or the executor's.
+#include <cpuid.h>
 #include <cstddef>
 
 #include "foundation/gc.h"
@@ -297,6 +298,12 @@ uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& 
     return z.zelle;
 }
 
+// PREFETCHW (CPUID 0x80000001, ECX bit 8): older processors without it may not take its opcode.
+static bool prefetchw_da() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 8)) != 0;
+}
+
 // The lines of a cell fetched ahead at most (a larger cell's first ones), and how far ahead: two
 // cells, or two lines for cells smaller than one.
 constexpr uint64_t VOR_ZEILEN_MAX = 4;
@@ -329,7 +336,7 @@ void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, ui
     x_add_r_m(p, W64, z, feld(F_BASIS));
     if (vorholen && zelle != 0) {
         const uint64_t abstand = VOR_ZELLEN * (zelle < 64 ? 64 : zelle), zeilen = (zelle + 63) / 64;
-        static const bool prfchw = __builtin_cpu_supports("prfchw");
+        static const bool prfchw = prefetchw_da();
         for (uint64_t i = 0; i < zeilen && i < VOR_ZEILEN_MAX; i++) {
             if (prfchw) x_prefetchw(p, m(z, int32_t(abstand + 64 * i)));
             else x_prefetcht0(p, m(z, int32_t(abstand + 64 * i)));
