@@ -46,7 +46,7 @@ constexpr uint32_t FELD_TA = 4;  // typed-array bases per loop head
 constexpr uint32_t FELD_INV = 10 + 2 * FELD_TA;  // the head's tested number and small-integer registers
 constexpr uint32_t FELD_WORTE = FELD_INV + 16;
 constexpr uint32_t FELD_FEHL_MAX = 4;  // failed head tests before a loop's unit is made without
-constexpr uint32_t LISTEN_VORRAT = 40;                 // lists of a unit
+constexpr uint32_t LISTEN_VORRAT = 41;                 // lists of a unit
 constexpr uint64_t LISTE_VORRAT_MAX = uint64_t(1) << 14;  // words of a list kept for the next unit
 constexpr uint64_t BEREICH = KAPPE + (uint64_t(16) << 20);  // the cap and room for the unit that passes it
 // The data blocks the generated code reads (call-site slots, memos) come from this many bytes
@@ -607,10 +607,13 @@ struct JitUnit {
     // register in rax_reg, 0 none); the jump fields emitted where that held (pairs field, 1 +
     // register, in code order); and the offsets where a load of RAX was left out because of it
     // (pairs offset, 1 + register, in code order): every jump landing there must carry the same.
+    // The jump fields whose landing kept RAX (pairs field, 1 + register, in landing order): a jump
+    // patched later to one of those jumps must carry the same.
     uint64_t rax_pos;
     uint32_t rax_reg;
     CpBuf rax_felder;
     CpBuf rax_marken;
+    CpBuf rax_durch;
     // 64-bit words the code reads from behind its end (konst_op): the words (pairs low, high
     // half), and the displacement fields that reach them (pairs field, word index), filled in
     // when the words are placed (konst_ablegen).

@@ -6872,10 +6872,25 @@ uint64_t jmp_feld(JitUnit& u) {
     return pos(u) - 4;
 }
 
+// A jump patched to a jump already emitted (a stub's way back to the jump behind its fast path)
+// goes on to that one's landing: where the landing kept RAX because that jump brought it, this one
+// must bring it too, else the unit fails.
+static void rax_durch_pruefen(JitUnit& u, uint64_t field, uint64_t target) {
+    if (target + 6 > pos(u) || u.rax_durch.len == 0) return;
+    const uint8_t* c = x86::puf_okt(u.code);
+    const uint64_t weiter = c[target] == 0xE9 ? target + 1 : c[target] == 0x0F && (c[target + 1] & 0xF0) == 0x80 ? target + 2 : 0;
+    if (weiter == 0) return;
+    const uint32_t bringt = paar_suchen(u.rax_felder, weiter);
+    if (bringt == 0 || bringt == paar_suchen(u.rax_felder, field)) return;
+    for (uint64_t i = 0; i + 1 < u.rax_durch.len; i += 2)
+        if (u.rax_durch.ptr[i] == weiter) u.fehler = 1;
+}
+
 // A jump landing on the straight line's RAX offset without that register ends it; one landing
 // where a load was left out without it fails the unit (never made executable).
 void flicken(JitUnit& u, uint64_t field, uint64_t target) {
     x86::puf_setd(u.code, field, uint32_t(int64_t(target) - int64_t(field + 4)));
+    if (target < pos(u)) rax_durch_pruefen(u, field, target);
     const bool hier = target == pos(u) && rax_haelt(u);
     const uint64_t n = u.rax_marken.len;
     if (!hier && (n == 0 || target > u.rax_marken.ptr[n - 2])) return;
@@ -6883,6 +6898,10 @@ void flicken(JitUnit& u, uint64_t field, uint64_t target) {
     if (!hier && marke == 0) return;
     const uint32_t traegt = paar_suchen(u.rax_felder, field);
     if (hier && traegt != u.rax_reg) u.rax_reg = 0;
+    else if (hier) {
+        liste_an(u, u.rax_durch, uint32_t(field));
+        liste_an(u, u.rax_durch, traegt);
+    }
     if (marke != 0 && traegt != marke) u.fehler = 1;
 }
 void flicken_hier(JitUnit& u, uint64_t field) {

@@ -1093,6 +1093,38 @@ TEST(JitEmit, ALoadOfRaxHoldingTheRegisterIsLeftOutAndOnlyJumpsBringingItMayLand
     jit::unit_frei(u);
 }
 
+TEST(JitEmit, AJumpPatchedToAJumpWhoseLandingKeptRaxMustBringIt) {
+    // The jump behind a fast path brings register 3 in RAX to a landing that keeps it, and one
+    // jump brings nothing to a landing that ends it: a stub's way back to the first must bring
+    // register 3 as well; to the second, anything may come.
+    jit::JitUnit u;
+    jit::unit_neu(u);
+    jit::speichere(u, 3, x86::RAX);
+    const uint64_t behalten = jit::pos(u);
+    const uint64_t zu_behalten = jit::jmp_feld(u);
+    jit::rax_vergessen(u);
+    const uint64_t beendet = jit::pos(u);
+    const uint64_t zu_beendet = jit::jmp_feld(u);
+    jit::speichere(u, 3, x86::RAX);
+    jit::flicken_hier(u, zu_behalten);
+    const uint64_t p = jit::pos(u);
+    jit::lade(u, x86::RAX, 3);
+    EXPECT_EQ(jit::pos(u), p);
+    jit::lade(u, x86::RAX, 4);
+    jit::flicken_hier(u, zu_beendet);
+    const uint64_t q = jit::pos(u);
+    jit::lade(u, x86::RAX, 4);
+    EXPECT_GT(jit::pos(u), q);
+    jit::flicken(u, jit::jmp_feld(u), beendet);
+    jit::lade(u, x86::RAX, 3);
+    jit::flicken(u, jit::jmp_feld(u), behalten);
+    EXPECT_EQ(jit::unit_status(u), 0u);
+    jit::lade(u, x86::RAX, 4);
+    jit::flicken(u, jit::jcc_feld(u, x86::CC_NE), behalten);
+    EXPECT_NE(jit::unit_status(u), 0u);
+    jit::unit_frei(u);
+}
+
 TEST(JitTiers, IndexingAStringStaysInGeneratedCode) {
     // An element read of a string takes the slow path: it proves nothing about its base, so the
     // code behind it never leaves to the executor on each turn.
