@@ -2047,7 +2047,8 @@ TEST(JitFn, CallsThroughMemosAgreeUnderCollectionAtEveryAllocation) { tier_cases
 // Calls a site makes itself when its memo entry takes exactly the arguments it passes: the callee
 // replaced at the site by bodies taking fewer or more parameters, locals to set, or arguments;
 // a callee leaving at a position (its guard's exit), throwing through the caller's finally, or
-// recursing to the stack error; closures made anew and collections between calls.
+// recursing to the stack error; closures made anew and collections between calls; the method a
+// forwarding constructor's new site calls.
 const Case DIRECT_CALL_CASES[] = {
     {"direct calls whose callee changes shape, leaves at a position or throws",
      "function sum(a) { var s = 0; for (var i = 0; i < a.length; i++) s += a[i]; return s; } "
@@ -2091,6 +2092,25 @@ const Case DIRECT_CALL_CASES[] = {
      "} "
      "print(r.join()); ",
      "RangeError,true,100,201,RangeError,true,101,202,RangeError,true,102,203\n"},
+    {"direct calls of a forwarding constructor's method that throws, leaves at a position or is replaced",
+     "function C() { this.init.apply(this, arguments); } "
+     "C.prototype.init = function (a, b) { "
+     "  if (a % 97 === 5) throw new Error('i' + a); "
+     "  var s = 0; for (var i = 0; i < b.length; i++) s += b[i]; "
+     "  this.s = s + a; "
+     "}; "
+     "function run() { "
+     "  var r = 0, e = []; "
+     "  for (var i = 0; i < 400; i++) { "
+     "    var b = i < 300 ? [1, 2, i] : { length: 2, 0: 'x', 1: i }; "
+     "    try { var c = new C(i, b); r = (r + (typeof c.s === 'string' ? c.s.length : c.s)) | 0; } "
+     "    catch (x) { e.push(x.message); } "
+     "    if (i === 350) C.prototype.init = function (a) { this.s = -a; }; "
+     "  } "
+     "  return r + ' ' + e.join(); "
+     "} "
+     "print(run()); ",
+     "71417 i5,i102,i199,i296\n"},
 };
 
 TEST(JitFn, CallsTheSiteMakesItselfAgreeInEveryTier) { tier_cases::check_all(DIRECT_CALL_CASES, true); }
