@@ -3,6 +3,7 @@
 // the whole range. Bytecode registers live in memory only, so control may leave at any
 // instruction boundary with the position in RAX.
 #include <cstddef>
+#include <utility>
 
 #include "foundation/gc.h"
 #include "js/bc.h"
@@ -338,9 +339,14 @@ bool bmi1() {
     static const bool ja = __builtin_cpu_supports("bmi");
     return ja;
 }
-uint32_t objekt_versatz() { return bmi1() ? 72 : 80; }
-constexpr uint32_t treffer_versatz(uint32_t) { return 5; }
+uint32_t objekt_versatz() { return bmi1() ? 77 : 85; }
+constexpr uint32_t treffer_versatz(uint32_t) { return 10; }
 constexpr uint32_t OBJEKT_BIT = uint32_t(1) << 25;
+// A memo kind's routine holds at this offset a jump to where it finishes a callee that did not
+// leave through its own return: a site that called the callee itself goes there with the
+// routine's frame laid out as the routine lays it, the site's way back in its return address.
+constexpr uint32_t anders_versatz() { return 5; }
+constexpr uint32_t ANDERS_BIT = uint32_t(1) << 26;
 static_assert(ruf_schluessel(7, 511, 64) < TREFFER_BIT, "the flags lie above every key");
 // Slots start at multiples of their size in a page-aligned block: an entry masked down is its slot.
 static_assert((STELLE_BYTES & (STELLE_BYTES - 1)) == 0 && 4096 % STELLE_BYTES == 0, "slots are aligned to their size");
@@ -1565,7 +1571,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     const bool memo = ruf_memo(art), objekt = art == RUF_CALLT;
     const uint64_t anfang = pos(u);
     const uint64_t zur_suche = memo ? jmp_feld(u) : 0;
-    if (memo && pos(u) != anfang + treffer_versatz(art)) u.fehler = 1;
+    const uint64_t zum_anders = memo ? jmp_feld(u) : 0;
+    if (memo && (zum_anders + 4 != anfang + treffer_versatz(art) || zum_anders - 1 != anfang + anders_versatz())) u.fehler = 1;
     uint64_t nach_suche = pos(u);
     // RSI the site's slot: its entry for the callee; RDI this (as the site read it, none for
     // call) made what the callee takes.
@@ -2077,6 +2084,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::x_ret(p);
         flicken_hier(u, anders);
         if (schlicht_anders != 0) flicken_hier(u, schlicht_anders);
+        if (zum_anders != 0) flicken_hier(u, zum_anders);
         x86::rr(p, 0x89, W64, RAX, RCX);
     } else {
         // CF set: a return (ZF clear) or a halt (ZF set) with no result word, out of line.
@@ -2325,8 +2333,9 @@ void ruf_routinen(JitUnit& u) {
     CpBuf da;  // pairs (key, code offset) of the routines emitted here
     mem::cp_init(da);
     for (uint64_t i = 0; i + 1 < u.ruf_rufe.len; i += 2) {
-        const uint32_t s = u.ruf_rufe.ptr[i + 1] & ~(TREFFER_BIT | OBJEKT_BIT);
-        const uint32_t versatz = (u.ruf_rufe.ptr[i + 1] & OBJEKT_BIT) != 0    ? objekt_versatz()
+        const uint32_t s = u.ruf_rufe.ptr[i + 1] & ~(TREFFER_BIT | OBJEKT_BIT | ANDERS_BIT);
+        const uint32_t versatz = (u.ruf_rufe.ptr[i + 1] & ANDERS_BIT) != 0    ? anders_versatz()
+                                 : (u.ruf_rufe.ptr[i + 1] & OBJEKT_BIT) != 0  ? objekt_versatz()
                                  : (u.ruf_rufe.ptr[i + 1] & TREFFER_BIT) != 0 ? treffer_versatz(s & 7)
                                                                                : 0;
         uint32_t platz = BIB_RUF_PLAETZE;
@@ -3233,6 +3242,125 @@ void weiter_routine(JitUnit& u) {
     x86::x_ret(p);
 }
 
+// The call of a memo entry whose byte 27 is n + 1 made at a call or callt site itself, as the
+// routine's straight way makes it, without the call of the routine and the answer it gives: RAX
+// the callee, RSI the entry, this in this_reg (NICHT_DA: in RDI already). Any other entry, a
+// check that fails and a budget step that is due go to the routine as before (R10 set there),
+// which repeats what the site did not keep. The callee frame lies where the routine lays it, so
+// that a callee leaving otherwise than through its return is finished by the routine (at
+// anders_versatz) with the site's way back as its return address. The code after the out-of-line
+// part is entered at the answer's first offset; the second is where the routine's call comes
+// back (with the routine's answer in ZF), which a caller's own call of the routine may share.
+// `ergebnis` stores the call's value (RDX) on both ways; the code falls through behind it.
+constexpr int32_t DIREKT_RAHMEN = RAHMEN + R_EIGEN + 8;  // the routine's frame with the site's return address
+bool direkt_geht(uint32_t art, uint32_t n, uint32_t first) {
+    return (art == RUF_CALL || art == RUF_CALLT) && n <= 4 && k(K_RUF_ENV) != 0 && (n == 0 || first + n <= 256);
+}
+template <class Ergebnis>
+std::pair<uint64_t, uint64_t> direkt_ruf(JitUnit& u, uint32_t art, uint32_t argc, uint32_t n, uint32_t first,
+                                         uint32_t this_reg, uint32_t bit, Ergebnis&& ergebnis) {
+    constexpr int32_t D = DIREKT_RAHMEN;
+    Puf& p = u.code;
+    const bool callt = art == RUF_CALLT;
+    const uint32_t schluessel = ruf_schluessel(art, argc, n);
+    // Out of line, before the entry, and jumped over.
+    const uint64_t hin = jmp_feld(u);
+    // The routine's way: its call as the site made it before (RDI is this).
+    const uint64_t zum_ruf = pos(u);
+    if (!ruf_ohne_args(art, argc)) x86::x_lea(p, W64, R10, reg_mem(first));
+    x86::puf_wort(p, 0xE8, 5);
+    liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
+    liste_an(u, u.ruf_rufe, schluessel | bit);
+    const uint64_t zurueck = pos(u);
+    wache(u, CC_E);
+    ergebnis(u);
+    const uint64_t ruf_fertig = jmp_feld(u);
+    // The depth or the stack did not allow the call: the frame goes, the routine decides.
+    const uint64_t zum_rahmen_weg = pos(u);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, D);
+    flicken(u, jmp_feld(u), zum_ruf);
+    // The budget step that is due: given back, taken again by the routine's slow one.
+    const uint64_t zum_budget = pos(u);
+    x86::alu_m_imm(p, ALU_ADD, W64, feld(RBP, K_C_COUNTDOWN), 1);
+    flicken(u, jmp_feld(u), zum_rahmen_weg);
+    // A callee that left otherwise: the routine finishes it and returns to zurueck.
+    const uint64_t zum_anders = pos(u);
+    {
+        const uint8_t lea_r8[3] = {0x4C, 0x8D, 0x05};  // LEA R8, [RIP + d32]
+        x86::puf_bytes(p, lea_r8, 3);
+        x86::puf_wort(p, 0, 4);
+        x86::puf_setd(p, pos(u) - 4, uint32_t(int64_t(zurueck) - int64_t(pos(u))));
+    }
+    x86::rm(p, 0x89, W64, R8, x86::mem_disp(RSP, D - 8));
+    x86::puf_wort(p, 0xE9, 5);
+    liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
+    liste_an(u, u.ruf_rufe, schluessel | ANDERS_BIT);
+    flicken_hier(u, hin);
+    const uint64_t eintritt = pos(u);
+    auto zu = [&](uint32_t cc, uint64_t ziel) { flicken(u, jcc_feld(u, cc), ziel); };
+    if (callt && this_reg != NICHT_DA) lade(u, RDI, this_reg);
+    if (callt && bit != OBJEKT_BIT) {
+        // this an object (any other the routine makes what the callee takes).
+        if (bmi1()) {
+            const uint8_t tzcnt_rcx_rdi[5] = {0xF3, 0x48, 0x0F, 0xBC, 0xCF};
+            x86::puf_bytes(p, tzcnt_rcx_rdi, 5);
+            zu(CC_BE, zum_ruf);
+        } else {
+            x86::x_test_r_imm(p, W8, RDI, 1);
+            zu(CC_NE, zum_ruf);
+            x86::x_test_rr(p, W64, RDI, RDI);
+            zu(CC_E, zum_ruf);
+        }
+        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RDI, 0), int64_t(val::TAG_OBJECT));
+        zu(CC_NE, zum_ruf);
+    }
+    x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RSI, 27), int64_t(n + 1));
+    zu(CC_NE, zum_ruf);
+    if (u.st == nullptr || !u.st->memo_wache) {
+        x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
+        x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
+        zu(CC_NE, zum_ruf);
+    }
+    if (!callt) {
+        // undefined, or the global object, as the mode word's bit 0x100 says.
+        x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_UNDEF));
+        const uint8_t unveraendert[] = {0xF7, 0x46, 24, 0x00, 0x01, 0x00, 0x00};  // TEST dword [RSI + 24], 0x100
+        x86::puf_bytes(p, unveraendert, sizeof unveraendert);
+        x86::rm_0f(p, 0, 1, 0x40 + CC_E, RDI, feld(R13, K_R_GLOBAL));
+    }
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, D);
+    tiefe_und_stapel(u, RCX, 0, 0, [&](uint32_t cc) { zu(cc, zum_rahmen_weg); });
+    budget_schritt(u, RBP);
+    zu(CC_E, zum_budget);
+    x86::alu_m_imm(p, ALU_ADD, W32, feld(RBP, K_C_TIEFE), 1);
+    x86::alu_m_imm(p, ALU_ADD, W64, feld(RBP, K_C_RUFE), 1);
+    x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
+    x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
+    x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
+    if (ko(K_F_STRICT) == ko(K_F_FLAGS) + 8 && ko(K_F_POS) == ko(K_F_FLAGS) + 16) {
+        x86::x_movups_x_m(p, 0, x86::mem_disp(RSI, 16));
+        x86::x_movups_m_x(p, st_mem(K_F_FLAGS), 0);
+    } else {
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 16));
+        x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 24));
+        x86::rm(p, 0x89, W64, RCX, st_mem(K_F_STRICT));
+    }
+    // The arguments straight from the site's registers.
+    for (uint32_t i = 0; i < n; i++) {
+        x86::rm(p, 0x8B, W64, R8, reg_mem(first + i));
+        x86::rm(p, 0x89, W64, R8, st_reg(i));
+    }
+    const uint8_t ruf[] = {0xFF, 0x56, 0x08};  // CALL qword [RSI + 8]: the entry's code
+    x86::puf_bytes(p, ruf, sizeof ruf);
+    zu(CC_AE, zum_anders);
+    x86::alu_m_imm(p, ALU_SUB, W32, feld(RBP, K_C_TIEFE), 1);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, D);
+    ergebnis(u);
+    flicken_hier(u, ruf_fertig);
+    return {eintritt, zurueck};
+}
+
 uint64_t weiter_neu(JitUnit& u, uint32_t b, uint32_t c, uint32_t n, uint64_t slot) {
     Puf& p = u.code;
     const uint64_t rec = slot + 2 * STELLE_BYTES, ziel_slot = slot + STELLE_BYTES;
@@ -3261,16 +3389,27 @@ uint64_t weiter_neu(JitUnit& u, uint32_t b, uint32_t c, uint32_t n, uint64_t slo
     liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
     liste_an(u, u.ruf_rufe, ruf_schluessel(RUF_CALLT, c, n));
     const uint64_t gerufen = jmp_feld(u);
-    for (uint64_t i = 0; i < treffer.len; i++) flicken_hier(u, treffer.ptr[i]);
+    // The fresh object is this: the routine's entry past its test of this, or the call made
+    // here. ZF: the slot held no entry for the method and nothing was called.
+    uint64_t fertig = 0;
+    if (direkt_geht(RUF_CALLT, n, b + 1)) {
+        const auto [eintritt, zurueck] = direkt_ruf(u, RUF_CALLT, c, n, b + 1, NICHT_DA, OBJEKT_BIT, [](JitUnit& v) {
+            x86::rm(v.code, 0x8B, W64, RDX, x86::mem_disp(RSP, 8));
+        });
+        for (uint64_t i = 0; i < treffer.len; i++) flicken(u, treffer.ptr[i], eintritt);
+        fertig = jmp_feld(u);
+        flicken(u, gerufen, zurueck);
+    } else {
+        for (uint64_t i = 0; i < treffer.len; i++) flicken_hier(u, treffer.ptr[i]);
+        x86::puf_bytes(p, ruf, 5);
+        liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
+        liste_an(u, u.ruf_rufe, ruf_schluessel(RUF_CALLT, c, n) | OBJEKT_BIT);
+        flicken_hier(u, gerufen);
+        wache(u, CC_E);
+        x86::rm(p, 0x8B, W64, RDX, x86::mem_disp(RSP, 8));
+        fertig = jmp_feld(u);
+    }
     mem::cp_free(treffer);
-    x86::puf_bytes(p, ruf, 5);
-    liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
-    liste_an(u, u.ruf_rufe, ruf_schluessel(RUF_CALLT, c, n) | TREFFER_BIT);
-    flicken_hier(u, gerufen);
-    // ZF: the slot held no entry for the method and nothing was called.
-    wache(u, CC_E);
-    x86::rm(p, 0x8B, W64, RDX, x86::mem_disp(RSP, 8));
-    const uint64_t fertig = jmp_feld(u);
     // The helper, with the entry kept in the record and the object beside the frame; the
     // constructor is called this time.
     flicken_hier(u, anders);
@@ -3401,6 +3540,8 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         *ende = jmp_feld(u);
         return memo_weitere_wege(u, weiter, treffer);
     };
+    // The hot way's call made at the site itself, when its kind and arguments allow it.
+    const bool direkt = direkt_geht(art, n, first);
     // The site's hot way (the one the read of the callee from this comes to, else the first):
     // its call lies at the end of the site's code, where it falls into what follows, and each
     // memo that holds the callee jumps there (fields in spaet_felder, the bit spaet_bit).
@@ -3564,8 +3705,14 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         // it) jumps past it.
         if (!nativ && !mit_call) vorbei = jmp_feld(u);
         rax_vergessen(u);
-        for (uint64_t i = 0; i < spaet_felder.len; i++) flicken_hier(u, spaet_felder.ptr[i]);
-        treffer_ruf(spaet_bit);
+        if (direkt) {
+            const uint64_t eintritt =
+                direkt_ruf(u, art, argc, n, first, callt ? this_reg : NICHT_DA, spaet_bit, [&](JitUnit&) { ergebnis(); }).first;
+            for (uint64_t i = 0; i < spaet_felder.len; i++) flicken(u, spaet_felder.ptr[i], eintritt);
+        } else {
+            for (uint64_t i = 0; i < spaet_felder.len; i++) flicken_hier(u, spaet_felder.ptr[i]);
+            treffer_ruf(spaet_bit);
+        }
     }
     mem::cp_free(spaet_felder);
     if (vorbei != 0) flicken_hier(u, vorbei);

@@ -2044,6 +2044,81 @@ TEST(JitFn, CallsThroughMemosAcrossCollectionsAgreeInEveryTier) { tier_cases::ch
 
 TEST(JitFn, CallsThroughMemosAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(MEMO_CASES); }
 
+// Calls a site makes itself when its memo entry takes exactly the arguments it passes: the callee
+// replaced at the site by bodies taking fewer or more parameters, locals to set, or arguments;
+// a callee leaving at a position (its guard's exit), throwing through the caller's finally, or
+// recursing to the stack error; closures made anew and collections between calls; the method a
+// forwarding constructor's new site calls.
+const Case DIRECT_CALL_CASES[] = {
+    {"direct calls whose callee changes shape, leaves at a position or throws",
+     "function sum(a) { var s = 0; for (var i = 0; i < a.length; i++) s += a[i]; return s; } "
+     "function two(a, b) { return a + b; } "
+     "function one(a) { return a; } "
+     "function loc(a, b) { var t; if (a > 100000) t = 1; return t === undefined ? a + b : t; } "
+     "function thr(x) { if (x % 50 === 7) throw new Error('t' + x); return x; } "
+     "var o = { k: 3, m: function (x, y) { return this.k + x + (y === undefined ? 7 : y); } }; "
+     "var p = { m: function (x) { return x * 2; } }; "
+     "var f = two, r = 0, out = []; "
+     "for (var i = 0; i < 400; i++) { "
+     "  var arr = i < 250 ? [1, 2, 3] : { length: 2, 0: 'a', 1: 'b' }; "
+     "  r = (r + (typeof sum(arr) === 'string' ? 1 : sum(arr))) | 0; "
+     "  if (i === 100) f = one; if (i === 200) f = loc; if (i === 300) f = function () { return arguments.length; }; "
+     "  r = (r + f(i, 2)) | 0; "
+     "  var q = i % 3 === 0 ? p : o; "
+     "  r = (r + q.m(i, i & 1 ? undefined : 1)) | 0; "
+     "  try { r = (r + thr(i)) | 0; } catch (e) { out.push(e.message); } finally { r ^= 1; } "
+     "} "
+     "print(r, out.length, out[3]); ",
+     "233843 8 t157\n"},
+    {"direct calls of closures made anew and of a method replaced, with collections between",
+     "function mk(k) { return function (a, b) { return a * k + b; }; } "
+     "var o = { k: 2, m: function (a) { return this.k + a; } }, r = 0, keep = []; "
+     "for (var i = 0; i < 300; i++) { "
+     "  var g = mk(i & 3); "
+     "  r = (r + g(i, 1) + o.m(i)) | 0; "
+     "  if (i % 50 === 0) { for (var j = 0; j < 100; j++) keep.push({ j: j, s: 'x' + j }); keep = []; } "
+     "  if (i === 150) o.m = function (a) { return a - this.k; }; "
+     "} "
+     "print(r); ",
+     "112804\n"},
+    {"direct calls of two arguments recursing to the stack error, then again",
+     "function d2(n, acc) { return n === 0 ? acc : d2(n - 1, acc + 1); } "
+     "var o = { k: 1, d: function (n, acc) { return n === 0 ? acc + this.k : this.d(n - 1, acc + 1); } }; "
+     "var r = []; "
+     "for (var i = 0; i < 3; i++) { "
+     "  try { r.push(d2(1e6, 0)); } catch (e) { r.push(e.name); } "
+     "  try { r.push(o.d(1e6, 0)); } catch (e) { r.push(e instanceof RangeError); } "
+     "  r.push(d2(100, i), o.d(200, i)); "
+     "} "
+     "print(r.join()); ",
+     "RangeError,true,100,201,RangeError,true,101,202,RangeError,true,102,203\n"},
+    {"direct calls of a forwarding constructor's method that throws, leaves at a position or is replaced",
+     "function C() { this.init.apply(this, arguments); } "
+     "C.prototype.init = function (a, b) { "
+     "  if (a % 97 === 5) throw new Error('i' + a); "
+     "  var s = 0; for (var i = 0; i < b.length; i++) s += b[i]; "
+     "  this.s = s + a; "
+     "}; "
+     "function run() { "
+     "  var r = 0, e = []; "
+     "  for (var i = 0; i < 400; i++) { "
+     "    var b = i < 300 ? [1, 2, i] : { length: 2, 0: 'x', 1: i }; "
+     "    try { var c = new C(i, b); r = (r + (typeof c.s === 'string' ? c.s.length : c.s)) | 0; } "
+     "    catch (x) { e.push(x.message); } "
+     "    if (i === 350) C.prototype.init = function (a) { this.s = -a; }; "
+     "  } "
+     "  return r + ' ' + e.join(); "
+     "} "
+     "print(run()); ",
+     "71417 i5,i102,i199,i296\n"},
+};
+
+TEST(JitFn, CallsTheSiteMakesItselfAgreeInEveryTier) { tier_cases::check_all(DIRECT_CALL_CASES, true); }
+
+TEST(JitFn, CallsTheSiteMakesItselfAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(DIRECT_CALL_CASES);
+}
+
 }  // namespace
 
 namespace {
