@@ -1067,6 +1067,46 @@ const Case BUILTIN_CASES[] = {
      "print(out.join(' '), calls);",
      "1,2,1,5,3,2,1,-1,no,-1,0 4,2,1,5,3,2,1,-1,no,-1,TypeError 4,2,1,5,3,2,1,-1,no,-1,TypeError 1,2,1,5,3,2,1,-1,"
      "no,-1,TypeError 1,2,1,5,3,2,1,2,no,TypeError,TypeError 120\n"},
+    // splice's direct case against the cases it leaves to the general path: clamped and omitted counts, holes,
+    // frozen, sealed and non-extensible arrays, array-likes at the largest lengths, a subclass, a changed
+    // constructor and species (no species is consulted), accessors on Array.prototype[0], a tail owing a budget
+    // step, and a result that is its own array.
+    {"array_splice_direct_case_and_every_receiver_it_leaves_to_the_general_path",
+     "function show(a) { var s = ''; for (var i = 0; i < a.length; i++) s += (i ? ',' : '') + (i in a ? a[i] : "
+     "'_'); return '[' + s + '](' + a.length + ')'; } var out = []; for (var k = 0; k < 2; k++) { var a = [1, "
+     "2, 3, 4, 5]; out.push(show(a.splice(-2)), show(a.splice(-9, 1)), show(a.splice(7, 1, 'e')), show(a)); a = "
+     "[1, 2, 3, 4]; out.push(show(a.splice(1, undefined, 'u')), show(a.splice(1, -3, 'n')), "
+     "show(a.splice(undefined)), show(a)); a = [1, 2, 3, 4, 5, 6]; a.splice(1, 1, 'p', 'q', 'r'); "
+     "out.push(show(a)); a.splice(0, 4, 'w'); out.push(show(a)); a.splice(2, 0); out.push(show(a)); a = [0, , "
+     "2, 3, , 5]; out.push(show(a.splice(1, 2, 'h')), show(a)); a.splice(3, 0, 'i', 'j'); out.push(show(a)); "
+     "var f = Object.freeze([1, 2, 3]), g = Object.seal([1, 2, 3]), n = Object.preventExtensions([1, 2, 3]); "
+     "try { f.splice(0, 1); } catch (e) { out.push(e.name); } try { g.splice(1, 1); } catch (e) { "
+     "out.push(e.name); } try { n.splice(0, 0, 'x'); } catch (e) { out.push(e.name); } out.push(show(f), "
+     "show(g), show(n), show(n.splice(0, 1)), show(n)); var al = {length: 4294967295, 4294967294: 'z'}; try { "
+     "out.push(show(Array.prototype.splice.call(al, 4294967294, 1, 'y')), al.length, al[4294967294]); } catch "
+     "(e) { out.push(e.name); } var bl = {length: 2 ** 53 - 1}; try { Array.prototype.splice.call(bl, 2 ** 53 - "
+     "2, 0, 1, 2); } catch (e) { out.push(e.name, bl.length); } bl = {length: 2 ** 53 - 1, 9007199254740990: "
+     "'last'}; out.push(show(Array.prototype.splice.call(bl, -1, 1)), bl.length); class Sub extends Array {} "
+     "var s = new Sub(1, 2, 3, 4); var r = s.splice(1, 2, 'x'); out.push(show(r), show(s), r instanceof Sub, "
+     "Array.isArray(r)); var c = [1, 2, 3]; c.constructor = function () { out.push('ctor'); }; r = c.splice(0, "
+     "1); out.push(show(r), show(c), r.constructor === Array); var sp = [1, 2, 3]; sp.constructor = {}; "
+     "sp.constructor[Symbol.species] = function () { out.push('species'); }; r = sp.splice(1, 1); "
+     "out.push(show(r), show(sp)); Object.defineProperty(Array.prototype, 0, {get: function () { "
+     "out.push('get0'); return 'G'; }, set: function (v) { out.push('set0:' + v); }, configurable: true}); var "
+     "h = [, 1, 2]; r = h.splice(0, 2); out.push(show(r), show(h)); h = [, 1]; h.splice(0, 1); h = [7, 8]; "
+     "h.splice(0, 1, 'q'); out.push(show(h)); delete Array.prototype[0]; var l = []; for (var i = 0; i < 5000; "
+     "i++) l.push(i); l.splice(1, 1, 'a', 'b'); out.push(l.length, l[2], l[3], l[4999], l[5000]); var m = [1, "
+     "2, 3]; r = m.splice(0, 2); r.push('z'); m.splice(0, 0, 'x'); out.push(show(r), show(m)); } "
+     "print(out.join(' '));",
+     "[4,5](2) [1](1) [](0) [2,3,e](3) [](0) [](0) [1,n,u,2,3,4](6) [](0) [1,p,q,r,3,4,5,6](8) [w,3,4,5,6](5) [w,3,4"
+     ",5,6](5) [_,2](2) [0,h,3,_,5](5) [0,h,3,i,j,_,5](7) TypeError TypeError TypeError [1,2,3](3) [1,3,3](3) [1,2,3"
+     "](3) [1](1) [2,3](2) [z](1) 4294967295 y TypeError 9007199254740991 [last](1) 9007199254740990 [2,3](2) [1,x,4"
+     "](3) false true [1](1) [2,3](2) true [2](1) [1,3](2) get0 set0:2 get0 [G,1](2) [G](1) get0 set0:1 [q,8](2) 500"
+     "1 b 2 4998 4999 [1,2,z](3) [x,3](2) [4,5](2) [1](1) [](0) [2,3,e](3) [](0) [](0) [1,n,u,2,3,4](6) [](0) [1,p,q"
+     ",r,3,4,5,6](8) [w,3,4,5,6](5) [w,3,4,5,6](5) [_,2](2) [0,h,3,_,5](5) [0,h,3,i,j,_,5](7) TypeError TypeError Ty"
+     "peError [1,2,3](3) [1,3,3](3) [1,2,3](3) [1](1) [2,3](2) [z](1) 4294967295 y TypeError 9007199254740991 [last]"
+     "(1) 9007199254740990 [2,3](2) [1,x,4](3) false true [1](1) [2,3](2) true [2](1) [1,3](2) get0 set0:2 get0 [G,1"
+     "](2) [G](1) get0 set0:1 [q,8](2) 5001 b 2 4998 4999 [1,2,z](3) [x,3](2)\n"},
 };
 
 TEST(JitFn, BuiltinCallsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(BUILTIN_CASES, true); }
