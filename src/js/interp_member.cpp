@@ -221,7 +221,7 @@ uint64_t array_splice_quick(Realm* realm, uint64_t this_v, const uint64_t* args,
     Result<JsObj*> out = dc != 0 ? val::array_new_from(realm, d, dc, dc < 2 ? 2 : dc) : val::array_new(realm);
     if (!out.ok()) return 0;
     el = a->elems;
-    if (new_len > len && gc::vec_reserve(el, new_len) != STATUS_OK) return 0;
+    if (new_len > len && uint64_t(el->head) + new_len > el->cap && gc::vec_reserve(el, new_len) != STATUS_OK) return 0;
     // The tail after the removed run moves to follow the items; no read consults a prototype,
     // so the order of the moves is unobservable.
     const uint64_t from = s + dc, to = s + items, moved = len - from;
