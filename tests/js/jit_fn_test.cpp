@@ -1107,6 +1107,37 @@ const Case BUILTIN_CASES[] = {
      "peError [1,2,3](3) [1,3,3](3) [1,2,3](3) [1](1) [2,3](2) [z](1) 4294967295 y TypeError 9007199254740991 [last]"
      "(1) 9007199254740990 [2,3](2) [1,x,4](3) false true [1](1) [2,3](2) true [2](1) [1,3](2) get0 set0:2 get0 [G,1"
      "](2) [G](1) get0 set0:1 [q,8](2) 5001 b 2 4998 4999 [1,2,z](3) [x,3](2)\n"},
+    // parseInt of strings and radixes that need no conversion against those that do (and their order), with
+    // signs, prefixes, whitespace beyond ASCII and radixes out of range or past 2^32.
+    {"parse_int_of_unconverted_and_converted_arguments",
+     "var t = ['12', '  -0x1F', '+7e', '', '  ', 'z', '0x', '-0', '\\u00a0 42', '\\u2028 9', 'ff', "
+     "'123456789012345678901234567890', 'Infinity', '-', '0b11', '  0XaBc']; var rs = [undefined, 0, 1, 2, 16, "
+     "36, 37, -1, 4294967312, 10.5, '16', null, NaN, {valueOf: function () { return 8; }}]; var o = []; for "
+     "(var k = 0; k < 2; k++) for (var i = 0; i < t.length; i++) for (var j = 0; j < rs.length; j++) { var v = "
+     "parseInt(t[i], rs[j]); o.push(Object.is(v, -0) ? '-0' : v); } o.push(parseInt(12.9), parseInt(null, 36), "
+     "parseInt({toString: function () { return ' 17'; }}), parseInt(-0), parseInt('12', 2 ** 32 + 16), "
+     "parseInt('12', -(2 ** 32) + 16), parseInt(0.0000005)); try { parseInt({toString: function () { throw new "
+     "Error('ts'); }}, {valueOf: function () { o.push('radix'); return 10; }}); } catch (e) { "
+     "o.push(e.message); } print(o.join());",
+     "12,12,NaN,1,18,38,NaN,NaN,18,12,18,12,12,10,-31,-31,NaN,-0,-31,-42819,NaN,NaN,-31,-0,-31,-31,-31,-0,7,7,NaN,Na"
+     "N,126,266,NaN,NaN,126,7,126,7,7,7,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,"
+     "NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,35,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,0,NaN,3"
+     "3,NaN,NaN,NaN,0,NaN,NaN,NaN,0,-0,-0,NaN,-0,-0,-0,NaN,NaN,-0,-0,-0,-0,-0,-0,42,42,NaN,NaN,66,146,NaN,NaN,66,42,"
+     "66,42,42,34,9,9,NaN,NaN,9,9,NaN,NaN,9,9,9,9,9,NaN,NaN,NaN,NaN,NaN,255,555,NaN,NaN,255,NaN,255,NaN,NaN,NaN,1.23"
+     "45678901234566e+29,1.2345678901234566e+29,NaN,1,9.452287968736547e+34,1.4362876794323633e+45,NaN,NaN,9.4522879"
+     "68736547e+34,1.2345678901234566e+29,9.452287968736547e+34,1.2345678901234566e+29,1.2345678901234566e+29,342391"
+     ",NaN,NaN,NaN,NaN,NaN,1461559270678,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN"
+     ",NaN,NaN,NaN,0,0,NaN,0,2833,14293,NaN,NaN,2833,0,2833,0,0,0,2748,2748,NaN,0,2748,1553016,NaN,NaN,2748,0,2748,2"
+     "748,2748,0,12,12,NaN,1,18,38,NaN,NaN,18,12,18,12,12,10,-31,-31,NaN,-0,-31,-42819,NaN,NaN,-31,-0,-31,-31,-31,-0"
+     ",7,7,NaN,NaN,126,266,NaN,NaN,126,7,126,7,7,7,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,N"
+     "aN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,35,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,"
+     "NaN,0,NaN,33,NaN,NaN,NaN,0,NaN,NaN,NaN,0,-0,-0,NaN,-0,-0,-0,NaN,NaN,-0,-0,-0,-0,-0,-0,42,42,NaN,NaN,66,146,NaN"
+     ",NaN,66,42,66,42,42,34,9,9,NaN,NaN,9,9,NaN,NaN,9,9,9,9,9,NaN,NaN,NaN,NaN,NaN,255,555,NaN,NaN,255,NaN,255,NaN,N"
+     "aN,NaN,1.2345678901234566e+29,1.2345678901234566e+29,NaN,1,9.452287968736547e+34,1.4362876794323633e+45,NaN,Na"
+     "N,9.452287968736547e+34,1.2345678901234566e+29,9.452287968736547e+34,1.2345678901234566e+29,1.2345678901234566"
+     "e+29,342391,NaN,NaN,NaN,NaN,NaN,1461559270678,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,"
+     "NaN,NaN,NaN,NaN,NaN,NaN,0,0,NaN,0,2833,14293,NaN,NaN,2833,0,2833,0,0,0,2748,2748,NaN,0,2748,1553016,NaN,NaN,27"
+     "48,0,2748,2748,2748,0,12,1112745,17,0,18,18,5,ts\n"},
 };
 
 TEST(JitFn, BuiltinCallsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(BUILTIN_CASES, true); }
