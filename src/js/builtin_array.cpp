@@ -701,13 +701,15 @@ Result<uint64_t> array_slice(Realm* realm, Value o, uint64_t len, Args* args) {
     if (double(count) > MAX_ARRAY_LEN) return fail(realm, interp::ERR_RANGE, "Invalid array length");
     // A run of present elements of an array without keyed properties of its own: each index
     // reads its stored element, so the run is copied as it is, with the budget steps the loop
-    // below would take.
+    // below would take. While no prototype can hold an index a hole reads as absent, which the
+    // copy keeps as a hole, so the run is not searched for one.
     JsObj* src = val::as_obj(o);
     if (src != nullptr && src->cls == val::CLS_ARRAY && count != 0 && count < val::DENSE_LIMIT &&
         val::obj_key_count(src) == 0 && start.value + count <= val::elems_len(src)) {
         const uint64_t* d = src->elems->data + src->elems->head + start.value;
         bool holes = false;
-        for (uint64_t n = 0; n < count && !holes; n++) holes = !val::is_smi(d[n]) && val::is_gap(d[n]);
+        if (!interp::array_chain_index_free(realm, src))
+            for (uint64_t n = 0; n < count && !holes; n++) holes = !val::is_smi(d[n]) && val::is_gap(d[n]);
         if (!holes) {
             for (uint64_t n = 0; n < count; n += TICK_MASK + 1)
                 if (!tick(realm, n)) return quit(realm, STATUS_OK);

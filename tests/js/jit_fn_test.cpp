@@ -1138,6 +1138,24 @@ const Case BUILTIN_CASES[] = {
      "e+29,342391,NaN,NaN,NaN,NaN,NaN,1461559270678,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,"
      "NaN,NaN,NaN,NaN,NaN,NaN,0,0,NaN,0,2833,14293,NaN,NaN,2833,0,2833,0,0,0,2748,2748,NaN,0,2748,1553016,NaN,NaN,27"
      "48,0,2748,2748,2748,0,12,1112745,17,0,18,18,5,ts\n"},
+    // slice of runs with holes copied as they lie while no prototype holds an index, and asking the
+    // prototypes once one does; a subclass instance and a long holey array.
+    {"array_slice_of_holey_runs_with_and_without_indexes_on_the_chain",
+     "function show(a) { var s = ''; for (var i = 0; i < a.length; i++) s += (i ? ',' : '') + (i in a ? a[i] : "
+     "'_'); return '[' + s + '](' + a.length + ')'; } var out = []; for (var k = 0; k < 2; k++) { var h = [1, , "
+     "3, , , 6, ,]; out.push(show(h.slice(0)), show(h.slice(1, 5)), show(h.slice(-3)), "
+     "h.slice(0).hasOwnProperty(1), Object.keys(h.slice(1)).join('/')); var r = h.slice(1); r[0] = 'f'; "
+     "r.push('p'); out.push(show(r), show(h), r.length, r.indexOf(undefined), r.includes(undefined)); "
+     "Array.prototype[3] = 'A'; out.push(show(h.slice(2)), h.slice(2).hasOwnProperty(1)); delete "
+     "Array.prototype[3]; Object.prototype[1] = 'O'; out.push(show(h.slice(0, 3)), h.slice(0, "
+     "3).hasOwnProperty(1)); delete Object.prototype[1]; class S extends Array {} var s = new S(3); s[0] = 1; "
+     "s[2] = 'x'; out.push(show(s.slice(0)), s.slice(0) instanceof S); var big = new Array(300); big[299] = "
+     "'e'; big[7] = 7; var b = big.slice(5); out.push(b.length, 2 in b, b[2], b[294], "
+     "Object.keys(b).join('/')); } print(out.join(' '));",
+     "[1,_,3,_,_,6,_](7) [_,3,_,_](4) [_,6,_](3) false 1/4 [f,3,_,_,6,_,p](7) [1,_,3,_,_,6,_](7) 7 -1 true [3,A,_,6,"
+     "_](5) true [1,O,3](3) true [1,_,x](3) false 295 true 7 e 2/294 [1,_,3,_,_,6,_](7) [_,3,_,_](4) [_,6,_](3) fals"
+     "e 1/4 [f,3,_,_,6,_,p](7) [1,_,3,_,_,6,_](7) 7 -1 true [3,A,_,6,_](5) true [1,O,3](3) true [1,_,x](3) false 295"
+     " true 7 e 2/294\n"},
 };
 
 TEST(JitFn, BuiltinCallsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(BUILTIN_CASES, true); }
