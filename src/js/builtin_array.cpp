@@ -34,6 +34,7 @@ constexpr uint64_t N_ARRAY = 60, N_IS_ARRAY = 61, N_OF = 62, N_FROM = 63, N_PUSH
 constexpr uint64_t N_OBJECT_TO_STRING = 40;
 static_assert(N_PUSH == NATIVE_ARRAY_METHOD_FIRST && N_FIND_INDEX == NATIVE_ARRAY_METHOD_LAST && N_TO_STRING == N_FIND_INDEX + 1,
               "the methods whose argument vector the call may hand over as a view on its registers");
+static_assert(N_SPLICE == NATIVE_ARRAY_SPLICE, "splice's id as the call's own case of it names it");
 
 double f64(uint64_t bits) { return math::math_f64(bits); }
 Value undef(Realm* realm) { return val::realm_undefined(realm); }
@@ -700,13 +701,15 @@ Result<uint64_t> array_slice(Realm* realm, Value o, uint64_t len, Args* args) {
     if (double(count) > MAX_ARRAY_LEN) return fail(realm, interp::ERR_RANGE, "Invalid array length");
     // A run of present elements of an array without keyed properties of its own: each index
     // reads its stored element, so the run is copied as it is, with the budget steps the loop
-    // below would take.
+    // below would take. While no prototype can hold an index a hole reads as absent, which the
+    // copy keeps as a hole, so the run is not searched for one.
     JsObj* src = val::as_obj(o);
     if (src != nullptr && src->cls == val::CLS_ARRAY && count != 0 && count < val::DENSE_LIMIT &&
         val::obj_key_count(src) == 0 && start.value + count <= val::elems_len(src)) {
         const uint64_t* d = src->elems->data + src->elems->head + start.value;
         bool holes = false;
-        for (uint64_t n = 0; n < count && !holes; n++) holes = !val::is_smi(d[n]) && val::is_gap(d[n]);
+        if (!interp::array_chain_index_free(realm, src))
+            for (uint64_t n = 0; n < count && !holes; n++) holes = !val::is_smi(d[n]) && val::is_gap(d[n]);
         if (!holes) {
             for (uint64_t n = 0; n < count; n += TICK_MASK + 1)
                 if (!tick(realm, n)) return quit(realm, STATUS_OK);
@@ -1654,7 +1657,12 @@ Result<uint64_t> array_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args
         switch (id) {
             case N_PUSH: return array_push(realm, this_v, len, args);
             case N_POP: return array_pop(realm, this_v, len);
-            case N_SPLICE: return array_splice(realm, this_v, len, args);
+            case N_SPLICE:
+                if (nargs(args) >= 2) {
+                    if (const uint64_t r = interp::array_splice_quick(realm, this_v, args->data + args->head, nargs(args)))
+                        return {STATUS_OK, r};
+                }
+                return array_splice(realm, this_v, len, args);
             case N_UNSHIFT: return array_unshift(realm, this_v, len, args);
             case N_SHIFT: return array_shift(realm, this_v, len);
             case N_SLICE: return array_slice(realm, this_v, len, args);

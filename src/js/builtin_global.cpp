@@ -185,26 +185,34 @@ uint32_t utf8_out(Buf& b, uint64_t str) {
 
 Result<uint64_t> parse_int(Realm* realm, Args* args) {
     uint64_t undef = val::realm_undefined(realm);
-    Result<uint64_t> s = interp::to_string(realm, arg(realm, args, 0));
-    if (!s.ok()) return s;
-    if (thrown(realm)) return {STATUS_OK, undef};
-    uint64_t str = s.value;
+    // A string and a radix that is absent or a small integer, most calls, convert without a call.
+    uint64_t str = arg(realm, args, 0);
+    if (!val::tag_is(str, val::TAG_STRING)) {
+        Result<uint64_t> s = interp::to_string(realm, str);
+        if (!s.ok()) return s;
+        if (thrown(realm)) return {STATUS_OK, undef};
+        str = s.value;
+    }
     int32_t radix = 0;
     uint64_t r = arg(realm, args, 1);
-    if (!val::is_undefined(r)) {
+    if (val::is_smi(r)) {
+        radix = int32_t(uint32_t(uint64_t(val::smi_int(r))));  // ToInt32 of an integer: modulo 2^32
+    } else if (!val::is_undefined(r)) {
         Result<int32_t> ri = interp::to_int32(realm, r);
         if (!ri.ok()) return {ri.status, undef};
         if (thrown(realm)) return {STATUS_OK, undef};
         radix = ri.value;
     }
-    uint64_t n = val::str_len(str), i = 0;
-    while (i < n && is_ws(realm->ucd, val::str_at(str, i))) i++;
+    const uint64_t n = val::str_len(str);
+    const val::Unit* u = val::str_base(val::as_str(str));
+    uint64_t i = 0;
+    while (i < n && is_ws(realm->ucd, u[i])) i++;
     bool neg = false;
-    if (i < n && (val::str_at(str, i) == '+' || val::str_at(str, i) == '-')) {
-        neg = val::str_at(str, i) == '-';
+    if (i < n && (u[i] == '+' || u[i] == '-')) {
+        neg = u[i] == '-';
         i++;
     }
-    bool hex_prefix = i + 1 < n && val::str_at(str, i) == '0' && (val::str_at(str, i + 1) | 0x20) == 'x';
+    bool hex_prefix = i + 1 < n && u[i] == '0' && (u[i + 1] | 0x20) == 'x';
     if (radix != 0) {
         if (radix < 2 || radix > 36) return num_result(realm, nan_f64());
         if (radix == 16 && hex_prefix) i += 2;
@@ -217,7 +225,7 @@ Result<uint64_t> parse_int(Realm* realm, Args* args) {
     double value = 0;
     bool any = false;
     for (; i < n; i++) {
-        uint32_t d = dig(val::str_at(str, i));
+        uint32_t d = dig(u[i]);
         if (d >= uint32_t(radix)) break;
         value = value * radix + d;
         any = true;

@@ -16,6 +16,7 @@ constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;
 constexpr uint64_t NATIVE_ARRAY = 60;
 constexpr uint64_t NATIVE_ARRAY_PUSH = 64;
 constexpr uint64_t NATIVE_ARRAY_POP = 65;
+constexpr uint64_t NATIVE_ARRAY_SPLICE = 69;
 // Array.prototype's methods from push to findIndex (toString, which follows, is not among them)
 constexpr uint64_t NATIVE_ARRAY_METHOD_FIRST = 64;
 constexpr uint64_t NATIVE_ARRAY_METHOD_LAST = 86;

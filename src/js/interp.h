@@ -543,6 +543,13 @@ inline bool array_chain_index_free_known(const Realm* realm, const JsObj* a) {
     return realm->index_free == (val::g_index_epoch << 1 | 1) && ap == val::realm_proto(realm, val::PROTO_ARRAY) &&
            val::elems_len(ap) == 0 && val::elems_len(ap->proto) == 0;
 }
+// Array.prototype.splice(start, deleteCount, ...items) on a plain dense array (extensible, no
+// own keys, every index below its length stored), both counts small integers, a tail shorter than
+// SPLICE_QUICK_MOVES and no prototype able to hold an index: the elements move as the
+// element-by-element algorithm leaves them and the answer is the removed run's new array. 0 with
+// nothing changed for anything else (a hole in the removed run, no memory): the general path's.
+constexpr uint64_t SPLICE_QUICK_MOVES = 4096;
+uint64_t array_splice_quick(Realm* realm, uint64_t this_v, const uint64_t* args, uint64_t argc);
 // Whether a read of index i of an array without an element there answers undefined with no key
 // made: the index's key was never interned (so no property map holds it) and the chain is of
 // ordinary objects and arrays without an element there.

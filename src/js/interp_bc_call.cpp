@@ -508,13 +508,18 @@ JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, co
     const uint64_t id = val::full(reinterpret_cast<const JsObj*>(callee))->native_id;
     // The ids with cases of their own lie below the RegExp and host ones, which one test passes.
     static_assert(builtin::NATIVE_FUNCTION_CALL < NATIVE_MATH_FIRST + MATH_POW &&
-                      builtin::NATIVE_STRING_INDEX_OF < NATIVE_MATH_FIRST + MATH_POW,
+                      builtin::NATIVE_STRING_INDEX_OF < NATIVE_MATH_FIRST + MATH_POW &&
+                      builtin::NATIVE_ARRAY_SPLICE < NATIVE_MATH_FIRST + MATH_POW,
                   "Math.pow's id is the largest with a case");
     if (id <= NATIVE_MATH_FIRST + MATH_POW) {
         // Function.prototype.call is the executor's: its call fills the site's slot with its target.
         if (id == builtin::NATIVE_FUNCTION_CALL) return {0, JIT_NATIV_NEIN};
         if (id == builtin::NATIVE_STRING_INDEX_OF) return nativ_suche(realm, f, callee, this_v, args, argc);
         if (id == NATIVE_MATH_FIRST + MATH_POW) return nativ_pow(realm, f, callee, this_v, args, argc);
+        // splice's common case calls nothing that could throw or stop: no level, no handler.
+        if (id == builtin::NATIVE_ARRAY_SPLICE) {
+            if (const uint64_t r = array_splice_quick(realm, this_v, args, argc)) return {r, JIT_NATIV_FERTIG};
+        }
     }
     if (argc != 0 && regexp_direkt(id)) return jh_re_ruf(realm, f, this_v, args, argc, id);
     if (argc != 0 && (native_art(id) & (ART_VIEW | ART_GEN)) == ART_VIEW) return nativ_sicht(realm, f, id, this_v, args, argc);

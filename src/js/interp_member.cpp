@@ -198,6 +198,41 @@ Result<uint8_t> array_write(Realm* realm, JsObj* a, uint64_t index, uint64_t val
     return array_write_rest(realm, a, index, value);
 }
 
+uint64_t array_splice_quick(Realm* realm, uint64_t this_v, const uint64_t* args, uint64_t argc) {
+    if (argc < 2 || !val::is_smi(args[0]) || !val::is_smi(args[1]) || !val::is_object(this_v)) return 0;
+    JsObj* a = val::as_obj(this_v);
+    gc::GcVec* el = a->elems;
+    if (a->cls != val::CLS_ARRAY || (a->flags & val::OBJ_EXTENSIBLE) == 0 || (a->props != nullptr && a->props->count != 0) ||
+        el == nullptr || el->len != a->length || el->kind != gc::VEC_REFS)
+        return 0;
+    const uint64_t len = a->length;
+    const int64_t x = val::smi_int(args[0]), y = val::smi_int(args[1]);
+    const uint64_t s = x < 0 ? (int64_t(len) + x < 0 ? 0 : uint64_t(int64_t(len) + x)) : uint64_t(x) > len ? len : uint64_t(x);
+    const uint64_t rest = len - s;
+    const uint64_t dc = y <= 0 ? 0 : uint64_t(y) >= rest ? rest : uint64_t(y);
+    const uint64_t items = argc - 2, new_len = len - dc + items;
+    // A tail long enough to owe a budget step, and growth past the dense limit, are the general path's.
+    if (rest >= SPLICE_QUICK_MOVES || new_len >= val::DENSE_LIMIT || !array_chain_index_free(realm, a)) return 0;
+    // A hole in the removed run: the result lacks that index, which the general path keeps.
+    const uint64_t* d = el->data + el->head + s;
+    for (uint64_t k = 0; k < dc; k++)
+        if (val::is_gap(d[k])) return 0;
+    // (Room for two at least: the vector then comes from its size class without a call.)
+    Result<JsObj*> out = dc != 0 ? val::array_new_from(realm, d, dc, dc < 2 ? 2 : dc) : val::array_new(realm);
+    if (!out.ok()) return 0;
+    el = a->elems;
+    if (new_len > len && uint64_t(el->head) + new_len > el->cap && gc::vec_reserve(el, new_len) != STATUS_OK) return 0;
+    // The tail after the removed run moves to follow the items; no read consults a prototype,
+    // so the order of the moves is unobservable.
+    const uint64_t from = s + dc, to = s + items, moved = len - from;
+    if (moved != 0 && from != to) gc::set_move(el->data, el->data + el->head + to, el->data + el->head + from, moved);
+    if (new_len > len) el->len = uint32_t(new_len);
+    else if (new_len < len) gc::vec_truncate(el, new_len);
+    if (items != 0) gc::set_run(el->data, el->data + el->head + s, args + 2, items);
+    a->length = new_len;
+    return val::as_value(out.value);
+}
+
 bool array_hole_undefined(Realm* realm, const JsObj* a, uint64_t i) {
     if (realm->ctx->storage_sync_hook != &storage_sync_stub_rec || val::key_for_index_known(realm, i) != 0)
         return false;

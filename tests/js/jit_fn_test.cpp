@@ -1067,6 +1067,95 @@ const Case BUILTIN_CASES[] = {
      "print(out.join(' '), calls);",
      "1,2,1,5,3,2,1,-1,no,-1,0 4,2,1,5,3,2,1,-1,no,-1,TypeError 4,2,1,5,3,2,1,-1,no,-1,TypeError 1,2,1,5,3,2,1,-1,"
      "no,-1,TypeError 1,2,1,5,3,2,1,2,no,TypeError,TypeError 120\n"},
+    // splice's direct case against the cases it leaves to the general path: clamped and omitted counts, holes,
+    // frozen, sealed and non-extensible arrays, array-likes at the largest lengths, a subclass, a changed
+    // constructor and species (no species is consulted), accessors on Array.prototype[0], a tail owing a budget
+    // step, and a result that is its own array.
+    {"array_splice_direct_case_and_every_receiver_it_leaves_to_the_general_path",
+     "function show(a) { var s = ''; for (var i = 0; i < a.length; i++) s += (i ? ',' : '') + (i in a ? a[i] : "
+     "'_'); return '[' + s + '](' + a.length + ')'; } var out = []; for (var k = 0; k < 2; k++) { var a = [1, "
+     "2, 3, 4, 5]; out.push(show(a.splice(-2)), show(a.splice(-9, 1)), show(a.splice(7, 1, 'e')), show(a)); a = "
+     "[1, 2, 3, 4]; out.push(show(a.splice(1, undefined, 'u')), show(a.splice(1, -3, 'n')), "
+     "show(a.splice(undefined)), show(a)); a = [1, 2, 3, 4, 5, 6]; a.splice(1, 1, 'p', 'q', 'r'); "
+     "out.push(show(a)); a.splice(0, 4, 'w'); out.push(show(a)); a.splice(2, 0); out.push(show(a)); a = [0, , "
+     "2, 3, , 5]; out.push(show(a.splice(1, 2, 'h')), show(a)); a.splice(3, 0, 'i', 'j'); out.push(show(a)); "
+     "var f = Object.freeze([1, 2, 3]), g = Object.seal([1, 2, 3]), n = Object.preventExtensions([1, 2, 3]); "
+     "try { f.splice(0, 1); } catch (e) { out.push(e.name); } try { g.splice(1, 1); } catch (e) { "
+     "out.push(e.name); } try { n.splice(0, 0, 'x'); } catch (e) { out.push(e.name); } out.push(show(f), "
+     "show(g), show(n), show(n.splice(0, 1)), show(n)); var al = {length: 4294967295, 4294967294: 'z'}; try { "
+     "out.push(show(Array.prototype.splice.call(al, 4294967294, 1, 'y')), al.length, al[4294967294]); } catch "
+     "(e) { out.push(e.name); } var bl = {length: 2 ** 53 - 1}; try { Array.prototype.splice.call(bl, 2 ** 53 - "
+     "2, 0, 1, 2); } catch (e) { out.push(e.name, bl.length); } bl = {length: 2 ** 53 - 1, 9007199254740990: "
+     "'last'}; out.push(show(Array.prototype.splice.call(bl, -1, 1)), bl.length); class Sub extends Array {} "
+     "var s = new Sub(1, 2, 3, 4); var r = s.splice(1, 2, 'x'); out.push(show(r), show(s), r instanceof Sub, "
+     "Array.isArray(r)); var c = [1, 2, 3]; c.constructor = function () { out.push('ctor'); }; r = c.splice(0, "
+     "1); out.push(show(r), show(c), r.constructor === Array); var sp = [1, 2, 3]; sp.constructor = {}; "
+     "sp.constructor[Symbol.species] = function () { out.push('species'); }; r = sp.splice(1, 1); "
+     "out.push(show(r), show(sp)); Object.defineProperty(Array.prototype, 0, {get: function () { "
+     "out.push('get0'); return 'G'; }, set: function (v) { out.push('set0:' + v); }, configurable: true}); var "
+     "h = [, 1, 2]; r = h.splice(0, 2); out.push(show(r), show(h)); h = [, 1]; h.splice(0, 1); h = [7, 8]; "
+     "h.splice(0, 1, 'q'); out.push(show(h)); delete Array.prototype[0]; var l = []; for (var i = 0; i < 5000; "
+     "i++) l.push(i); l.splice(1, 1, 'a', 'b'); out.push(l.length, l[2], l[3], l[4999], l[5000]); var m = [1, "
+     "2, 3]; r = m.splice(0, 2); r.push('z'); m.splice(0, 0, 'x'); out.push(show(r), show(m)); } "
+     "print(out.join(' '));",
+     "[4,5](2) [1](1) [](0) [2,3,e](3) [](0) [](0) [1,n,u,2,3,4](6) [](0) [1,p,q,r,3,4,5,6](8) [w,3,4,5,6](5) [w,3,4"
+     ",5,6](5) [_,2](2) [0,h,3,_,5](5) [0,h,3,i,j,_,5](7) TypeError TypeError TypeError [1,2,3](3) [1,3,3](3) [1,2,3"
+     "](3) [1](1) [2,3](2) [z](1) 4294967295 y TypeError 9007199254740991 [last](1) 9007199254740990 [2,3](2) [1,x,4"
+     "](3) false true [1](1) [2,3](2) true [2](1) [1,3](2) get0 set0:2 get0 [G,1](2) [G](1) get0 set0:1 [q,8](2) 500"
+     "1 b 2 4998 4999 [1,2,z](3) [x,3](2) [4,5](2) [1](1) [](0) [2,3,e](3) [](0) [](0) [1,n,u,2,3,4](6) [](0) [1,p,q"
+     ",r,3,4,5,6](8) [w,3,4,5,6](5) [w,3,4,5,6](5) [_,2](2) [0,h,3,_,5](5) [0,h,3,i,j,_,5](7) TypeError TypeError Ty"
+     "peError [1,2,3](3) [1,3,3](3) [1,2,3](3) [1](1) [2,3](2) [z](1) 4294967295 y TypeError 9007199254740991 [last]"
+     "(1) 9007199254740990 [2,3](2) [1,x,4](3) false true [1](1) [2,3](2) true [2](1) [1,3](2) get0 set0:2 get0 [G,1"
+     "](2) [G](1) get0 set0:1 [q,8](2) 5001 b 2 4998 4999 [1,2,z](3) [x,3](2)\n"},
+    // parseInt of strings and radixes that need no conversion against those that do (and their order), with
+    // signs, prefixes, whitespace beyond ASCII and radixes out of range or past 2^32.
+    {"parse_int_of_unconverted_and_converted_arguments",
+     "var t = ['12', '  -0x1F', '+7e', '', '  ', 'z', '0x', '-0', '\\u00a0 42', '\\u2028 9', 'ff', "
+     "'123456789012345678901234567890', 'Infinity', '-', '0b11', '  0XaBc']; var rs = [undefined, 0, 1, 2, 16, "
+     "36, 37, -1, 4294967312, 10.5, '16', null, NaN, {valueOf: function () { return 8; }}]; var o = []; for "
+     "(var k = 0; k < 2; k++) for (var i = 0; i < t.length; i++) for (var j = 0; j < rs.length; j++) { var v = "
+     "parseInt(t[i], rs[j]); o.push(Object.is(v, -0) ? '-0' : v); } o.push(parseInt(12.9), parseInt(null, 36), "
+     "parseInt({toString: function () { return ' 17'; }}), parseInt(-0), parseInt('12', 2 ** 32 + 16), "
+     "parseInt('12', -(2 ** 32) + 16), parseInt(0.0000005)); try { parseInt({toString: function () { throw new "
+     "Error('ts'); }}, {valueOf: function () { o.push('radix'); return 10; }}); } catch (e) { "
+     "o.push(e.message); } print(o.join());",
+     "12,12,NaN,1,18,38,NaN,NaN,18,12,18,12,12,10,-31,-31,NaN,-0,-31,-42819,NaN,NaN,-31,-0,-31,-31,-31,-0,7,7,NaN,Na"
+     "N,126,266,NaN,NaN,126,7,126,7,7,7,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,"
+     "NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,35,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,0,NaN,3"
+     "3,NaN,NaN,NaN,0,NaN,NaN,NaN,0,-0,-0,NaN,-0,-0,-0,NaN,NaN,-0,-0,-0,-0,-0,-0,42,42,NaN,NaN,66,146,NaN,NaN,66,42,"
+     "66,42,42,34,9,9,NaN,NaN,9,9,NaN,NaN,9,9,9,9,9,NaN,NaN,NaN,NaN,NaN,255,555,NaN,NaN,255,NaN,255,NaN,NaN,NaN,1.23"
+     "45678901234566e+29,1.2345678901234566e+29,NaN,1,9.452287968736547e+34,1.4362876794323633e+45,NaN,NaN,9.4522879"
+     "68736547e+34,1.2345678901234566e+29,9.452287968736547e+34,1.2345678901234566e+29,1.2345678901234566e+29,342391"
+     ",NaN,NaN,NaN,NaN,NaN,1461559270678,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN"
+     ",NaN,NaN,NaN,0,0,NaN,0,2833,14293,NaN,NaN,2833,0,2833,0,0,0,2748,2748,NaN,0,2748,1553016,NaN,NaN,2748,0,2748,2"
+     "748,2748,0,12,12,NaN,1,18,38,NaN,NaN,18,12,18,12,12,10,-31,-31,NaN,-0,-31,-42819,NaN,NaN,-31,-0,-31,-31,-31,-0"
+     ",7,7,NaN,NaN,126,266,NaN,NaN,126,7,126,7,7,7,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,N"
+     "aN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,35,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,"
+     "NaN,0,NaN,33,NaN,NaN,NaN,0,NaN,NaN,NaN,0,-0,-0,NaN,-0,-0,-0,NaN,NaN,-0,-0,-0,-0,-0,-0,42,42,NaN,NaN,66,146,NaN"
+     ",NaN,66,42,66,42,42,34,9,9,NaN,NaN,9,9,NaN,NaN,9,9,9,9,9,NaN,NaN,NaN,NaN,NaN,255,555,NaN,NaN,255,NaN,255,NaN,N"
+     "aN,NaN,1.2345678901234566e+29,1.2345678901234566e+29,NaN,1,9.452287968736547e+34,1.4362876794323633e+45,NaN,Na"
+     "N,9.452287968736547e+34,1.2345678901234566e+29,9.452287968736547e+34,1.2345678901234566e+29,1.2345678901234566"
+     "e+29,342391,NaN,NaN,NaN,NaN,NaN,1461559270678,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,NaN,"
+     "NaN,NaN,NaN,NaN,NaN,NaN,0,0,NaN,0,2833,14293,NaN,NaN,2833,0,2833,0,0,0,2748,2748,NaN,0,2748,1553016,NaN,NaN,27"
+     "48,0,2748,2748,2748,0,12,1112745,17,0,18,18,5,ts\n"},
+    // slice of runs with holes copied as they lie while no prototype holds an index, and asking the
+    // prototypes once one does; a subclass instance and a long holey array.
+    {"array_slice_of_holey_runs_with_and_without_indexes_on_the_chain",
+     "function show(a) { var s = ''; for (var i = 0; i < a.length; i++) s += (i ? ',' : '') + (i in a ? a[i] : "
+     "'_'); return '[' + s + '](' + a.length + ')'; } var out = []; for (var k = 0; k < 2; k++) { var h = [1, , "
+     "3, , , 6, ,]; out.push(show(h.slice(0)), show(h.slice(1, 5)), show(h.slice(-3)), "
+     "h.slice(0).hasOwnProperty(1), Object.keys(h.slice(1)).join('/')); var r = h.slice(1); r[0] = 'f'; "
+     "r.push('p'); out.push(show(r), show(h), r.length, r.indexOf(undefined), r.includes(undefined)); "
+     "Array.prototype[3] = 'A'; out.push(show(h.slice(2)), h.slice(2).hasOwnProperty(1)); delete "
+     "Array.prototype[3]; Object.prototype[1] = 'O'; out.push(show(h.slice(0, 3)), h.slice(0, "
+     "3).hasOwnProperty(1)); delete Object.prototype[1]; class S extends Array {} var s = new S(3); s[0] = 1; "
+     "s[2] = 'x'; out.push(show(s.slice(0)), s.slice(0) instanceof S); var big = new Array(300); big[299] = "
+     "'e'; big[7] = 7; var b = big.slice(5); out.push(b.length, 2 in b, b[2], b[294], "
+     "Object.keys(b).join('/')); } print(out.join(' '));",
+     "[1,_,3,_,_,6,_](7) [_,3,_,_](4) [_,6,_](3) false 1/4 [f,3,_,_,6,_,p](7) [1,_,3,_,_,6,_](7) 7 -1 true [3,A,_,6,"
+     "_](5) true [1,O,3](3) true [1,_,x](3) false 295 true 7 e 2/294 [1,_,3,_,_,6,_](7) [_,3,_,_](4) [_,6,_](3) fals"
+     "e 1/4 [f,3,_,_,6,_,p](7) [1,_,3,_,_,6,_](7) 7 -1 true [3,A,_,6,_](5) true [1,O,3](3) true [1,_,x](3) false 295"
+     " true 7 e 2/294\n"},
 };
 
 TEST(JitFn, BuiltinCallsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(BUILTIN_CASES, true); }
