@@ -663,7 +663,8 @@ constexpr uint32_t JIT_ZAEHLER_EIGENSCHAFT = 5;   // a property read's second ch
 constexpr uint32_t JIT_ZAEHLER_RUF_ENV = 6;       // an inline call's environment made for its body
 constexpr uint32_t JIT_ZAEHLER_RUF_WIEDER = 7;    // a miss sent back to its site's fast path
 constexpr uint32_t JIT_ZAEHLER_NAME = 8;          // a name read the code left to the name helper
-constexpr uint32_t JIT_ZAEHLER_ANZAHL = 9;
+constexpr uint32_t JIT_ZAEHLER_WAHR = 9;          // a ToBoolean the code left to the executor's
+constexpr uint32_t JIT_ZAEHLER_ANZAHL = 10;
 void jit_zaehlen_setzen(uint32_t an);
 // Whether key names one of the built-ins the generated code answers itself (charCodeAt, floor,
 // push, pow, ...) or exec or replace: a method call reading its callee under such a name tries the

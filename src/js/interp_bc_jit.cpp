@@ -572,7 +572,10 @@ uint64_t jh_kalt(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t
     return r.stop;
 }
 
-uint64_t jh_wahr(Realm* realm, uint64_t v) { return to_boolean(realm, v) ? 1 : 0; }
+uint64_t jh_wahr(Realm* realm, uint64_t v) {
+    zaehle(JIT_ZAEHLER_WAHR);
+    return to_boolean(realm, v) ? 1 : 0;
+}
 
 // Both take the step whose decrement in generated code took the countdown to 0.
 uint64_t jh_kante(Realm* realm, BcFrame* f) {

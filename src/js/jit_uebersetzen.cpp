@@ -144,35 +144,32 @@ void g_jnul(JitUnit& u, bool bei_nicht, uint32_t r, uint64_t ziel) {
 }
 
 // The unit's ToBoolean routine that JF, JT and NOT call with a word other than true and false in
-// RAX: ZF clear when it is true. A small integer is false only as 0, objects are true, undefined
-// and null false, strings and number records below; the other records (BigInts, symbols, the
-// zero word) through the executor's ToBoolean.
+// RAX: ZF clear when it is true. A small integer is false only as 0. A record by its tag word in
+// memory, whose one compare with the number tag parts the kinds: number records first (the
+// doubles of numeric code), then undefined and null (false) with the boolean records, then
+// objects (true, no object is falsy here) and strings (true when not empty); the rest (BigInts,
+// symbols, the zero word) through the executor's ToBoolean.
 void wahr_routine(JitUnit& u) {
     Puf& p = u.code;
     for (uint64_t i = 0; i < u.wahr_rufe.len; i++) flicken_hier(u, u.wahr_rufe.ptr[i]);
-    CpBuf wahr, falsch;
-    mem::cp_init(wahr);
-    mem::cp_init(falsch);
-    auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
     x86::x_test_r_imm(p, W8, RAX, 1);
-    uint64_t satz = jcc_feld(u, CC_E);
+    const uint64_t satz = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(val::smi_new(0)));  // ZF set exactly for 0
     x86::x_ret(p);
     flicken_hier(u, satz);
     static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1 && val::TAG_BOOL == 2 && val::TAG_NUMBER == 3 &&
-                      val::TAG_STRING == 4,
-                  "booleans and numbers lie between null and strings");
+                      val::TAG_STRING == 4 && val::TAG_OBJECT == 6,
+                  "undefined, null and booleans lie below numbers, strings and objects above");
     x86::x_test_rr(p, W64, RAX, RAX);
-    uint64_t null_wort = jcc_feld(u, CC_E);
-    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, 0));
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
-    nach(wahr, CC_E);
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
-    nach(falsch, CC_BE);
-    // A string is true when not empty.
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
-    uint64_t text = jcc_feld(u, CC_E);
-    uint64_t sonst = jcc_feld(u, CC_A);
+    const uint64_t null_wort = jcc_feld(u, CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_NUMBER));
+    const uint64_t zahl = jcc_feld(u, CC_E);
+    const uint64_t oben = jcc_feld(u, CC_A);
+    // Undefined and null: the test of the tag's bits above bit 0 sets ZF, their answer; a boolean
+    // record goes on to the number's test.
+    x86::x_test_m_imm(p, W64, x86::mem_disp(RAX, 0), -2);
+    const uint64_t leer = jcc_feld(u, CC_E);
+    flicken_hier(u, zahl);
     // A number record is true unless ±0 or NaN: against +0 both equal and unordered set ZF. A
     // boolean record's second word (1 or 0) reads as the least denormal or +0, which gives its
     // truth as well.
@@ -180,14 +177,17 @@ void wahr_routine(JitUnit& u) {
     x86::sse_rr(p, 0, 0, 0x57, 1, 1);                                   // XORPS XMM1, XMM1
     x86::rm_0f(p, 0x66, 0, 0x2E, 1, x86::mem_disp(RAX, 8));            // UCOMISD XMM1, [RAX + 8]
     x86::x_ret(p);
-    flicken_hier(u, text);
+    flicken_hier(u, oben);
+    x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
+    const uint64_t objekt = jcc_feld(u, CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_STRING));
+    const uint64_t sonst = jcc_feld(u, CC_NE);
+    // A string is true when not empty: its record holds its length.
     x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, int32_t(offsetof(val::JsStr, len))), 0);
     x86::x_ret(p);
-    for (uint64_t i = 0; i < wahr.len; i++) flicken_hier(u, wahr.ptr[i]);
+    flicken_hier(u, objekt);
     x86::x_test_rr(p, W64, RSP, RSP);  // RSP is never 0: ZF clear
-    x86::x_ret(p);
-    for (uint64_t i = 0; i < falsch.len; i++) flicken_hier(u, falsch.ptr[i]);
-    x86::x_cmp_rr(p, W32, RAX, RAX);
+    flicken_hier(u, leer);
     x86::x_ret(p);
     flicken_hier(u, sonst);
     flicken_hier(u, null_wort);
@@ -198,8 +198,6 @@ void wahr_routine(JitUnit& u) {
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
     x86::x_test_rr(p, W32, RAX, RAX);
     x86::x_ret(p);
-    mem::cp_free(wahr);
-    mem::cp_free(falsch);
 }
 
 // The unit's own frame below its return address: RBX and R12 saved, then the spill area at

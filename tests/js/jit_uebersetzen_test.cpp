@@ -1125,6 +1125,45 @@ TEST(JitEmit, AJumpPatchedToAJumpWhoseLandingKeptRaxMustBringIt) {
     jit::unit_frei(u);
 }
 
+// Conditions in every branching form (if, while, do-while, &&, ||, ?:, !) on values of each
+// kind the unit's ToBoolean routine settles itself, strings of either length made every way a
+// string is made among them, and on the kinds it leaves to the executor's ToBoolean.
+struct Wahrheit {
+    const char* name;
+    const char* werte;
+    bool helfer;  // the executor's ToBoolean is called
+};
+const Wahrheit WAHRHEIT[] = {
+    {"strings empty and not, literal, sliced, joined, repeated, built from units",
+     "'', 'x', 'abc'.slice(1, 1), 'abc'.slice(1), 'ab' + 'cd', 'ab'.concat(''), [].join(), ['a', 'b'].join(''), 'x'.repeat(0),"
+     " 'x'.repeat(3), String.fromCharCode(), String.fromCharCode(0), ('q' + 'r').substring(2), JSON.stringify('').slice(1, 1)",
+     false},
+    {"objects, arrays, functions, wrappers of false and empty strings",
+     "{}, [], [0], function () {}, /x/, new Boolean(false), new String(''), new Number(0), Object.create(null)", false},
+    {"doubles: zeros of either sign, NaN, fractions, infinities, the least denormal",
+     "0.0, -0, 0 / -3, NaN, 0 / 0, 1.5, -1.5, 5e-324, Infinity, -Infinity, 0.5 + 0.5, 2 ** 53", false},
+    {"undefined, null, booleans and small integers", "undefined, null, void 0, true, false, 0, 1, -1, 1 - 1", false},
+    {"BigInts and symbols", "0n, 1n, -1n, 2n ** 70n, Symbol(), Symbol('')", true},
+};
+
+TEST(JitTiers, ConditionsOnEveryKindOfValueAgreeAndOnlyBigIntsAndSymbolsCallTheExecutorsToBoolean) {
+    for (const Wahrheit& w : WAHRHEIT) {
+        const std::string src = std::string("var vals = [") + w.werte +
+                                "], r = []; for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var v = vals[i], s = 0, n = 0;"
+                                " if (v) s += 1; else s += 2; while (v) { s += 4; break; } do { n++; } while (v && n < 3);"
+                                " s += (v && 8) === 8 ? 8 : 16; s += (v || 16) === v ? 32 : 64; s += v ? 128 : 256; s += !v ? 512 : 1024;"
+                                " if (!v) s += 2048; r.push(s + n * 4096); } print(r.join(' '));";
+        gleich(w.name, src);
+        interp::jit_zaehlen_setzen(1);
+        const uint64_t vorher = interp::jit_zaehler(interp::JIT_ZAEHLER_WAHR);
+        (void)laufen(src, true);
+        const uint64_t gerufen = interp::jit_zaehler(interp::JIT_ZAEHLER_WAHR) - vorher;
+        interp::jit_zaehlen_setzen(0);
+        if (w.helfer) EXPECT_GT(gerufen, 0u) << w.name;
+        else EXPECT_EQ(gerufen, 0u) << w.name;
+    }
+}
+
 TEST(JitTiers, IndexingAStringStaysInGeneratedCode) {
     // An element read of a string takes the slow path: it proves nothing about its base, so the
     // code behind it never leaves to the executor on each turn.

@@ -83,7 +83,7 @@ void report_jit(const bc::BcState& st) {
 // With --jsmess=1: the helpers generated code called, and its cold instructions by opcode (the
 // twelve most frequent).
 void report_jit_zaehler() {
-    std::fprintf(stderr, "JIT rufe nativ %llu (mit argumenten %llu) allgemein %llu wieder %llu neu %llu element %llu eigenschaft %llu name %llu\n",
+    std::fprintf(stderr, "JIT rufe nativ %llu (mit argumenten %llu) allgemein %llu wieder %llu neu %llu element %llu eigenschaft %llu name %llu wahr %llu\n",
                  (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_RUF_NATIV),
                  (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_RUF_NATIV_ARGS),
                  (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_RUF_ALLGEMEIN),
@@ -91,7 +91,8 @@ void report_jit_zaehler() {
                  (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_NEU),
                  (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_ELEMENT),
                  (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_EIGENSCHAFT),
-                 (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_NAME));
+                 (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_NAME),
+                 (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_WAHR));
     std::vector<std::pair<uint64_t, uint32_t>> kalt;
     for (uint32_t op = 0; op < 256; op++)
         if (interp::jit_kalt_zahl(op) != 0) kalt.push_back({interp::jit_kalt_zahl(op), op});
