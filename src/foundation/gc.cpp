@@ -1149,7 +1149,8 @@ void pace(HeapState* s, uint64_t pause_us, uint64_t mutator_us) { s->growth = ne
 uint64_t fresh_cap(HeapState* s, uint64_t next, uint64_t pause_us, uint64_t grown, uint64_t cycle) {
     const uint64_t fresh_ns = s->fresh_ns_per_mib;
     const uint64_t floor = s->live_after / 4 > s->pooled * BLOCK ? s->live_after / 4 : s->pooled * BLOCK;
-    return fresh_threshold(next, s->allocated_bytes + heap.since, pause_us, fresh_ns, floor, grown, cycle);
+    return fresh_threshold(next, s->allocated_bytes + heap.since, pause_us, fresh_ns, floor, grown, cycle,
+                           s->live_after);
 }
 
 // Unmaps every cached large mapping.
@@ -1949,17 +1950,27 @@ uint64_t next_threshold(uint64_t live, uint64_t growth) {
 // size found nothing to free), at least 1/FRESH_KEPT_MAX: a heap that stops growing comes back to
 // the plain bound within a cycle. A cycle that kept all but 1/FRESH_GROWING_DIV of its allocation
 // is not cut: the heap is being built, and the plain bound (growth times the live size) is what
-// keeps the collections of a growing heap few. The threshold stays at least `floor` (what the pool
-// holds and a quarter of the live size), so that a growing heap is still traced a logarithmic
-// number of times.
+// keeps the collections of a growing heap few. A cut threshold is at most FRESH_LIVE_MAX times the
+// live size, or FRESH_CAP_MIN when that is more: A grows without end while the live size holds
+// steady, and with it the memory held (a document's run of 2 GiB allocation at 25 MiB live held
+// 290 MiB; so capped, 0.05 s less in the system and a third less resident for four collections
+// more of 3 ms). Not below FRESH_CAP_MIN: a small heap that allocates fast (7 MiB live, 4.5 GiB
+// allocated) collected three times as often at four times its size, every collection flushing
+// the caches that keep addresses, and lost a seventh of its speed. The threshold stays at least
+// `floor` (what the pool holds and a quarter of the live size), so that a growing heap is still
+// traced a logarithmic number of times.
 uint64_t fresh_threshold(uint64_t next, uint64_t allocated, uint64_t pause_us, uint64_t fresh_ns, uint64_t floor,
-                         uint64_t grown, uint64_t cycle) {
+                         uint64_t grown, uint64_t cycle, uint64_t live) {
     if (fresh_ns == 0 || (cycle != 0 && grown >= cycle - cycle / FRESH_GROWING_DIV)) return next;
     double dies = cycle == 0 ? 1.0 : grown >= cycle ? 0.0 : 1.0 - double(grown) / double(cycle);
     if (dies < 1.0 / double(FRESH_KEPT_MAX)) dies = 1.0 / double(FRESH_KEPT_MAX);
     const double a = double(allocated), p = double(pause_us ? pause_us : 1) * 1000.0;
     const double t = __builtin_sqrt(a * p * double(1 << 20) / (double(fresh_ns) * dies));
     uint64_t cap = t >= double(next) ? next : uint64_t(t);
+    if (live < cap / FRESH_LIVE_MAX) {
+        const uint64_t most = live * FRESH_LIVE_MAX > FRESH_CAP_MIN ? live * FRESH_LIVE_MAX : FRESH_CAP_MIN;
+        if (cap > most) cap = most;
+    }
     if (cap < floor) cap = floor;
     return cap < next ? cap : next;
 }

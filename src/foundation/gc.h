@@ -50,8 +50,11 @@
 // Fresh memory is not free: the heap takes what the system needs to hand it out into account and cuts the
 // threshold to where collecting more often costs as much as the fresh memory a larger one would
 // take and then leave empty (at least a quarter of the live size, and at least what the pool holds,
-// which is refilled for the cost of zeroing it); memory taken for records that survive is not
-// counted against it, so a heap that keeps what it allocates collects less often while it grows. `gc::collect()` collects at once.
+// which is refilled for the cost of zeroing it; at most FRESH_LIVE_MAX times the live size or
+// FRESH_CAP_MIN, as the square root of all the allocation so far keeps rising while a run's live
+// size holds steady: a document of 25 MiB live held 290 MiB of blocks); memory taken for records
+// that survive is not counted against it, so a heap that keeps what it allocates collects less
+// often while it grows. `gc::collect()` collects at once.
 //
 // Memory. Empty blocks stay mapped after a collection up to the next threshold (at least
 // POOL_MIN; for a collection the heap started itself, the largest of its last four, as the live
@@ -437,11 +440,15 @@ uint64_t next_growth(uint64_t growth, uint64_t pause_us, uint64_t mutator_us);
 // stay costs nothing that collecting sooner would save, so such a cycle's threshold is cut less:
 // up to twice as high (the square root of FRESH_KEPT_MAX) when most of it stays, and not at all
 // when all but 1/FRESH_GROWING_DIV of it stayed (a heap being built: its collections free
-// next to nothing, and each traces all it built so far).
+// next to nothing, and each traces all it built so far). A cut threshold is at most
+// FRESH_LIVE_MAX times `live`, the live size found, or FRESH_CAP_MIN when that is more (the floor
+// still holds).
 constexpr uint64_t FRESH_KEPT_MAX = 4;
 constexpr uint64_t FRESH_GROWING_DIV = 8;
+constexpr uint64_t FRESH_LIVE_MAX = 4;
+constexpr uint64_t FRESH_CAP_MIN = 128ull << 20;
 uint64_t fresh_threshold(uint64_t next, uint64_t allocated, uint64_t pause_us, uint64_t fresh_ns, uint64_t floor,
-                         uint64_t grown, uint64_t cycle);
+                         uint64_t grown, uint64_t cycle, uint64_t live);
 // The kind of pages the next chunk of fresh memory asks for, from what the last chunk of each
 // kind cost (ns per MiB, 0 while none was timed) and the count of chunks made so far: huge pages
 // first; small ones once huge ones cost more than PAGES_SLOW_NS; then the cheaper, with one chunk

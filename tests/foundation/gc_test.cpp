@@ -2173,36 +2173,43 @@ TEST(Gc, ThresholdsGrowByHalfTheLiveSizePastALargeHeap) {
 }
 
 // The threshold fresh memory's cost allows: sqrt(A P / (c d)), with d the share of the cycle's
-// allocation that did not stay (at least 1/FRESH_KEPT_MAX), within [floor, next]; next itself
-// when all but 1/FRESH_GROWING_DIV of the cycle stayed.
+// allocation that did not stay (at least 1/FRESH_KEPT_MAX), at most FRESH_LIVE_MAX times the live
+// size or FRESH_CAP_MIN, within [floor, next]; next itself when all but 1/FRESH_GROWING_DIV of the
+// cycle stayed.
 TEST(Gc, FreshMemoryForRecordsThatStayCutsTheThresholdLess) {
     // A = 1 GiB over the run, P = 0.1 s, c = 1 ms per MiB: 320 MiB when everything died.
     const uint64_t A = uint64_t(1) << 30, P = 100'000, C = 1'000'000, G = uint64_t(1) << 30, PLAIN = 320 * MIB;
     struct Case {
-        uint64_t next, fresh_ns, floor, grown, cycle, want;
+        uint64_t next, fresh_ns, floor, grown, cycle, live, want;
     } cases[] = {
-        {G, C, 0, 0, 64 * MIB, PLAIN},              // a cycle that kept nothing
-        {G, C, 0, 0, 0, PLAIN},                     // no cycle to judge by
-        {G, C, 0, 64 * MIB, 64 * MIB, G},           // kept all: a heap being built, not cut
-        {G, C, 0, 56 * MIB, 64 * MIB, G},           // all but an eighth
-        {G, C, 0, 96 * MIB, 64 * MIB, G},           // grew by more than it allocated
-        {G, C, 0, 55 * MIB, 64 * MIB, 2 * PLAIN},   // less: d is 1/4 at least
-        {G, C, 0, 48 * MIB, 64 * MIB, 2 * PLAIN},   // kept three quarters: d = 1/4
-        {256 * MIB, C, 0, 64 * MIB, 64 * MIB, 256 * MIB},  // never past next
-        {G, C, 500 * MIB, 0, 64 * MIB, 500 * MIB},  // never under the floor
-        {G, 0, 0, 0, 64 * MIB, G},                  // free fresh memory: next
+        {G, C, 0, 0, 64 * MIB, G, PLAIN},                        // a cycle that kept nothing
+        {G, C, 0, 0, 0, G, PLAIN},                               // no cycle to judge by
+        {G, C, 0, 64 * MIB, 64 * MIB, G, G},                     // kept all: a heap being built, not cut
+        {G, C, 0, 56 * MIB, 64 * MIB, G, G},                     // all but an eighth
+        {G, C, 0, 96 * MIB, 64 * MIB, G, G},                     // grew by more than it allocated
+        {G, C, 0, 55 * MIB, 64 * MIB, G, 2 * PLAIN},             // less: d is 1/4 at least
+        {G, C, 0, 48 * MIB, 64 * MIB, G, 2 * PLAIN},             // kept three quarters: d = 1/4
+        {256 * MIB, C, 0, 64 * MIB, 64 * MIB, G, 256 * MIB},     // never past next
+        {G, C, 500 * MIB, 0, 64 * MIB, G, 500 * MIB},            // never under the floor
+        {G, 0, 0, 0, 64 * MIB, G, G},                            // free fresh memory: next
+        {G, C, 0, 0, 64 * MIB, 40 * MIB, 160 * MIB},             // a steady heap: FRESH_LIVE_MAX times it
+        {G, C, 200 * MIB, 0, 64 * MIB, 40 * MIB, 200 * MIB},     // not under the floor
+        {G, C, 0, 0, 64 * MIB, 20 * MIB, gc::FRESH_CAP_MIN},     // a small one: FRESH_CAP_MIN
+        {G, C, 0, 0, 64 * MIB, MIB / 2, gc::FRESH_CAP_MIN},
+        {100 * MIB, C, 0, 0, 64 * MIB, MIB, 100 * MIB},          // nor past next
+        {G, C, 0, 64 * MIB, 64 * MIB, 20 * MIB, G},              // a growing one is not cut
     };
     for (const Case& c : cases) {
-        const uint64_t got = gc::fresh_threshold(c.next, A, P, c.fresh_ns, c.floor, c.grown, c.cycle);
+        const uint64_t got = gc::fresh_threshold(c.next, A, P, c.fresh_ns, c.floor, c.grown, c.cycle, c.live);
         EXPECT_NEAR(double(got), double(c.want), double(MIB) / 16) << c.grown << " of " << c.cycle;
     }
     // Kept half: d = 1/2, the threshold grows by the square root of two.
-    const uint64_t half = gc::fresh_threshold(G, A, P, C, 0, 32 * MIB, 64 * MIB);
+    const uint64_t half = gc::fresh_threshold(G, A, P, C, 0, 32 * MIB, 64 * MIB, G);
     EXPECT_NEAR(double(half), double(PLAIN) * 1.41421356, double(MIB) / 16);
     // The more of the cycle stays, the higher the threshold, never lower.
     uint64_t last = 0;
     for (uint64_t kept = 0; kept <= 64; kept += 4) {
-        const uint64_t t = gc::fresh_threshold(G, A, P, C, 0, kept * MIB, 64 * MIB);
+        const uint64_t t = gc::fresh_threshold(G, A, P, C, 0, kept * MIB, 64 * MIB, G);
         EXPECT_GE(t, last) << kept;
         last = t;
     }
