@@ -1541,6 +1541,24 @@ void caches_vergleichen(JitUnit& u) {
     x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
 }
 
+// The callee frame's environment (R11), this (RDI), call flags and strict byte (the site entry's
+// words 2 and 3, RSI the entry): in one go when the strict byte and the padding behind it end
+// where the position begins.
+void rahmen_worte(JitUnit& u) {
+    Puf& p = u.code;
+    x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
+    x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
+    if (ko(K_F_STRICT) == ko(K_F_FLAGS) + 8 && ko(K_F_POS) == ko(K_F_FLAGS) + 16) {
+        x86::x_movups_x_m(p, 0, x86::mem_disp(RSI, 16));
+        x86::x_movups_m_x(p, st_mem(K_F_FLAGS), 0);
+    } else {
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 16));
+        x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 24));
+        x86::rm(p, 0x89, W64, RCX, st_mem(K_F_STRICT));  // the strict byte and its seven of padding
+    }
+}
+
 void ruf_routine(JitUnit& u, uint32_t schluessel) {
     Puf& p = u.code;
     const uint32_t art = schluessel & 7, argc = (schluessel >> 3) & 511, n = schluessel >> 12;
@@ -1718,21 +1736,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // (interp::jit_rahmen_fertig).
     // The constant pool and undefined stay unwritten too: generated code reads both from the
     // realm, and jit_rahmen_fertig makes them for the helpers.
-    auto rahmen_fuellen = [&]() {
-        x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
-        x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
-        // The call flags (the site entry's word 2) and the strict byte (the low byte of word 3):
-        // in one go when the strict byte and the padding behind it end where the position begins.
-        if (ko(K_F_STRICT) == ko(K_F_FLAGS) + 8 && ko(K_F_POS) == ko(K_F_FLAGS) + 16) {
-            x86::x_movups_x_m(p, 0, x86::mem_disp(RSI, 16));
-            x86::x_movups_m_x(p, st_mem(K_F_FLAGS), 0);
-        } else {
-            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 16));
-            x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
-            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 24));
-            x86::rm(p, 0x89, W64, RCX, st_mem(K_F_STRICT));  // the strict byte and its seven
-        }
-    };
+    auto rahmen_fuellen = [&]() { rahmen_worte(u); };
     // Up to four arguments, or none, at a call or callt site: an entry whose byte 27 is n + 1
     // (the body takes the n arguments, wants no other register set, and is entered at its fast
     // entry without an environment made for it, jit_stelle_fuellen) takes its own straight way,
@@ -3333,17 +3337,7 @@ std::pair<uint64_t, uint64_t> direkt_ruf(JitUnit& u, uint32_t art, uint32_t argc
     x86::alu_m_imm(p, ALU_ADD, W32, feld(RBP, K_C_TIEFE), 1);
     x86::alu_m_imm(p, ALU_ADD, W64, feld(RBP, K_C_RUFE), 1);
     x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
-    x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
-    x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
-    if (ko(K_F_STRICT) == ko(K_F_FLAGS) + 8 && ko(K_F_POS) == ko(K_F_FLAGS) + 16) {
-        x86::x_movups_x_m(p, 0, x86::mem_disp(RSI, 16));
-        x86::x_movups_m_x(p, st_mem(K_F_FLAGS), 0);
-    } else {
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 16));
-        x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 24));
-        x86::rm(p, 0x89, W64, RCX, st_mem(K_F_STRICT));
-    }
+    rahmen_worte(u);
     // The arguments straight from the site's registers.
     for (uint32_t i = 0; i < n; i++) {
         x86::rm(p, 0x8B, W64, R8, reg_mem(first + i));
