@@ -1729,14 +1729,13 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // A forwarding body reads the call's argument words, which stay in this frame's registers
     // until the call returns (fwd_woerter); any other body has none, its word made null by
     // jit_rahmen_fertig from the mode bits the frame takes from the entry.
-    // The callee frame's words, R11 its environment and RDI its this. The words only the
+    // The callee frame's words (rahmen_worte), R11 its environment and RDI its this. The words only the
     // executor reads stay unwritten, as do the global environment, the try count, the BcState and
     // the context (generated code reads the realm's and the context's, RBP): the mode bit the
     // entry's word 2 carries marks the frame for the helpers, which make them
     // (interp::jit_rahmen_fertig).
     // The constant pool and undefined stay unwritten too: generated code reads both from the
     // realm, and jit_rahmen_fertig makes them for the helpers.
-    auto rahmen_fuellen = [&]() { rahmen_worte(u); };
     // Up to four arguments, or none, at a call or callt site: an entry whose byte 27 is n + 1
     // (the body takes the n arguments, wants no other register set, and is entered at its fast
     // entry without an environment made for it, jit_stelle_fuellen) takes its own straight way,
@@ -1747,7 +1746,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RSI, 27), int64_t(n + 1));
         const uint64_t allgemein = jcc_feld(u, CC_NE);
         x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
-        rahmen_fuellen();
+        rahmen_worte(u);
         // The arguments word by word: the caller has just stored them one word at a time, and a
         // 16-byte load over two such stores waits for both to leave the store buffer. No word
         // past the n is read or written.
@@ -1862,7 +1861,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, F_CALLEE));
         x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ARGS_OBJ), 0);
     };
-    rahmen_fuellen();
+    rahmen_worte(u);
     // XMM1 = undefined twice, for the ways that set registers undefined.
     auto undef_paar = [&]() {
         x86::x_movsd_x_m(p, 1, feld(R13, K_R_UNDEF));
@@ -2056,7 +2055,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         flicken_hier(u, zum_fwd);
         x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
         fwd_woerter();
-        rahmen_fuellen();
+        rahmen_worte(u);
         // A body whose facts are known sets its own registers (byte 28 is 0).
         x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RSI, 28), 0);
         flicken(u, jcc_feld(u, CC_E), ruf_punkt);
