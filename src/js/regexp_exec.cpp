@@ -230,7 +230,7 @@ struct alignas(64) ReplaceMemo {
     uint16_t succ;  // the entry answered after this one last time (see replace_follow), a guess
 };
 static_assert(sizeof(ReplaceMemo) == 64, "an entry is a line");
-ReplaceMemo g_replace_memo[REPLACE_MEMOS];
+ReplaceMemo* g_replace_memo = nullptr;  // REPLACE_MEMOS, in the side block (see results_ready)
 uint8_t g_replace_next[uint64_t(1) << REPLACE_SET_BITS];  // the way of each set filled next
 uint32_t g_replace_log[REPLACE_MEMOS];  // the entries of the current generation (see g_result_log)
 static_assert(REPLACE_MEMOS <= 65536, "an entry number fits a guess");
@@ -272,7 +272,12 @@ struct alignas(64) SplitMemo {
     uint32_t gen;  // valid when it is g_result_gen
     uint8_t full_unicode;
 };
-SplitMemo g_split_memo[SPLIT_MEMOS];
+SplitMemo* g_split_memo = nullptr;  // SPLIT_MEMOS, after the replace memo's
+// The replace and split memos share one block of a huge page, mapped with the scan memo: on small
+// pages most of their probes took a page walk as well as a fetch.
+constexpr uint64_t SIDE_BYTES = uint64_t(2) << 20;
+static_assert(REPLACE_MEMOS * sizeof(ReplaceMemo) + SPLIT_MEMOS * sizeof(SplitMemo) <= SIDE_BYTES,
+              "the side block holds both");
 uint8_t g_split_next[uint64_t(1) << SPLIT_SET_BITS];
 uint32_t g_split_log[SPLIT_MEMOS];
 uint64_t g_split_logged = 0;
@@ -282,8 +287,10 @@ void results_flush() {
     if (++g_result_gen == 0) {
         if (g_results != nullptr)
             for (uint64_t i = 0; i < g_result_sets * RESULT_WAYS; i++) g_results[i].gen = 0;
-        for (ReplaceMemo& e : g_replace_memo) e.gen = 0;
-        for (SplitMemo& e : g_split_memo) e.gen = 0;
+        if (g_replace_memo != nullptr) {
+            for (uint64_t i = 0; i < REPLACE_MEMOS; i++) g_replace_memo[i].gen = 0;
+            for (uint64_t i = 0; i < SPLIT_MEMOS; i++) g_split_memo[i].gen = 0;
+        }
         g_result_gen = 1;
     }
     g_result_logged = 0;
@@ -1104,6 +1111,11 @@ void results_grow() {
             g_results = nullptr;
             return false;
         }
+    }
+    if (g_replace_memo == nullptr) {
+        g_replace_memo = static_cast<ReplaceMemo*>(mem::heap_alloc(SIDE_BYTES));
+        if (g_replace_memo == nullptr) return false;
+        g_split_memo = reinterpret_cast<SplitMemo*>(g_replace_memo + REPLACE_MEMOS);
     }
     g_results_ready = 1;
     return true;
