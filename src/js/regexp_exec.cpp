@@ -309,6 +309,10 @@ inline bool survived_as(const void* r, const void** seen) {
     return true;
 }
 
+// How far ahead of its check the sweep fetches an entry of a log: the entries lie scattered over
+// the tables, and one check is shorter than a fetch from memory.
+constexpr uint64_t SWEEP_AHEAD = 8;
+
 // After a collection: the entries of the current generation whose records all survived stay, the
 // others go. Under stress (a collection at every allocation) the memo is emptied instead.
 void results_sweep() {
@@ -321,6 +325,7 @@ void results_sweep() {
     const void* aux = nullptr;
     const void* tmpl = nullptr;
     for (uint64_t i = 0; i < g_result_logged; i++) {
+        if (i + SWEEP_AHEAD < g_result_logged) __builtin_prefetch(g_results + g_result_log[i + SWEEP_AHEAD]);
         ScanResult& e = g_results[g_result_log[i]];
         if (survived_as(e.prog, &prog) && survived_as(e.aux, &aux) && survived(e.subject)) {
             g_result_log[kept++] = g_result_log[i];
@@ -336,6 +341,10 @@ void results_sweep() {
     if (!survived(g_kept.realm)) g_kept.realm = nullptr;
     kept = 0;
     for (uint64_t i = 0; i < g_replace_logged; i++) {
+        // (And the result, whose length is read, of an entry fetched half as far ahead before.)
+        if (i + SWEEP_AHEAD < g_replace_logged) __builtin_prefetch(g_replace_memo + g_replace_log[i + SWEEP_AHEAD]);
+        if (i + SWEEP_AHEAD / 2 < g_replace_logged)
+            __builtin_prefetch(g_replace_memo[g_replace_log[i + SWEEP_AHEAD / 2]].result);
         ReplaceMemo& e = g_replace_memo[g_replace_log[i]];
         if (survived_as(e.prog, &prog) && survived_as(e.aux, &aux) && survived_as(e.tmpl, &tmpl) &&
             survived(e.subject) && survived(e.result) && e.result->len == e.rlen) {
@@ -348,6 +357,7 @@ void results_sweep() {
     g_replace_logged = kept;
     kept = 0;
     for (uint64_t i = 0; i < g_split_logged; i++) {
+        if (i + SWEEP_AHEAD < g_split_logged) __builtin_prefetch(g_split_memo + g_split_log[i + SWEEP_AHEAD]);
         SplitMemo& e = g_split_memo[g_split_log[i]];
         // (The pieces are traced from their vector, which lives while they do.)
         if (survived_as(e.prog, &prog) && survived_as(e.aux, &aux) && survived(e.subject) && survived(e.pieces))
