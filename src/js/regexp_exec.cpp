@@ -140,16 +140,20 @@ constexpr uint64_t RESULT_SET_BITS_FIRST = 10;
 constexpr uint64_t RESULT_GROW_EVICTIONS = 256;
 constexpr uint64_t RESULT_WAYS = 4;
 constexpr uint64_t RESULT_SLOTS = 24;
-// An entry starts a cache line, and all a probe compares, the match bounds and the first kept
-// string (see elems) lie in that line: an exec of a pattern without groups answered with its kept
-// string reads that line alone.
+// An entry starts a cache line, and all a probe compares, the match bounds, the first kept
+// string (see elems) and the guess lie in that line: an exec of a pattern without groups answered
+// with its kept string reads that line alone. A kept scan runs to the subject's end, so its end is
+// the subject's length.
 constexpr uint64_t RESULT_CAPS_LO = 2;
 struct alignas(64) ScanResult {
     const gc::GcVec* prog;
     const gc::GcVec* aux;
     const JsStr* subject;
     uint32_t node;
-    uint32_t len, start, end;
+    uint32_t len, start;
+    // The entry answered three after this one last time (see result_follow): a guess, never
+    // trusted, so that entries moving or going need not tell it.
+    uint32_t succ3;
     uint32_t gen;   // valid when it is g_result_gen
     uint8_t bits;   // the pattern's flags (result_set keeps only flags that fit)
     uint8_t slots;
@@ -162,15 +166,8 @@ struct alignas(64) ScanResult {
     // after a collection only when every one of them survived.
     Value elems[RESULT_SLOTS / 2];
     int32_t caps_hi[RESULT_SLOTS - RESULT_CAPS_LO];
-    // The entries answered second and third after this one last time, and the former's subject
-    // (see result_follow): guesses, never trusted, so that entries moving or going need not tell
-    // them.
-    uint32_t succ2, succ3;
-    const JsStr* succ2_subject;
 };
 static_assert(offsetof(ScanResult, elems) == 56 && sizeof(ScanResult) == 256, "the first kept string ends line 0");
-constexpr uint64_t RESULT_SUCC_LINE = offsetof(ScanResult, succ2) / 64 * 64;
-static_assert(offsetof(ScanResult, succ2_subject) / 64 * 64 == RESULT_SUCC_LINE, "the guesses are one line");
 inline int64_t result_cap(const ScanResult& e, uint64_t i) {
     return i < RESULT_CAPS_LO ? e.caps_lo[i] : e.caps_hi[i - RESULT_CAPS_LO];
 }
@@ -227,14 +224,14 @@ struct alignas(64) ReplaceMemo {
     uint32_t len, tlen, rlen;
     uint32_t gen;  // valid when it is g_result_gen
     uint8_t bits;  // the pattern's flags (replace_set keeps only flags that fit)
-    uint16_t succ;  // the entry answered after this one last time (see replace_follow), a guess
+    uint16_t succ;  // the entry answered three after this one last time (see replace_follow), a guess
 };
 static_assert(sizeof(ReplaceMemo) == 64, "an entry is a line");
-ReplaceMemo g_replace_memo[REPLACE_MEMOS];
+ReplaceMemo* g_replace_memo = nullptr;  // REPLACE_MEMOS, in the side block (see results_ready)
 uint8_t g_replace_next[uint64_t(1) << REPLACE_SET_BITS];  // the way of each set filled next
 uint32_t g_replace_log[REPLACE_MEMOS];  // the entries of the current generation (see g_result_log)
 static_assert(REPLACE_MEMOS <= 65536, "an entry number fits a guess");
-uint16_t g_replace_prev = 0;  // the entry answered last
+uint16_t g_replace_prev[3] = {};  // the entries answered last, second last and third last
 uint64_t g_replace_logged = 0;
 // The results of the entries that are new strings, by entry: a range the collector scans, so that
 // a result the script dropped at once (a trimmed or cleaned text whose length was all it read) is
@@ -272,7 +269,12 @@ struct alignas(64) SplitMemo {
     uint32_t gen;  // valid when it is g_result_gen
     uint8_t full_unicode;
 };
-SplitMemo g_split_memo[SPLIT_MEMOS];
+SplitMemo* g_split_memo = nullptr;  // SPLIT_MEMOS, after the replace memo's
+// The replace and split memos share one block of a huge page, mapped with the scan memo: on small
+// pages most of their probes took a page walk as well as a fetch.
+constexpr uint64_t SIDE_BYTES = uint64_t(2) << 20;
+static_assert(REPLACE_MEMOS * sizeof(ReplaceMemo) + SPLIT_MEMOS * sizeof(SplitMemo) <= SIDE_BYTES,
+              "the side block holds both");
 uint8_t g_split_next[uint64_t(1) << SPLIT_SET_BITS];
 uint32_t g_split_log[SPLIT_MEMOS];
 uint64_t g_split_logged = 0;
@@ -282,8 +284,10 @@ void results_flush() {
     if (++g_result_gen == 0) {
         if (g_results != nullptr)
             for (uint64_t i = 0; i < g_result_sets * RESULT_WAYS; i++) g_results[i].gen = 0;
-        for (ReplaceMemo& e : g_replace_memo) e.gen = 0;
-        for (SplitMemo& e : g_split_memo) e.gen = 0;
+        if (g_replace_memo != nullptr) {
+            for (uint64_t i = 0; i < REPLACE_MEMOS; i++) g_replace_memo[i].gen = 0;
+            for (uint64_t i = 0; i < SPLIT_MEMOS; i++) g_split_memo[i].gen = 0;
+        }
         g_result_gen = 1;
     }
     g_result_logged = 0;
@@ -305,6 +309,10 @@ inline bool survived_as(const void* r, const void** seen) {
     return true;
 }
 
+// How far ahead of its check the sweep fetches an entry of a log: the entries lie scattered over
+// the tables, and one check is shorter than a fetch from memory.
+constexpr uint64_t SWEEP_AHEAD = 8;
+
 // After a collection: the entries of the current generation whose records all survived stay, the
 // others go. Under stress (a collection at every allocation) the memo is emptied instead.
 void results_sweep() {
@@ -317,6 +325,7 @@ void results_sweep() {
     const void* aux = nullptr;
     const void* tmpl = nullptr;
     for (uint64_t i = 0; i < g_result_logged; i++) {
+        if (i + SWEEP_AHEAD < g_result_logged) __builtin_prefetch(g_results + g_result_log[i + SWEEP_AHEAD]);
         ScanResult& e = g_results[g_result_log[i]];
         if (survived_as(e.prog, &prog) && survived_as(e.aux, &aux) && survived(e.subject)) {
             g_result_log[kept++] = g_result_log[i];
@@ -332,6 +341,10 @@ void results_sweep() {
     if (!survived(g_kept.realm)) g_kept.realm = nullptr;
     kept = 0;
     for (uint64_t i = 0; i < g_replace_logged; i++) {
+        // (And the result, whose length is read, of an entry fetched half as far ahead before.)
+        if (i + SWEEP_AHEAD < g_replace_logged) __builtin_prefetch(g_replace_memo + g_replace_log[i + SWEEP_AHEAD]);
+        if (i + SWEEP_AHEAD / 2 < g_replace_logged)
+            __builtin_prefetch(g_replace_memo[g_replace_log[i + SWEEP_AHEAD / 2]].result);
         ReplaceMemo& e = g_replace_memo[g_replace_log[i]];
         if (survived_as(e.prog, &prog) && survived_as(e.aux, &aux) && survived_as(e.tmpl, &tmpl) &&
             survived(e.subject) && survived(e.result) && e.result->len == e.rlen) {
@@ -344,6 +357,7 @@ void results_sweep() {
     g_replace_logged = kept;
     kept = 0;
     for (uint64_t i = 0; i < g_split_logged; i++) {
+        if (i + SWEEP_AHEAD < g_split_logged) __builtin_prefetch(g_split_memo + g_split_log[i + SWEEP_AHEAD]);
         SplitMemo& e = g_split_memo[g_split_log[i]];
         // (The pieces are traced from their vector, which lives while they do.)
         if (survived_as(e.prog, &prog) && survived_as(e.aux, &aux) && survived(e.subject) && survived(e.pieces))
@@ -1105,6 +1119,11 @@ void results_grow() {
             return false;
         }
     }
+    if (g_replace_memo == nullptr) {
+        g_replace_memo = static_cast<ReplaceMemo*>(mem::heap_alloc(SIDE_BYTES));
+        if (g_replace_memo == nullptr) return false;
+        g_split_memo = reinterpret_cast<SplitMemo*>(g_replace_memo + REPLACE_MEMOS);
+    }
     g_results_ready = 1;
     return true;
 }
@@ -1114,7 +1133,7 @@ void results_grow() {
 [[gnu::always_inline]] inline ScanResult* result_set(const JsRegExp* re, const JsStr* s, uint64_t start, uint64_t end, uint64_t slots,
                        uint64_t* at) {
     constexpr uint64_t W32 = 0xFFFFFFFFull;
-    if (slots > RESULT_SLOTS || (s->len | end) > W32 || start > end || re->node > W32 || re->re_bits > 0xFF)
+    if (slots > RESULT_SLOTS || end != s->len || end > W32 || start > end || re->node > W32 || re->re_bits > 0xFF)
         return nullptr;
     if (!g_results_ready && !results_ready()) return nullptr;
     const uint64_t h = result_hash(s, re->re_prog, start);
@@ -1122,32 +1141,40 @@ void results_grow() {
     return g_results + *at * RESULT_WAYS;
 }
 
-[[gnu::always_inline]] inline bool result_is(const ScanResult& e, const JsRegExp* re, const JsStr* s, uint64_t start, uint64_t end,
-                      uint8_t sticky, uint64_t slots) {
-    return e.gen == g_result_gen && e.subject == s && e.prog == re->re_prog && e.start == start && e.end == end &&
+// (A scan result_set took runs to the end of s.)
+[[gnu::always_inline]] inline bool result_is(const ScanResult& e, const JsRegExp* re, const JsStr* s, uint64_t start,
+                                             uint8_t sticky, uint64_t slots) {
+    return e.gen == g_result_gen && e.subject == s && e.prog == re->re_prog && e.start == start &&
            e.len == s->len && e.aux == re->re_aux && e.node == re->node && e.bits == re->re_bits &&
            e.sticky == sticky && e.slots == slots;
 }
 
-// Notes that e answered after the entries answered last, and fetches what the entries that answered
-// after e last time read first: a page that runs the same execs in the same order again (a loop
-// over a list of texts) then finds them at hand instead of waiting on each, as the table and the
-// texts outgrow the core's caches. The fetches reach ahead (the entry three execs on, the subject of
-// the one two on), as an exec the memo answers is shorter than a fetch from memory; the guesses are
-// fetched with the line they are kept in, so that a run of right guesses keeps fetching.
+// Notes that e answered three after the entry answered third last, and fetches what the entries
+// that answered after e last time read first: a page that runs the same execs in the same order
+// again (a loop over a list of texts) then finds them at hand instead of waiting on each, as the
+// table and the texts outgrow the core's caches. The fetches reach ahead (the entry three execs
+// on), as an exec the memo answers is shorter than a fetch from memory; the guess is fetched with
+// the line it is kept in, so that a run of right guesses keeps fetching. The entry for the next
+// exec, fetched two execs ago, names the subject that exec reads first.
 [[gnu::always_inline]] inline void result_follow(const ScanResult& e) {
     const uint32_t at = uint32_t(&e - g_results);
-    ScanResult& p = g_results[g_result_prev2];
-    p.succ2 = at;
-    p.succ2_subject = e.subject;
     g_results[g_result_prev3].succ3 = at;
     g_result_prev3 = g_result_prev2;
     g_result_prev2 = g_result_prev;
     g_result_prev = at;
-    const auto* next = reinterpret_cast<const char*>(g_results + e.succ3);
-    __builtin_prefetch(next);
-    __builtin_prefetch(next + RESULT_SUCC_LINE);
-    __builtin_prefetch(e.succ2_subject);
+    __builtin_prefetch(g_results + e.succ3);
+    const ScanResult& next = g_results[g_results[g_result_prev3].succ3];
+    __builtin_prefetch(next.subject);
+}
+
+// The entry result_follow fetched three answers ago (the one that answered three after the entry
+// answered third last, last time) when it holds this scan, else null. Asked before the set: most
+// execs repeat their former order, and a hit in a later way then reads no line of the ways before.
+// (Every entry lies in its own set, so this finds only what the set's probe would.)
+[[gnu::always_inline]] inline const ScanResult* result_guessed(const JsRegExp* re, const JsStr* s, uint64_t start,
+                                                               uint8_t sticky, uint64_t slots) {
+    const ScanResult& g = g_results[g_results[g_result_prev3].succ3];
+    return result_is(g, re, s, start, sticky, slots) ? &g : nullptr;
 }
 
 // The memo's entry for a lone scan of re over the whole of s (from 0, not sticky), or null.
@@ -1155,8 +1182,9 @@ void results_grow() {
     uint64_t set_at = 0;
     const ScanResult* set = result_set(re, s, 0, s->len, slots, &set_at);
     if (set == nullptr) return nullptr;
+    if (const ScanResult* g = result_guessed(re, s, 0, 0, slots)) return g;
     for (uint64_t w = 0; w < RESULT_WAYS; w++)
-        if (result_is(set[w], re, s, 0, s->len, 0, slots)) return &set[w];
+        if (result_is(set[w], re, s, 0, 0, slots)) return &set[w];
     return nullptr;
 }
 
@@ -1179,7 +1207,7 @@ inline ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64
     if (set != nullptr) {
         for (uint64_t w = 0; w < RESULT_WAYS; w++) {
             const ScanResult& e = set[w];
-            if (!result_is(e, re, s, start, end, sticky, slots)) continue;
+            if (!result_is(e, re, s, start, sticky, slots)) continue;
             // A miss leaves the captures as a scan without a match may: unread.
             if (e.found)
                 for (uint64_t i = 0; i < slots; i++) caps[i] = result_cap(e, i);
@@ -1241,7 +1269,6 @@ ScanOut scan_miss(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t
         e.bits = uint8_t(re->re_bits);
         e.len = uint32_t(s->len);
         e.start = uint32_t(start);
-        e.end = uint32_t(end);
         if (e.gen != g_result_gen) g_result_log[g_result_logged++] = uint32_t(&e - g_results);
         e.gen = g_result_gen;
         e.sticky = sticky;
@@ -2450,23 +2477,22 @@ bool exec_known(Realm* realm, JsRegExp* re, JsStr* s, Result<Value>* out) {
     uint64_t set_at = 0;
     const ScanResult* set = result_set(re, s, last, s->len, slots, &set_at);
     if (set == nullptr) return false;
-    for (uint64_t w = 0; w < RESULT_WAYS; w++) {
-        const ScanResult& e = set[w];
-        if (!result_is(e, re, s, last, s->len, sticky, slots)) continue;
-        result_follow(e);
-        if (!e.found) {
-            val::prop_set_value(li, val::smi_new(0));
-            *out = {STATUS_OK, val::realm_null(realm)};
-            return true;
-        }
-        const uint64_t groups = slots / 2;
-        if (!kept_match_ok(realm, e)) return false;
-        // A match end is a string index, well inside the small integers.
-        val::prop_set_value(li, val::smi_new(e.caps_lo[1]));
-        kept_match_array(realm, s, e, groups, out);
+    const ScanResult* e = result_guessed(re, s, last, sticky, slots);
+    for (uint64_t w = 0; e == nullptr && w < RESULT_WAYS; w++)
+        if (result_is(set[w], re, s, last, sticky, slots)) e = &set[w];
+    if (e == nullptr) return false;
+    result_follow(*e);
+    if (!e->found) {
+        val::prop_set_value(li, val::smi_new(0));
+        *out = {STATUS_OK, val::realm_null(realm)};
         return true;
     }
-    return false;
+    const uint64_t groups = slots / 2;
+    if (!kept_match_ok(realm, *e)) return false;
+    // A match end is a string index, well inside the small integers.
+    val::prop_set_value(li, val::smi_new(e->caps_lo[1]));
+    kept_match_array(realm, s, *e, groups, out);
+    return true;
 }
 
 // regexp_exec past the memo's answers: apart, so that an answer takes no frame of the capture
@@ -2563,28 +2589,40 @@ namespace {
 
 namespace {
 
-// result_follow for the replace memo: the next entry's line, fetched on the guess that the replaces
-// come in the same order as last time.
+// result_follow for the replace memo, on the guess that the replaces come in the same order as
+// last time: the line of the entry three replaces on, and the subject and result of the next one
+// (whose line the replace two before fetched), as the script reads a result's length at once.
 [[gnu::always_inline]] inline void replace_follow(const ReplaceMemo& e) {
-    const uint64_t at = uint64_t(&e - g_replace_memo);
-    g_replace_memo[g_replace_prev].succ = uint16_t(at);
-    g_replace_prev = uint16_t(at);
+    const uint16_t at = uint16_t(&e - g_replace_memo);
+    g_replace_memo[g_replace_prev[2]].succ = at;
+    g_replace_prev[2] = g_replace_prev[1];
+    g_replace_prev[1] = g_replace_prev[0];
+    g_replace_prev[0] = at;
     __builtin_prefetch(g_replace_memo + e.succ);
+    const ReplaceMemo& next = g_replace_memo[g_replace_memo[g_replace_prev[2]].succ];
+    __builtin_prefetch(next.subject);
+    __builtin_prefetch(next.result);
 }
 
-// The result set's way holds for that replace, or 0.
+// Whether e holds that replace.
+[[gnu::always_inline]] inline bool replace_is(const ReplaceMemo* e, const JsRegExp* re, const JsStr* s,
+                                              const JsStr* tmpl) {
+    return e->subject == s && e->gen == g_result_gen && e->tmpl == tmpl && e->prog == re->re_prog &&
+           e->aux == re->re_aux && e->node == re->node && e->bits == re->re_bits && e->len == s->len &&
+           e->tlen == tmpl->len && e->rlen == e->result->len;
+}
+
+// The result set's way holds for that replace, or 0. The entry replace_follow fetched three
+// replaces ago is asked first (see result_guessed).
 [[gnu::always_inline]] inline Value replace_in_set(const ReplaceMemo* set, const JsRegExp* re, const JsStr* s,
                                                    const JsStr* tmpl) {
-    for (uint64_t w = 0; w < REPLACE_WAYS; w++) {
-        const ReplaceMemo* e = set + w;
-        if (e->subject != s || e->gen != g_result_gen || e->tmpl != tmpl || e->prog != re->re_prog ||
-            e->aux != re->re_aux || e->node != re->node || e->bits != re->re_bits || e->len != s->len ||
-            e->tlen != tmpl->len || e->rlen != e->result->len)
-            continue;
-        replace_follow(*e);
-        return val::as_value(e->result);
+    const ReplaceMemo* e = g_replace_memo + g_replace_memo[g_replace_prev[2]].succ;
+    for (uint64_t w = 0; !replace_is(e, re, s, tmpl); w++) {
+        if (w == REPLACE_WAYS) return 0;
+        e = set + w;
     }
-    return 0;
+    replace_follow(*e);
+    return val::as_value(e->result);
 }
 
 }  // namespace

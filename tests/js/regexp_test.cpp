@@ -1827,6 +1827,33 @@ TEST_F(RegExpTest, ExecsAndReplacesInARepeatedOrderAnswerAsFreshScans) {
     regexp::regexp_results(true);
 }
 
+TEST_F(RegExpTest, AGuessedEntryAnswersOnlyTheScanItHolds) {
+    // Rounds in one order teach each answer the next one; then, at the guessed turn, a scan that
+    // differs from the guessed entry's in one part only (the flags of a pattern of the same text,
+    // lastIndex, stickiness, the subject, the template) must get its own answer, not the guess.
+    const std::string script =
+        "var subs = [], out = [], re = /(\\d)(y)?/, g = /\\d/g, st = /k/y, rp = /\\d/g;\n"
+        "var alt = [/(\\d)(y)?/i, /\\d/g, /k/, /\\d/g];\n"
+        "for (var i = 0; i < 600; i++) subs.push((i % 5 ? 'k' : 'q') + i + (i % 4 ? 'y' : 'Y'));\n"
+        "function one(i, odd) {\n"
+        "  var s = subs[i], o = odd && i % 2;\n"
+        "  var m = (o ? alt[0] : re).exec(o && i % 3 ? subs[(i + 1) % subs.length] : s);\n"
+        "  g.lastIndex = o ? 2 : 1; var n = g.exec(s);\n"
+        "  st.lastIndex = 0; var t = (o ? alt[2] : st).exec(o ? 'q' + s : s);\n"
+        "  var r = s.replace(rp, o ? 'Z' : ''), r2 = (o ? subs[(i + 2) % subs.length] : s).replace(alt[3], '');\n"
+        "  return show(m) + m.index + show(n) + g.lastIndex + show(t) + st.lastIndex + r + r2;\n"
+        "}\n"
+        "for (var round = 0; round < 4; round++)\n"
+        "  for (var i = 0; i < subs.length; i++) { var x = one(i, round == 3); if (round > 1 && i % 7 == 0) out.push(x); }\n"
+        "print(out.join('|'));\n";
+    regexp::regexp_results(true);
+    const std::string on = run(script);
+    EXPECT_NE(on.find("|[<8Y>,<8>,<Y>]1null0[<k>]0kZyky|"), std::string::npos) << on.substr(0, 400);
+    regexp::regexp_results(false);
+    EXPECT_EQ(on, run(script));
+    regexp::regexp_results(true);
+}
+
 TEST_F(RegExpTest, RepeatedScansOfOneSubjectAnswerAsFreshScans) {
     // The same patterns on the same strings again and again, from other lastIndex values, sticky
     // or not, with groups that take part or not, on strings extended in place after a scan and on
