@@ -1462,6 +1462,27 @@ TEST(CompileTiers, ArithmeticOnFreshNumbersAgreesUnderCollectionAtEveryAllocatio
     tier_cases::check_all_stressed(FRESH_ARITH_CASES);
 }
 
+// Sums and products whose generated code takes the operand the instruction before left in a
+// register first (either way round), and results handed on that way past double paths.
+const tier_cases::Case HELD_OPERAND_CASES[] = {
+    {"a sum or product that takes the operand just computed first puts a number into that operand's box only, never into a variable's",
+     "function g(a, b) { var keep = a * 1.5; var s = keep + b * 3; var m = keep * (b * 3); var t = (a * 0.5 + 0.25) + (b * 0.75 - 0.125); return [keep, s, m, t, keep].join(\",\"); }"
+     "var out = [], vs = [3, 0.5, -0.5, 2, -0, 4503599627370495, 1e300, NaN];"
+     "for (var r = 0; r < 40; r++) for (var i = 0; i < vs.length; i++) for (var j = 0; j < vs.length; j += 3) { var z = g(vs[i], vs[j]); if (r == 39) out.push(z); }"
+     "print(out.join(\" \"));"
+     ,
+     "4.5,13.5,40.5,3.875,4.5 4.5,10.5,27,3.125,4.5 4.5,3e+300,1.3500000000000002e+301,7.5e+299,4.5 0.75,9.75,6.75,2.625,0.75 0.75,6.75,4.5,1.875,0.75 0.75,3e+300,2.2500000000000003e+300,7.5e+299,0.75 -0.75,8.25,-6.75,2.125,-0.75 -0.75,5.25,-4.5,1.375,-0.75 -0.75,3e+300,-2.2500000000000003e+300,7.5e+299,-0.75 3,12,27,3.375,3 3,9,18,2.625,3 3,3e+300,9.000000000000001e+300,7.5e+299,3 0,9,0,2.375,0 0,6,0,1.625,0 0,3e+300,0,7.5e+299,0 6755399441055742,6755399441055751,60798594969501680,2251799813685250,6755399441055742 6755399441055742,6755399441055748,40532396646334450,2251799813685249,6755399441055742 6755399441055742,3e+300,Infinity,7.5e+299,6755399441055742 1.5e+300,1.5e+300,1.3500000000000002e+301,5e+299,1.5e+300 1.5e+300,1.5e+300,9.000000000000001e+300,5e+299,1.5e+300 1.5e+300,4.5000000000000005e+300,Infinity,1.25e+300,1.5e+300 NaN,NaN,NaN,NaN,NaN NaN,NaN,NaN,NaN,NaN NaN,NaN,NaN,NaN,NaN\n"},
+    {"sums and differences handed on to the next instruction while the operands turn into big integers, fractions and a string",
+     "function h(arr, k) { var s = 0, u = 0, q = 0; for (var i = 0; i < arr.length; i++) { var v = arr[i] + k; var w = v + i; s = s + w; u = (u + (w >> 1)) | 0; var d = (i * 3) - v; q = d + w; } return [s, u, q].join(\",\"); }"
+     "var a = [], out = []; for (var i = 0; i < 300; i++) a.push(i < 150 ? i * 7 : i < 200 ? 4503599627370000 + i : i < 250 ? i + 0.5 : i == 260 ? \"s\" : i - 1000);"
+     "for (var r = 0; r < 3; r++) out.push(h(a, 5), h(a, 2.5), h(a.slice(0, 140), 1));"
+     "print(out.join(\" \"));"
+     ,
+     "225179981368625760s5260-473-471-469-467-465-463-461-459-457-455-453-451-449-447-445-443-441-439-437-435-433-431-429-427-425-423-421-419-417-415-413-411-409-407-405-403-401-399-397,41813,1196 225179981368625150s2.5260-475.5-473.5-471.5-469.5-467.5-465.5-463.5-461.5-459.5-457.5-455.5-453.5-451.5-449.5-447.5-445.5-443.5-441.5-439.5-437.5-435.5-433.5-431.5-429.5-427.5-425.5-423.5-421.5-419.5-417.5-415.5-413.5-411.5-409.5-407.5-405.5-403.5-401.5-399.5,41514,1196 77980,38920,556 225179981368625760s5260-473-471-469-467-465-463-461-459-457-455-453-451-449-447-445-443-441-439-437-435-433-431-429-427-425-423-421-419-417-415-413-411-409-407-405-403-401-399-397,41813,1196 225179981368625150s2.5260-475.5-473.5-471.5-469.5-467.5-465.5-463.5-461.5-459.5-457.5-455.5-453.5-451.5-449.5-447.5-445.5-443.5-441.5-439.5-437.5-435.5-433.5-431.5-429.5-427.5-425.5-423.5-421.5-419.5-417.5-415.5-413.5-411.5-409.5-407.5-405.5-403.5-401.5-399.5,41514,1196 77980,38920,556 225179981368625760s5260-473-471-469-467-465-463-461-459-457-455-453-451-449-447-445-443-441-439-437-435-433-431-429-427-425-423-421-419-417-415-413-411-409-407-405-403-401-399-397,41813,1196 225179981368625150s2.5260-475.5-473.5-471.5-469.5-467.5-465.5-463.5-461.5-459.5-457.5-455.5-453.5-451.5-449.5-447.5-445.5-443.5-441.5-439.5-437.5-435.5-433.5-431.5-429.5-427.5-425.5-423.5-421.5-419.5-417.5-415.5-413.5-411.5-409.5-407.5-405.5-403.5-401.5-399.5,41514,1196 77980,38920,556\n"},
+};
+
+TEST(CompileTiers, HeldOperandsAgreeInEveryTier) { tier_cases::check_all(HELD_OPERAND_CASES, true); }
+
 // Relational compares over every kind of operand pair (small integers, boxes, -0, NaN,
 // infinities, integers near 2^53, strings, booleans, nullish, an object converting through
 // valueOf, a BigInt), each as a boolean value and as a branch, and double loop conditions.
