@@ -1719,6 +1719,23 @@ static void rax_wieder(JitUnit& u, uint32_t d, bool will) {
 // out of it. The generators put it there beside a small-integer constant or an operand known to
 // be one, where a double is the exception; two unknown operands keep it inline, as their doubles
 // are common.
+// Whether register r was last written, within the two instructions before, by a sum, difference
+// or product whose result is a small integer on every path but a rare one.
+static bool selten_doppelt_von(const JitUnit& u, uint32_t r) {
+    for (uint64_t n = u.akt, k = 0; k < 2 && n >= u.start + 2; k++) {
+        n -= 2;
+        const uint32_t w = u.bc_worte[n], op = w & 255;
+        if (bc::bc_a(w) != r) continue;
+        return (op == bc::OP_ADD || op == bc::OP_SUB || op == bc::OP_MUL) && doppelt_selten(u, (n - u.start) / 2);
+    }
+    return false;
+}
+// Whether the operands are small integers but in rare cases: known ones, or results of the kind
+// above.
+static bool zahl_selten_doppelt(const JitUnit& u, uint32_t b, uint32_t c) {
+    return smi_bekannt(u, b) || smi_bekannt(u, c) || (selten_doppelt_von(u, b) && selten_doppelt_von(u, c));
+}
+
 static bool zahl_kalt_geht(const JitUnit& u) {
     const uint64_t i = (u.akt - u.start) / 2;
     const uint32_t art = i < u.xmm_art.len ? u.xmm_art.ptr[i] : 0;
@@ -1814,7 +1831,7 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     const uint64_t raus = ist_begrenzt(u, b) && ist_begrenzt(u, c) ? 0 : ausser_bereich(u, s_reg, WORT_SKALA);
     speichere(u, a, s_reg);
     if (raus == 0 && dbl == 0) return;
-    if (zahl_kalt_geht(u) && (smi_bekannt(u, b) || smi_bekannt(u, c))) {
+    if (zahl_kalt_geht(u) && zahl_selten_doppelt(u, b, c)) {
         const uint32_t felder[2] = {uint32_t(raus), uint32_t(dbl)};
         zahl_kalt(u, sub ? ZAHL_SUB : ZAHL_ADD, a, b, c, felder, 2);
         return;
@@ -1921,7 +1938,7 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     } else {
         mul_skala_zurueck(u, a);
     }
-    if (zahl_kalt_geht(u) && (smi_bekannt(u, b) || smi_bekannt(u, c))) {
+    if (zahl_kalt_geht(u) && zahl_selten_doppelt(u, b, c)) {
         const uint32_t felder[3] = {uint32_t(null), uint32_t(ov), uint32_t(dbl)};
         zahl_kalt(u, ZAHL_MUL, a, b, c, felder, 3, markieren);
         return;
@@ -8121,7 +8138,8 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
     } else {
         xmm_rechnen(u, op, a, b, c, d, fern, g);
     }
-    uint64_t ende2 = jmp_feld(u);
+    // No jump behind a result handed on that nothing reaches: it would end what RAX holds at the end.
+    const uint64_t ende2 = erreichbar(u) ? jmp_feld(u) : 0;
     // Not two numbers: d boxed into its register, then the ordinary code.
     for (uint64_t i = 0; i < u.wachen.len; i++) flicken_hier(u, u.wachen.ptr[i]);
     mem::cp_free(u.wachen);
@@ -8134,7 +8152,7 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
     const uint32_t rax = rax_marke(u, anfang);
     if (rax != 0 && !rax_hat(u, rax - 1)) lade(u, RAX, rax - 1);
     flicken(u, jmp_feld(u), anfang);
-    liste_an(u, enden, uint32_t(ende2));
+    if (ende2 != 0) liste_an(u, enden, uint32_t(ende2));
 }
 
 // The unit's shared number routines, each emitted once when a site calls it. The boxing routine

@@ -31,6 +31,8 @@ void lade_feld(JitUnit& u, uint32_t r, uint32_t basis, int32_t disp);
 uint32_t rax_marke(const JitUnit& u, uint64_t off);
 // Forgets what RAX holds (a landing the emit helpers do not see).
 void rax_vergessen(JitUnit& u);
+// Whether code emitted here is reached: the straight line falls through to it or a jump lands here.
+bool erreichbar(const JitUnit& u);
 // Whether RAX holds register r here, so that a load of it emits nothing.
 bool rax_hat(const JitUnit& u, uint32_t r);
 // Jumps with a 32-bit field filled later: the field's position.

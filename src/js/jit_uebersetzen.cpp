@@ -6956,6 +6956,8 @@ void rax_vergessen(JitUnit& u) {
     u.rax_fremd = pos(u);
 }
 bool rax_hat(const JitUnit& u, uint32_t r) { return rax_haelt(u) && u.rax_reg == r + 1; }
+// Every landing here either keeps RAX or marks the offset (flicken).
+bool erreichbar(const JitUnit& u) { return u.sprung_ende != pos(u) || u.rax_fremd == pos(u) || rax_haelt(u); }
 
 // A load of RAX that finds it equal to the register already emits nothing; the offset is
 // remembered so that every jump landing there is checked to bring the same (the slow-path stubs
