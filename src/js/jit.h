@@ -611,6 +611,11 @@ struct JitUnit {
     // patched later to one of those jumps must carry the same.
     uint64_t rax_pos;
     uint32_t rax_reg;
+    // The offset behind the last jump jmp_feld emitted (nothing falls through to a landing
+    // there, so the jumps alone say what RAX holds), and the last offset where RAX was forgotten
+    // or a jump landed without it (no later jump there gives RAX back).
+    uint64_t sprung_ende;
+    uint64_t rax_fremd;
     CpBuf rax_felder;
     CpBuf rax_marken;
     CpBuf rax_durch;

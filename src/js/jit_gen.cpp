@@ -212,10 +212,20 @@ uint64_t ausser_bereich(JitUnit& u, uint32_t r, uint32_t skala, uint32_t s = RCX
     return jcc_feld(u, CC_O);
 }
 
-// RAX = register x, RCX = register y; the answered jump is taken unless both are small integers.
-uint64_t zwei_smi_oder(JitUnit& u, uint32_t x, uint32_t y) {
+// RAX = register x, RCX = register y; y first when RAX holds it.
+void zwei_laden(JitUnit& u, uint32_t x, uint32_t y) {
+    if (rax_hat(u, y) && !rax_hat(u, x)) {
+        lade(u, RCX, y);
+        lade(u, RAX, x);
+        return;
+    }
     lade(u, RAX, x);
     lade(u, RCX, y);
+}
+
+// RAX = register x, RCX = register y; the answered jump is taken unless both are small integers.
+uint64_t zwei_smi_oder(JitUnit& u, uint32_t x, uint32_t y) {
+    zwei_laden(u, x, y);
     const bool kx = smi_bekannt(u, x), ky = smi_bekannt(u, y);
     if (kx && ky) return 0;
     if (kx || ky) {
@@ -365,11 +375,15 @@ void zahl_zurueck(JitUnit& u, uint32_t d, bool status = false) {
 // The operand register (256: none) of the instruction being translated that the bytecode marks
 // as holding a number record made for it alone, l and r its left and right operand registers,
 // `ohne` (256: none) a register that holds no record here (its value waits in XMM0).
+// The mark names the instruction's own operand registers, so a generator may hand them either way
+// round.
 uint32_t frisch_von(const JitUnit& u, uint32_t sse_op, uint32_t l, uint32_t r, uint32_t ohne) {
     if (sse_op == SD_DIV) return 256;
-    const uint32_t imm = u.bc_worte[u.akt + 1];
-    if ((imm & bc::ARITH_FRESH_B) != 0 && l != ohne) return l;
-    if ((imm & bc::ARITH_FRESH_C) != 0 && r != ohne) return r;
+    const uint32_t w = u.bc_worte[u.akt], imm = u.bc_worte[u.akt + 1];
+    const uint32_t fb = (imm & bc::ARITH_FRESH_B) != 0 ? bc::bc_b(w) : 256;
+    const uint32_t fc = (imm & bc::ARITH_FRESH_C) != 0 ? bc::bc_c(w) : 256;
+    for (uint32_t f : {fb, fc})
+        if (f < 256 && f != ohne && (f == l || f == r)) return f;
     return 256;
 }
 
@@ -1672,7 +1686,7 @@ uint64_t zahl_satz_inline(JitUnit& u, bool zurueck) {
 // left operand, or a commutative operator's right one, which it then takes first).
 static bool naechster_liest(const JitUnit& u, uint32_t d) {
     const uint64_t n = u.akt + 2;
-    if (u.xmm_weiter || u.xmm_fern || n + 1 >= u.end || n + 1 >= u.bc_worte_len) return false;
+    if (n + 1 >= u.end || n + 1 >= u.bc_worte_len) return false;
     const uint32_t w = u.bc_worte[n], op = w & 255, b = (w >> 16) & 255, c = w >> 24;
     switch (op) {
     case bc::OP_ADD:
@@ -1692,12 +1706,6 @@ static bool naechster_liest(const JitUnit& u, uint32_t d) {
     }
 }
 
-// Whether the bytecode marks an operand a record made for this instruction alone (frisch_von
-// takes it by its side, so the operands keep their order).
-static bool frisch_markiert(const JitUnit& u) {
-    return (u.bc_worte[u.akt + 1] & (bc::ARITH_FRESH_B | bc::ARITH_FRESH_C)) != 0;
-}
-
 // At the end of a double path behind a small-integer path that left RAX holding register d: RAX
 // loaded from d there too, when the next instruction wants it, so the way they join keeps it.
 static void rax_wieder(JitUnit& u, uint32_t d, bool will) {
@@ -1711,6 +1719,23 @@ static void rax_wieder(JitUnit& u, uint32_t d, bool will) {
 // out of it. The generators put it there beside a small-integer constant or an operand known to
 // be one, where a double is the exception; two unknown operands keep it inline, as their doubles
 // are common.
+// Whether register r was last written, within the two instructions before, by a sum, difference
+// or product whose result is a small integer on every path but a rare one.
+static bool selten_doppelt_von(const JitUnit& u, uint32_t r) {
+    for (uint64_t n = u.akt, k = 0; k < 2 && n >= u.start + 2; k++) {
+        n -= 2;
+        const uint32_t w = u.bc_worte[n], op = w & 255;
+        if (bc::bc_a(w) != r) continue;
+        return (op == bc::OP_ADD || op == bc::OP_SUB || op == bc::OP_MUL) && doppelt_selten(u, (n - u.start) / 2);
+    }
+    return false;
+}
+// Whether the operands are small integers but in rare cases: known ones, or results of the kind
+// above.
+static bool zahl_selten_doppelt(const JitUnit& u, uint32_t b, uint32_t c) {
+    return smi_bekannt(u, b) || smi_bekannt(u, c) || (selten_doppelt_von(u, b) && selten_doppelt_von(u, c));
+}
+
 static bool zahl_kalt_geht(const JitUnit& u) {
     const uint64_t i = (u.akt - u.start) / 2;
     const uint32_t art = i < u.xmm_art.len ? u.xmm_art.ptr[i] : 0;
@@ -1776,7 +1801,7 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     }
     // A sum of words either way round on every path of its own (the stub's reads the registers):
     // the one RAX holds goes first.
-    if (!sub && rax_hat(u, c) && !rax_hat(u, b) && !frisch_markiert(u)) std::swap(b, c);
+    if (!sub && rax_hat(u, c) && !rax_hat(u, b)) std::swap(b, c);
     uint64_t dbl = zwei_smi_oder(u, b, c);
     if (dbl == 0 && ist_klein(u, b) && ist_klein(u, c)) {
         // Words 2x + 1 and 2y + 1 of magnitude at most 2^32: the sum's word is theirs less 1, the
@@ -1806,7 +1831,7 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     const uint64_t raus = ist_begrenzt(u, b) && ist_begrenzt(u, c) ? 0 : ausser_bereich(u, s_reg, WORT_SKALA);
     speichere(u, a, s_reg);
     if (raus == 0 && dbl == 0) return;
-    if (zahl_kalt_geht(u) && (smi_bekannt(u, b) || smi_bekannt(u, c))) {
+    if (zahl_kalt_geht(u) && zahl_selten_doppelt(u, b, c)) {
         const uint32_t felder[2] = {uint32_t(raus), uint32_t(dbl)};
         zahl_kalt(u, sub ? ZAHL_SUB : ZAHL_ADD, a, b, c, felder, 2);
         return;
@@ -1880,7 +1905,7 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     }
     // Every path of the product takes its factors either way round (the stub's reads the
     // registers): the one RAX holds goes first.
-    if (rax_hat(u, c) && !rax_hat(u, b) && !frisch_markiert(u)) std::swap(b, c);
+    if (rax_hat(u, c) && !rax_hat(u, b)) std::swap(b, c);
     const bool will = naechster_liest(u, a);
     uint64_t dbl = zwei_smi_oder(u, b, c);
     if (ist_kurz(u, b) && ist_kurz(u, c)) {
@@ -1913,7 +1938,7 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     } else {
         mul_skala_zurueck(u, a);
     }
-    if (zahl_kalt_geht(u) && (smi_bekannt(u, b) || smi_bekannt(u, c))) {
+    if (zahl_kalt_geht(u) && zahl_selten_doppelt(u, b, c)) {
         const uint32_t felder[3] = {uint32_t(null), uint32_t(ov), uint32_t(dbl)};
         zahl_kalt(u, ZAHL_MUL, a, b, c, felder, 3, markieren);
         return;
@@ -6164,8 +6189,7 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 }
 
 static void g_geti_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
-    lade(u, RAX, b);
-    lade(u, RCX, c);
+    zwei_laden(u, b, c);
     uint64_t ta = 0;
     // A number record for the next instruction's XMM0 entry, unless that is a store, whose entry
     // would box the double again.
@@ -8114,7 +8138,8 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
     } else {
         xmm_rechnen(u, op, a, b, c, d, fern, g);
     }
-    uint64_t ende2 = jmp_feld(u);
+    // No jump behind a result handed on that nothing reaches: it would end what RAX holds at the end.
+    const uint64_t ende2 = erreichbar(u) ? jmp_feld(u) : 0;
     // Not two numbers: d boxed into its register, then the ordinary code.
     for (uint64_t i = 0; i < u.wachen.len; i++) flicken_hier(u, u.wachen.ptr[i]);
     mem::cp_free(u.wachen);
@@ -8123,8 +8148,11 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
     u.xmm_weiter = 0;
     if (!u.xmm_gesichert) zahl_zurueck(u, d, true);
     u.xmm_weiter = weiter;
+    // RAX as a left-out load at the ordinary code's start wants it.
+    const uint32_t rax = rax_marke(u, anfang);
+    if (rax != 0 && !rax_hat(u, rax - 1)) lade(u, RAX, rax - 1);
     flicken(u, jmp_feld(u), anfang);
-    liste_an(u, enden, uint32_t(ende2));
+    if (ende2 != 0) liste_an(u, enden, uint32_t(ende2));
 }
 
 // The unit's shared number routines, each emitted once when a site calls it. The boxing routine

@@ -26,10 +26,13 @@ inline x86::Mem feld(uint32_t basis, uint32_t entry) { return x86::mem_disp(basi
 void lade(JitUnit& u, uint32_t r, uint32_t bcreg);
 void speichere(JitUnit& u, uint32_t bcreg, uint32_t r);
 void lade_feld(JitUnit& u, uint32_t r, uint32_t basis, int32_t disp);
-// 1 + the register RAX holds at a code offset where its load was left out, 0 none.
+// 1 + the register RAX must hold at a code offset: where its load was left out, or where a jump
+// lies whose landing kept RAX because that jump brought it; 0 none.
 uint32_t rax_marke(const JitUnit& u, uint64_t off);
 // Forgets what RAX holds (a landing the emit helpers do not see).
 void rax_vergessen(JitUnit& u);
+// Whether code emitted here is reached: the straight line falls through to it or a jump lands here.
+bool erreichbar(const JitUnit& u);
 // Whether RAX holds register r here, so that a load of it emits nothing.
 bool rax_hat(const JitUnit& u, uint32_t r);
 // Jumps with a 32-bit field filled later: the field's position.

@@ -6451,10 +6451,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                     u.ta_fakt[f] = 0;
         u.kw_n = 0;
         // What RAX held at the end of the instruction before reaches this one only on a straight
-        // line: not at a jump landing, a loop head's test or an unboxed hand-over.
-        if (landung || geprueft || art_vorher != 0 || art != 0 || u.kopf_feld != 0 || u.kette_feld != 0 ||
-            u.tafel_feld != 0)
-            rax_vergessen(u);
+        // line: not at a jump landing or a loop head's test. An unboxed hand-over's way back into
+        // the ordinary code brings it as a left-out load there wants it.
+        if (landung || geprueft || u.kopf_feld != 0 || u.kette_feld != 0 || u.tafel_feld != 0) rax_vergessen(u);
         for (uint32_t f = 0; f < 8; f++) u.ta_wink[f] = 0;
         for (uint32_t j = 0; j < schleifen.n; j++) {
             const Schleife& s = schleifen.s[j];
@@ -6941,20 +6940,38 @@ uint32_t paar_suchen(const CpBuf& l, uint64_t key) {
 
 }  // namespace
 
-uint32_t rax_marke(const JitUnit& u, uint64_t off) { return paar_suchen(u.rax_marken, off); }
+uint32_t rax_marke(const JitUnit& u, uint64_t off) {
+    const uint32_t marke = paar_suchen(u.rax_marken, off);
+    if (marke != 0 || u.rax_durch.len == 0 || off + 5 > pos(u)) return marke;
+    // A jump there whose landing kept RAX because that jump brought it.
+    if (x86::puf_okt(u.code)[off] != 0xE9) return 0;
+    for (uint64_t i = 0; i + 1 < u.rax_durch.len; i += 2)
+        if (u.rax_durch.ptr[i] == off + 1) return u.rax_durch.ptr[i + 1];
+    return 0;
+}
 
-void rax_vergessen(JitUnit& u) { u.rax_reg = 0; }
+void rax_vergessen(JitUnit& u) {
+    u.rax_reg = 0;
+    u.rax_fremd = pos(u);
+}
 bool rax_hat(const JitUnit& u, uint32_t r) { return rax_haelt(u) && u.rax_reg == r + 1; }
+// Every landing here either keeps RAX or marks the offset (flicken).
+bool erreichbar(const JitUnit& u) { return u.sprung_ende != pos(u) || u.rax_fremd == pos(u) || rax_haelt(u); }
 
 // A load of RAX that finds it equal to the register already emits nothing; the offset is
 // remembered so that every jump landing there is checked to bring the same (the slow-path stubs
 // load it before their jump back).
+// A load of another register from it is a move, which leaves RAX held.
 void lade(JitUnit& u, uint32_t r, uint32_t bcreg) {
-    if (r == RAX && rax_haelt(u) && u.rax_reg == bcreg + 1) {
+    if (rax_haelt(u) && u.rax_reg == bcreg + 1) {
         const uint64_t n = u.rax_marken.len;
         if (n < 2 || u.rax_marken.ptr[n - 2] != uint32_t(pos(u))) {
             liste_an(u, u.rax_marken, uint32_t(pos(u)));
             liste_an(u, u.rax_marken, bcreg + 1);
+        }
+        if (r != RAX) {
+            x86::x_mov_rr(u.code, W64, r, RAX);
+            u.rax_pos = pos(u);
         }
         return;
     }
@@ -7007,6 +7024,7 @@ uint64_t jmp_feld(JitUnit& u) {
         liste_an(u, u.rax_felder, uint32_t(pos(u) - 4));
         liste_an(u, u.rax_felder, u.rax_reg);
     }
+    u.sprung_ende = pos(u);
     return pos(u) - 4;
 }
 
@@ -7029,14 +7047,29 @@ static void rax_durch_pruefen(JitUnit& u, uint64_t field, uint64_t target) {
 void flicken(JitUnit& u, uint64_t field, uint64_t target) {
     x86::puf_setd(u.code, field, uint32_t(int64_t(target) - int64_t(field + 4)));
     if (target < pos(u)) rax_durch_pruefen(u, field, target);
+    if (target == pos(u) && !rax_haelt(u)) {
+        // Where nothing falls through, the first jump to land gives RAX (every later one must
+        // bring the same or ends it); one without it leaves it forgotten here.
+        const uint32_t traegt = paar_suchen(u.rax_felder, field);
+        if (traegt != 0 && u.sprung_ende == pos(u) && u.rax_fremd != pos(u) && rax_marke(u, target) == 0) {
+            u.rax_reg = traegt;
+            u.rax_pos = pos(u);
+            liste_an(u, u.rax_durch, uint32_t(field));
+            liste_an(u, u.rax_durch, traegt);
+            return;
+        }
+        u.rax_fremd = pos(u);
+    }
     const bool hier = target == pos(u) && rax_haelt(u);
     const uint64_t n = u.rax_marken.len;
     if (!hier && (n == 0 || target > u.rax_marken.ptr[n - 2])) return;
     const uint32_t marke = rax_marke(u, target);
     if (!hier && marke == 0) return;
     const uint32_t traegt = paar_suchen(u.rax_felder, field);
-    if (hier && traegt != u.rax_reg) u.rax_reg = 0;
-    else if (hier) {
+    if (hier && traegt != u.rax_reg) {
+        u.rax_reg = 0;
+        u.rax_fremd = pos(u);
+    } else if (hier) {
         liste_an(u, u.rax_durch, uint32_t(field));
         liste_an(u, u.rax_durch, traegt);
     }
