@@ -1757,6 +1757,14 @@ uint32_t heap_init(const HeapConfig* cfg) {
     s->free_blocks = static_cast<uint32_t*>(map_pages(round_page(s->region_blocks * 4)));
     s->dirty = static_cast<uint32_t*>(map_pages(round_page(s->region_blocks * 4)));
     s->meta = static_cast<BlockMeta*>(map_pages(round_page(s->region_blocks * sizeof(BlockMeta))));
+    // Past their first huge page (a heap of a hundred MiB and more), the descriptors lie on huge
+    // pages: marking reads a mark word in a different descriptor for nearly every reference, and
+    // on small pages each would take a translation miss. A small heap's few stay on small pages.
+    if (s->blocks) {
+        const uint64_t lo = (reinterpret_cast<uint64_t>(s->blocks) + CHUNK) & ~(CHUNK - 1);
+        const uint64_t hi = reinterpret_cast<uint64_t>(s->blocks) + round_page(s->region_blocks * sizeof(Block));
+        if (hi > lo) (void)sys::madvise(reinterpret_cast<void*>(lo), hi - lo, sys::MADV_HUGEPAGE);
+    }
     s->ms = static_cast<uint64_t*>(map_pages(MARK_STACK_FIRST * 8));
     s->ms_cap = MARK_STACK_FIRST;
     s->ms_limit = ~uint64_t(0);
