@@ -674,6 +674,11 @@ __attribute__((always_inline)) inline void mark_word_k(Marker& k, uint64_t w) {
     }
 }
 
+// How far ahead, in lines, a record of every word is fetched while its words are marked: the
+// processor's own fetching of a stream stops at the end of each page (a twentieth less time to
+// collect pdfjs's heap of long arrays).
+constexpr uint64_t RUN_AHEAD = 8;
+
 // The words d[0..n) that may be references (every word of a TRACE_ALL record, a vector's
 // elements), eight at a time: a run of small integers (a number array's elements) passes with
 // one test of the low bit of all of them. U: a run of eight is unrolled, so that a word that is no
@@ -683,6 +688,8 @@ template <bool Q, bool U>
 __attribute__((always_inline)) inline void mark_run_k(Marker& k, const uint64_t* d, uint64_t n) {
     uint64_t i = 0;
     for (; i + 8 <= n; i += 8) {
+        // Past the record's end the fetch is only wasted: it never faults.
+        if constexpr (U) __builtin_prefetch(d + i + 8 * RUN_AHEAD, 0, 0);
         const uint64_t odd = d[i] & d[i + 1] & d[i + 2] & d[i + 3] & d[i + 4] & d[i + 5] & d[i + 6] & d[i + 7];
         if (odd & 1) continue;
         if constexpr (U) {
@@ -1757,6 +1764,14 @@ uint32_t heap_init(const HeapConfig* cfg) {
     s->free_blocks = static_cast<uint32_t*>(map_pages(round_page(s->region_blocks * 4)));
     s->dirty = static_cast<uint32_t*>(map_pages(round_page(s->region_blocks * 4)));
     s->meta = static_cast<BlockMeta*>(map_pages(round_page(s->region_blocks * sizeof(BlockMeta))));
+    // Past their first huge page (a heap of a hundred MiB and more), the descriptors lie on huge
+    // pages: marking reads a mark word in a different descriptor for nearly every reference, and
+    // on small pages each would take a translation miss. A small heap's few stay on small pages.
+    if (s->blocks) {
+        const uint64_t lo = (reinterpret_cast<uint64_t>(s->blocks) + CHUNK) & ~(CHUNK - 1);
+        const uint64_t hi = reinterpret_cast<uint64_t>(s->blocks) + round_page(s->region_blocks * sizeof(Block));
+        if (hi > lo) (void)sys::madvise(reinterpret_cast<void*>(lo), hi - lo, sys::MADV_HUGEPAGE);
+    }
     s->ms = static_cast<uint64_t*>(map_pages(MARK_STACK_FIRST * 8));
     s->ms_cap = MARK_STACK_FIRST;
     s->ms_limit = ~uint64_t(0);
