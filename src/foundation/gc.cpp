@@ -1705,8 +1705,9 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                 heap.records_since += n;
                 b->alloc[wi] |= free;
                 // While a cycle marks between allocations the cells stay marked (their mark bits are
-                // set while free): a record made then lives through it.
-                if (!s->inc_open) b->mark[wi] &= ~free;
+                // set while free): a record made then lives through it. (A collection marking
+                // allocates nothing: marking is 1 here only in such a cycle.)
+                if (heap.marking != 1) b->mark[wi] &= ~free;
                 c.alloc_word = &b->alloc[wi];
                 c.word_base = b->base + uint64_t(wi) * 64 * b->cell;
                 // Only cells below the block's dirty mark can hold old bytes. Zeroed here in one go;
@@ -1793,7 +1794,7 @@ void* alloc_large(HeapState* s, uint32_t type, uint64_t bytes) {
     }
     h->bytes = bytes;
     h->type = type;
-    h->mark = s->inc_open;
+    h->mark = heap.marking == 1 ? 1 : 0;  // made black while a cycle is open, as take_word
     // Appended out of order (large_settle sorts it in at the next look-up); the bounds take it
     // in at once.
     const uint64_t start = reinterpret_cast<uint64_t>(h) + LARGE_HEAD, end = start + bytes;
