@@ -301,6 +301,15 @@ struct HeapState {
     uint64_t allocated_bytes;    // up to the last collection; the run's total adds since
     uint64_t allocated_records;  // the same with records_since
 
+    // Incremental marking (set_incremental, tests only).
+    uint32_t inc_flags;      // INC_* bits, 0 off
+    uint32_t inc_open;       // a cycle marks between allocations: records allocated meanwhile are marked
+    uint64_t inc_budget;     // records a step traces
+    uint32_t inc_paced;      // the open cycle steers the growth factor
+    uint64_t inc_cycles;     // cycles finished
+    uint64_t inc_steps;
+    uint64_t inc_misses;     // reachable records the check found unmarked
+
     TypeEntry types[MAX_TYPES];
     AllocClass classes[MAX_CLASSES];
 };
@@ -1316,6 +1325,38 @@ __attribute__((noinline)) void run_callbacks(HeapState* s) {
     s->in_callbacks = 0;
 }
 
+// The start of marking: the large table in order, the taken words given back (nothing allocates
+// inline while a collection runs, and the counts are what was handed out), the owners of stack
+// memory told. Mark bits are clear wherever a record is since the last sweep. Answers the pacing
+// clock then (0 unless paced).
+inline uint64_t mark_begin(HeapState* s, bool paced) {
+    large_settle(s);
+    words_drop(s);
+    const uint64_t c0 = paced ? pace_clock(s) : 0;
+    for (uint32_t i = 0; i < s->nbefore; i++) s->before[i].fn(s->before[i].ctx);
+    follow_set(s, s->region_used <= s->follow_max);
+    heap.marking = 1;
+    return c0;
+}
+
+// Marks the roots, the ranges and the stack, draining after each (d), or only greying them for
+// the steps of an open cycle to trace.
+inline void mark_roots(HeapState* s, bool d) {
+    for (uint64_t i = 0; i < s->nroots; i++) {
+        mark_word(s, *reinterpret_cast<const uint64_t*>(s->roots[i]));
+        if (d) drain(s);
+    }
+    for (uint64_t i = 0; i < s->nranges; i++) {
+        scan_range(s, s->ranges[i].lo, s->ranges[i].hi);
+        if (d) drain(s);
+    }
+    scan_stack(s);
+    if (d) drain(s);
+}
+
+void collection_end(HeapState* s, bool paced, uint64_t t0, uint64_t c0);
+void mark_check(HeapState* s);
+
 // Out of line: its frame lies below the scanned part of the stack (see collect_now).
 __attribute__((noinline)) void run_collection(HeapState* s) {
     // Collections of their own accord steer the growth factor; one asked for says nothing about
@@ -1323,23 +1364,119 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     const bool paced = !s->requested && !s->stress;
     const uint64_t t0 = sys::now_us();
     s->in_collect = 1;
-    large_settle(s);  // marking and sweeping read the table in address order
-    words_drop(s);    // nothing allocates inline while it runs, and the counts are what was handed out
+    const uint64_t c0 = mark_begin(s, paced);
+    mark_roots(s, true);
+    recover_overflow(s);
+    collection_end(s, paced, t0, c0);
+}
+
+// An incremental cycle opens: marking starts and the roots are greyed; the steps trace from them.
+__attribute__((noinline)) void inc_begin(HeapState* s) {
+    s->inc_paced = !s->requested && !s->stress;
+    s->in_collect = 1;
+    (void)mark_begin(s, false);
+    mark_roots(s, false);
+    s->in_collect = 0;
+    s->inc_open = 1;
+    s->trigger = 0;  // the refill without the slow path stops until the cycle ends (collection_end sets it)
+}
+
+// Traces at most `budget` records of the mark stack (and the follow queue once it runs empty);
+// answers 1 when nothing is left to trace.
+int mark_step(HeapState* s, uint64_t budget) {
+    s->in_collect = 1;  // trace functions must not allocate
+    for (uint64_t n = 0; n < budget;) {
+        if (s->ms_len != 0) {
+            const uint64_t q = s->ms[--s->ms_len];
+            trace_record(s, q & ~MS_LARGE);
+            n++;
+        } else if (s->follow_n != 0) {
+            follow_flush(s);
+            n++;
+        } else {
+            break;
+        }
+    }
+    s->in_collect = 0;
+    s->inc_steps++;
+    return s->ms_len == 0 && s->follow_n == 0;
+}
+
+// The open cycle ends: the roots are marked again (the stack and slots changed under the
+// mutator, which the barrier does not see), marking drains, and the heap is swept as a
+// stop-the-world collection sweeps.
+__attribute__((noinline)) void inc_finish(HeapState* s) {
+    const uint64_t t0 = sys::now_us();
+    s->in_collect = 1;
+    s->inc_open = 0;
+    large_settle(s);
+    words_drop(s);  // the cells of the taken words not handed out: marked while free, and not records
+    // Paced from here, as a stop-the-world collection from its start: the mutator's work meanwhile
+    // counts as the mutator's.
+    const bool paced = s->inc_paced != 0;
     const uint64_t c0 = paced ? pace_clock(s) : 0;
     for (uint32_t i = 0; i < s->nbefore; i++) s->before[i].fn(s->before[i].ctx);
-    follow_set(s, s->region_used <= s->follow_max);
-    heap.marking = 1;
-    for (uint64_t i = 0; i < s->nroots; i++) {
-        mark_word(s, *reinterpret_cast<const uint64_t*>(s->roots[i]));
-        drain(s);
-    }
-    for (uint64_t i = 0; i < s->nranges; i++) {
-        scan_range(s, s->ranges[i].lo, s->ranges[i].hi);
-        drain(s);
-    }
-    scan_stack(s);
-    drain(s);
+    mark_roots(s, true);
     recover_overflow(s);
+    if (s->inc_flags & INC_CHECK) mark_check(s);
+    s->inc_cycles++;
+    collection_end(s, paced, t0, c0);
+}
+
+// The side copy of the mark bits the check keeps: a block's words, then a byte per large record.
+struct MarkCopy {
+    uint64_t* words;
+    uint8_t* large;
+    uint64_t bytes;
+};
+
+// Marks from scratch what the roots reach and counts the records that are reached but were not
+// marked by the cycle; the sweep then keeps both.
+void mark_check(HeapState* s) {
+    const uint64_t nblock = s->region_top, nlarge = s->nlarge;
+    const uint64_t bytes = round_page(nblock * BITMAP_WORDS * 8 + nlarge + 8);
+    void* mem = map_pages(bytes);
+    if (!mem) return;  // no room for the copy: no check
+    MarkCopy c{static_cast<uint64_t*>(mem), static_cast<uint8_t*>(mem) + nblock * BITMAP_WORDS * 8, bytes};
+    for (uint64_t bi = 0; bi < nblock; bi++) {
+        if (s->block_state[bi] != BS_USED) continue;
+        Block* b = &s->blocks[bi];
+        for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) {
+            c.words[bi * BITMAP_WORDS + wi] = b->mark[wi];
+            b->mark[wi] &= ~b->alloc[wi];
+        }
+    }
+    for (uint64_t i = 0; i < nlarge; i++) {
+        c.large[i] = uint8_t(s->large[i]->mark);
+        s->large[i]->mark = 0;
+    }
+    mark_roots(s, true);
+    recover_overflow(s);
+    uint64_t missed = 0;
+    for (uint64_t bi = 0; bi < nblock; bi++) {
+        if (s->block_state[bi] != BS_USED) continue;
+        Block* b = &s->blocks[bi];
+        for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) {
+            const uint64_t had = c.words[bi * BITMAP_WORDS + wi];
+            missed += bit_count(b->mark[wi] & b->alloc[wi] & ~had);
+            b->mark[wi] |= had;
+        }
+    }
+    for (uint64_t i = 0; i < nlarge; i++) {
+        if (s->large[i]->mark && !c.large[i]) missed++;
+        s->large[i]->mark |= c.large[i];
+    }
+    (void)sys::munmap(mem, c.bytes);
+    s->inc_misses += missed;
+    if (missed && (s->inc_flags & INC_ABORT)) {
+        static const char msg[] = "gc: incremental marking missed reachable records\n";
+        (void)sys::write(2, msg, sizeof(msg) - 1);
+        sys::exit(70);
+    }
+}
+
+// The rest of a collection once marking is done: sweep, pacing, the pool, the callbacks.
+void collection_end(HeapState* s, bool paced, uint64_t t0, uint64_t c0) {
     heap.marking = 2;
     const uint64_t live_before = s->live_after;
     sweep(s);
@@ -1399,11 +1536,13 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     run_callbacks(s);
 }
 
+using PhaseFn = void (*)(HeapState*);
+
 // Every collection enters here. The callee-saved registers are spilled into this frame and the
 // stack scan starts at this frame: the mutator's frames and registers are all above it, while the
 // collector's own deeper frames, whose unused slots hold stale words of earlier deeper calls (a
 // whole dropped tree would stay alive through one), are not scanned.
-__attribute__((no_sanitize("address"), noinline)) void collect_now(HeapState* s) {
+__attribute__((no_sanitize("address"), noinline)) void collect_now(HeapState* s, PhaseFn phase = run_collection) {
     __builtin_unwind_init();
     uint64_t sp;
 #if defined(__x86_64__)
@@ -1424,9 +1563,17 @@ __attribute__((no_sanitize("address"), noinline)) void collect_now(HeapState* s)
     sp = reinterpret_cast<uint64_t>(&here);
 #endif
     s->scan_lo = sp;
-    run_collection(s);
+    phase(s);
     __asm__ volatile("" ::: "memory");  // keep the frame (and the spilled registers) until the collection ends
 }
+
+// A turn of an open cycle: a step, and the cycle's end once nothing is left to trace.
+void inc_advance(HeapState* s) {
+    if (mark_step(s, s->inc_budget)) collect_now(s, inc_finish);
+}
+
+// The whole heap collected now: an open cycle finished, else a stop-the-world collection.
+void collect_full(HeapState* s) { collect_now(s, s->inc_open ? inc_finish : run_collection); }
 
 // ---- Allocation --------------------------------------------------------------------------------
 
@@ -1564,7 +1711,10 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                 heap.since += n * b->cell;
                 heap.records_since += n;
                 b->alloc[wi] |= free;
-                b->mark[wi] &= ~free;
+                // While a cycle marks between allocations the cells stay marked (their mark bits are
+                // set while free): a record made then lives through it. (A collection marking
+                // allocates nothing: marking is 1 here only in such a cycle.)
+                if (heap.marking != 1) b->mark[wi] &= ~free;
                 c.alloc_word = &b->alloc[wi];
                 c.word_base = b->base + uint64_t(wi) * 64 * b->cell;
                 // Only cells below the block's dirty mark can hold old bytes. Zeroed here in one go;
@@ -1651,7 +1801,7 @@ void* alloc_large(HeapState* s, uint32_t type, uint64_t bytes) {
     }
     h->bytes = bytes;
     h->type = type;
-    h->mark = 0;
+    h->mark = heap.marking == 1 ? 1 : 0;  // made black while a cycle is open, as take_word
     // Appended out of order (large_settle sorts it in at the next look-up); the bounds take it
     // in at once.
     const uint64_t start = reinterpret_cast<uint64_t>(h) + LARGE_HEAD, end = start + bytes;
@@ -1869,9 +2019,17 @@ Result<void*> alloc_sized_slow(uint32_t type, uint64_t bytes) {
     if (!s || type == 0 || type >= s->ntypes || s->in_collect || bytes > MAX_RECORD) return {STATUS_NO_MEMORY, nullptr};
     bytes = bytes ? (bytes + 15) & ~uint64_t(15) : MIN_CELL;
     bool collected = false;
-    if (!s->in_callbacks && (s->stress || heap.since >= s->trigger)) {
-        collect_now(s);
-        collected = true;
+    if (!s->in_callbacks) {
+        if (s->inc_open) {
+            if (s->inc_flags & INC_ON) inc_advance(s);
+        } else if (s->stress || heap.since >= s->trigger) {
+            if (s->inc_flags & INC_ON) {
+                collect_now(s, inc_begin);
+            } else {
+                collect_now(s);
+                collected = true;
+            }
+        }
     }
     void* p;
     if (bytes <= SMALL_MAX) {
@@ -1880,7 +2038,7 @@ Result<void*> alloc_sized_slow(uint32_t type, uint64_t bytes) {
         if (cls == 0xFFFF) return {STATUS_NO_MEMORY, nullptr};
         p = alloc_small(s, cls);
         if (!p && !collected && !s->in_callbacks) {
-            collect_now(s);
+            collect_full(s);
             p = alloc_small(s, cls);
         }
         // Counted with its word; in stress mode the rest of the word goes back, so that the next
@@ -1889,7 +2047,7 @@ Result<void*> alloc_sized_slow(uint32_t type, uint64_t bytes) {
     } else {
         p = alloc_large(s, type, bytes);
         if (!p && !collected && !s->in_callbacks) {
-            collect_now(s);
+            collect_full(s);
             p = alloc_large(s, type, bytes);
         }
         if (p) {
@@ -2137,8 +2295,30 @@ void collect() {
     HeapState* s = S();
     if (!s || s->in_collect || s->in_callbacks) return;
     s->requested = 1;
-    collect_now(s);
+    collect_full(s);
     s->requested = 0;
+}
+
+void set_incremental(uint32_t flags, uint64_t budget) {
+    HeapState* s = S();
+    if (!s || s->in_collect || s->in_callbacks) return;
+    if (s->inc_open && flags == 0) collect_full(s);
+    s->inc_flags = flags;
+    s->inc_budget = budget ? budget : 1;
+}
+
+int incremental_advance() {
+    HeapState* s = S();
+    if (!s || s->in_collect || s->in_callbacks) return 0;
+    if (s->inc_open) inc_advance(s);
+    else collect_now(s, inc_begin);
+    return int(s->inc_open);
+}
+
+IncStats incremental_stats() {
+    HeapState* s = S();
+    if (!s) return IncStats{0, 0, 0, 0};
+    return IncStats{s->inc_cycles, s->inc_steps, s->inc_misses, s->inc_open};
 }
 
 namespace {

@@ -463,6 +463,29 @@ constexpr uint64_t PAGES_PROBE_RATIO_MAX = 16;
 uint32_t fresh_page_kind(uint64_t huge_ns, uint64_t small_ns, uint64_t chunks);
 void reset_pause_max();
 void set_limit(uint64_t bytes);
+// Tests only: incremental marking. A cycle opens with the roots greyed; each step traces at most
+// `budget` records; the mutator runs between steps under the insertion barrier, and records made
+// meanwhile are marked. When a step finds nothing left to trace the roots are marked again,
+// marking drains and the heap is swept. INC_ON: an allocation's slow path opens a cycle where it
+// would collect and takes a step while one is open (stress mode: at every allocation); without
+// it only incremental_advance drives cycles. INC_CHECK: before that sweep the heap is marked
+// again from scratch, and a reachable record the cycle left unmarked is counted as a miss (and
+// kept); INC_ABORT: a miss ends the process with a message. 0 finishes an open cycle and goes
+// back to stop-the-world collections.
+constexpr uint32_t INC_ON = 1;
+constexpr uint32_t INC_CHECK = 2;
+constexpr uint32_t INC_ABORT = 4;
+void set_incremental(uint32_t flags, uint64_t budget);
+// Tests only: opens a cycle when none is open, else takes one step (which may end it); answers 1
+// while a cycle is open after it.
+int incremental_advance();
+struct IncStats {
+    uint64_t cycles;  // incremental cycles finished
+    uint64_t steps;
+    uint64_t misses;  // reachable records the check found unmarked, over the run
+    uint32_t open;
+};
+IncStats incremental_stats();
 int stress();                 // 1 when collecting at every allocation
 void set_stress(int on);      // tests and tools only
 void set_mark_stack_limit(uint64_t entries);  // tests only: forces the overflow path; 0 lifts it

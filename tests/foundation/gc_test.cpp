@@ -2859,3 +2859,194 @@ TEST(Gc, FreeCellsAndReusedBlocksMarkOnlyTheirRecords) {
     gc::root_remove(&g_free_target);
     gc::root_remove(&g_free_holder);
 }
+
+// Incremental marking: the mutator moves records between steps of an open cycle. Each pair of
+// the source vector holds a child; the child is moved to a new home (a vector push, a map put, a
+// record made during marking, an old record) and its old links are cut, so that only the barrier
+// (or the black allocation of the new home) keeps it.
+gc::GcVec* g_inc_src;
+gc::GcVec* g_inc_dst;
+gc::GcMap* g_inc_map;
+
+__attribute__((noinline)) void fill_inc(int n) {
+    Result<gc::GcVec*> s = gc::vec_new(gc::VEC_REFS);
+    Result<gc::GcVec*> d = gc::vec_new(gc::VEC_REFS);
+    Result<gc::GcMap*> m = gc::map_new(gc::MAP_VAL_REF);
+    ASSERT_TRUE(s.ok() && d.ok() && m.ok());
+    g_inc_src = s.value;
+    g_inc_dst = d.value;
+    g_inc_map = m.value;
+    for (int i = 0; i < n; i++) {
+        Pair* p = new_pair(uint64_t(i));
+        Pair* q = new_pair(uint64_t(i + n));
+        ASSERT_TRUE(p && q);
+        gc::set(p, &p->a, q);
+        ASSERT_EQ(gc::vec_push_ref(g_inc_src, p), STATUS_OK);
+    }
+}
+
+// Moves child i to its new home by i % 4; the pair it leaves goes too, save pair 0, the old
+// record the children of kind 3 are chained from.
+__attribute__((noinline)) void move_inc(int i, int n) {
+    Pair* p = gc::vec_get_ref<Pair>(g_inc_src, uint64_t(i));
+    Pair* q = p->a;
+    switch (i % 4) {
+        case 0:
+            ASSERT_EQ(gc::vec_push_ref(g_inc_dst, q), STATUS_OK);
+            break;
+        case 1:
+            ASSERT_EQ(gc::map_put(g_inc_map, uint64_t(i), reinterpret_cast<uint64_t>(q)), STATUS_OK);
+            break;
+        case 2: {
+            Pair* r = new_pair(uint64_t(i + 2 * n));
+            ASSERT_NE(r, nullptr);
+            gc::set(r, &r->a, q);
+            ASSERT_EQ(gc::vec_push_ref(g_inc_dst, r), STATUS_OK);
+            break;
+        }
+        default: {
+            Pair* home = gc::vec_get_ref<Pair>(g_inc_src, 0);
+            gc::set(q, &q->b, home->b);
+            gc::set(home, &home->b, q);
+            break;
+        }
+    }
+    gc::set(p, &p->a, static_cast<Pair*>(nullptr));
+    if (i != 0) gc::vec_set(g_inc_src, uint64_t(i), 0);
+}
+
+// Answers how many moved children are missing or damaged.
+__attribute__((noinline)) int inc_bad(int n) {
+    int bad = 0, chained = 0;
+    uint64_t at = 0;
+    for (int i = 0; i < n; i++) {
+        const uint64_t want = uint64_t(i + n);
+        const Pair* q = nullptr;
+        if (i % 4 == 0) {
+            q = gc::vec_get_ref<Pair>(g_inc_dst, at++);
+        } else if (i % 4 == 1) {
+            uint64_t w = 0;
+            if (gc::map_get(g_inc_map, uint64_t(i), &w)) q = reinterpret_cast<const Pair*>(w);
+        } else if (i % 4 == 2) {
+            const Pair* r = gc::vec_get_ref<Pair>(g_inc_dst, at++);
+            if (!gc::is_record(r) || r->x != uint64_t(i + 2 * n)) {
+                bad++;
+                continue;
+            }
+            q = r->a;
+        } else {
+            continue;
+        }
+        if (!gc::is_record(q) || q->x != want) bad++;
+    }
+    for (const Pair* q = gc::vec_get_ref<Pair>(g_inc_src, 0)->b; q; q = q->b) {
+        if (!gc::is_record(q) || q->x < uint64_t(n) || (q->x - n) % 4 != 3) return bad + 1;
+        chained++;
+    }
+    return bad + (chained == n / 4 ? 0 : 1);
+}
+
+// Allocates garbage so that the cells of records freed by mistake are handed out (zeroed) again.
+__attribute__((noinline)) void litter_pairs(int n) {
+    for (int i = 0; i < n; i++) ASSERT_NE(new_pair(0xdead), nullptr);
+}
+
+TEST(Gc, IncrementalMarkingKeepsWhatTheMutatorMovesBetweenSteps) {
+    setup();
+    ASSERT_EQ(gc::root_add(&g_inc_src), STATUS_OK);
+    ASSERT_EQ(gc::root_add(&g_inc_dst), STATUS_OK);
+    ASSERT_EQ(gc::root_add(&g_inc_map), STATUS_OK);
+    const int was = gc::stress();
+    // By hand between moves (a cycle opened again once one ends), and also at every allocation
+    // in stress mode.
+    struct Case {
+        int stress;
+        uint64_t budget;
+        int n;
+    } cases[] = {{0, 1, 4000}, {0, 16, 4000}, {1, 4, 400}};
+    for (const Case& c : cases) {
+        gc::set_stress(0);
+        fill_inc(c.n);
+        gc::set_stress(c.stress);
+        const gc::IncStats s0 = gc::incremental_stats();
+        gc::set_incremental(gc::INC_ON | gc::INC_CHECK, c.budget);
+        scrub_stack();
+        ASSERT_EQ(gc::incremental_advance(), 1);
+        int during = 0;
+        for (int i = 0; i < c.n; i++) {
+            during += int(gc::incremental_stats().open);
+            move_inc(i, c.n);
+            gc::incremental_advance();  // a step, or the next cycle once one ended
+        }
+        while (gc::incremental_stats().open) gc::incremental_advance();
+        const gc::IncStats s1 = gc::incremental_stats();
+        gc::set_incremental(0, 0);
+        gc::set_stress(0);
+        EXPECT_GT(during, c.n / 2) << "budget " << c.budget;
+        EXPECT_GE(s1.cycles, s0.cycles + 1);
+        EXPECT_EQ(s1.misses, s0.misses) << "budget " << c.budget;
+        EXPECT_EQ(inc_bad(c.n), 0) << "budget " << c.budget;
+        scrub_stack();
+        gc::collect();
+        litter_pairs(20000);
+        EXPECT_EQ(inc_bad(c.n), 0) << "budget " << c.budget;
+    }
+    gc::set_stress(was);
+    g_inc_src = g_inc_dst = nullptr;
+    g_inc_map = nullptr;
+    gc::root_remove(&g_inc_src);
+    gc::root_remove(&g_inc_dst);
+    gc::root_remove(&g_inc_map);
+}
+
+// A record of the heap reached only through a store the barrier never saw, into a record made
+// during marking: the check of the cycle counts it (and keeps it); the same store through the
+// barrier is no miss.
+Pair* g_bypass_holder;
+Pair* g_bypass_new;
+
+__attribute__((noinline)) void bypass_prepare() {
+    g_bypass_holder = new_pair(1);
+    Pair* b = new_pair(2);
+    ASSERT_TRUE(g_bypass_holder && b);
+    gc::set(g_bypass_holder, &g_bypass_holder->a, b);
+    g_bypass_new = nullptr;
+}
+
+__attribute__((noinline)) void bypass_move(bool raw) {
+    Pair* a = new_pair(3);
+    ASSERT_NE(a, nullptr);
+    Pair* b = g_bypass_holder->a;
+    if (raw) a->a = b;
+    else gc::set(a, &a->a, b);
+    gc::set(g_bypass_holder, &g_bypass_holder->a, static_cast<Pair*>(nullptr));
+    g_bypass_new = a;
+}
+
+TEST(Gc, IncrementalCheckCatchesAStoreThatBypassesTheBarrier) {
+    setup();
+    ASSERT_EQ(gc::root_add(&g_bypass_holder), STATUS_OK);
+    ASSERT_EQ(gc::root_add(&g_bypass_new), STATUS_OK);
+    const int was = gc::stress();
+    gc::set_stress(0);
+    for (bool raw : {true, false}) {
+        bypass_prepare();
+        // Driven by hand alone: no step runs inside bypass_move's allocation.
+        gc::set_incremental(gc::INC_CHECK, 1);
+        const uint64_t m0 = gc::incremental_stats().misses;
+        scrub_stack();
+        ASSERT_EQ(gc::incremental_advance(), 1);
+        bypass_move(raw);
+        scrub_stack();
+        while (gc::incremental_stats().open) gc::incremental_advance();
+        EXPECT_EQ(gc::incremental_stats().misses - m0, raw ? 1u : 0u) << (raw ? "raw store" : "barrier");
+        gc::set_incremental(0, 0);
+        litter_pairs(2000);
+        ASSERT_TRUE(gc::is_record(g_bypass_new->a));
+        EXPECT_EQ(g_bypass_new->a->x, 2u);
+    }
+    gc::set_stress(was);
+    g_bypass_holder = g_bypass_new = nullptr;
+    gc::root_remove(&g_bypass_holder);
+    gc::root_remove(&g_bypass_new);
+}

@@ -2,11 +2,15 @@
 //
 //   test262_runner [--root DIR] [--tier=T[,T...]] [--parse-only] [--jobs=N] [--expect=FILE]
 //                  [--features=FILE] [--timeout=SEC] [--write-expect=FILE] [--sample=K] [--verbose]
-//                  [TEST-or-DIR...]
+//                  [--gcinc=RECORDS] [TEST-or-DIR...]
 //
 // TEST-or-DIR is a test file or a folder searched for *.js tests, given as a path or relative to
 // the root (test/language); none means the root's whole test folder. Files named *_FIXTURE* are
 // modules that tests import, never tests of their own.
+//
+// --gcinc=N collects by incremental marking, N records a step, every cycle checked by a mark from
+// scratch (a missed record ends the worker: the test fails); with TAMREL_GC_STRESS=1 a step runs at
+// every allocation.
 //
 // --sample=K keeps every Kth test of the sorted list (the sanitizer build's fixed share); the
 // expectations of the tests left out are not looked at.
@@ -99,6 +103,7 @@ struct Options {
     int jobs = 0;
     int timeout = 10;
     int sample = 1;
+    uint64_t gcinc = 0;
     std::vector<std::string> paths;
 };
 
@@ -372,6 +377,7 @@ bool engine_run(const std::string& prelude, const std::string& text, bool module
         g_host = js_host::host_open(tier == Tier::Tree ? 0 : 1);
         if (!g_host) return false;
         gc::set_limit(HEAP_LIMIT);
+        if (g_opt.gcinc != 0) gc::set_incremental(gc::INC_ON | gc::INC_CHECK | gc::INC_ABORT, g_opt.gcinc);
     }
     // The JIT tier translates every loop and body at its first question; the bytecode tier keeps
     // the same executor paths but never reaches a threshold, so the two differ only in the code.
@@ -725,6 +731,7 @@ int main(int argc, char** argv) {
         else if (arg_value(a, "--timeout=", v)) g_opt.timeout = std::max(1, std::atoi(v.c_str()));
         else if (std::strcmp(a, "--parse-only") == 0) g_opt.parse_only = true;
         else if (std::strcmp(a, "--verbose") == 0) g_opt.verbose = true;
+        else if (arg_value(a, "--gcinc=", v)) g_opt.gcinc = std::strtoull(v.c_str(), nullptr, 10);
         else if (arg_value(a, "--tier=", v)) {
             g_opt.tiers.clear();
             std::stringstream list(v);
@@ -742,7 +749,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "usage: test262_runner [--root DIR] [--tier=T[,T...]] [--parse-only] [--jobs=N]\n"
                          "                      [--expect=FILE] [--features=FILE] [--timeout=SEC]\n"
-                         "                      [--write-expect=FILE] [--sample=K] [--verbose] [TEST-or-DIR...]\n");
+                         "                      [--write-expect=FILE] [--sample=K] [--verbose] [--gcinc=N] [TEST-or-DIR...]\n");
             return 2;
         } else {
             g_opt.paths.push_back(a);
