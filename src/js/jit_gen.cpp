@@ -7938,16 +7938,17 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
     if (ende_direkt != 0) flicken_hier(u, ende_direkt);
 }
 
+// The value goes through RAX, so that the next instruction's read of register a is left out.
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key) {
     if (s >= 4) {
         weit_pruefen(u, s, key, B_INIT | B_MAPPED, B_INIT);
-        mehr_fest(u, s - 4, ME_VAL, RCX);
-        speichere(u, a, RCX);
+        mehr_fest(u, s - 4, ME_VAL, RAX);
+        speichere(u, a, RAX);
         return;
     }
     slot_pruefen(u, s, key, B_INIT | B_MAPPED, B_INIT);
-    mov_rm(u, RCX, m(RAX, E_VAL0 + int32_t(8 * s)));
-    speichere(u, a, RCX);
+    mov_rm(u, RAX, m(RAX, E_VAL0 + int32_t(8 * s)));
+    speichere(u, a, RAX);
 }
 
 void g_stslot(JitUnit& u, uint32_t s, uint32_t b, uint32_t key) {

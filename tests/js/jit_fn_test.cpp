@@ -1329,6 +1329,25 @@ TEST(JitFn, ElementAccessesOfOneBaseAgreeInEveryTier) { tier_cases::check_all(EL
 
 TEST(JitFn, ElementAccessesOfOneBaseAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(ELEMENT_CASES); }
 
+// Reads of captured bindings (near slots and those from the fourth on) whose value the next
+// instruction takes as its operand: a property read, an element base, a call, arithmetic and a
+// compare; the object replaced between calls, and a read before the binding's initialisation,
+// whose guard leaves the fast path.
+const Case SLOT_CASES[] = {
+    {"captured bindings read into the next instruction's operand, replaced between calls, read before initialisation",
+     "function mk(s) { var o = { p: s, q: [s, s + 1] }, f = function (x) { return x + s; }, n = s * 2, t = 'k' + s, a = [s, 2, 3], z = 0.5 + s; "
+     "  return function (i) { var r = o.p + o.q[1] + f(i) + n + t.length + a[i % 3] + z; if (n > i) r += 1; z += 1; o = i % 50 == 49 ? { p: 'x', q: [0, 'y'] } : o; return r; }; } "
+     "function tdz(i) { var g = function () { return v; }; if (i % 97 == 96) return 'early:' + (function () { try { return g(); } catch (e) { return e.name; } })(); let v = i; return g(); } "
+     "var h = mk(3), out = [], tz = []; "
+     "for (var i = 0; i < 300; i++) { var r = h(i); if (i % 49 == 0 || i % 50 == 49) out.push(r); var d = tdz(i); if (typeof d === 'string') tz.push(d); } "
+     "print(out.join(' ')); print(tz.join(' ')); ",
+     "25.5 121.5 xy101623101.5 xy102623102.5 xy150623150.5 xy152623152.5 xy199622199.5 xy202622202.5 xy248623248.5 xy252623252.5 xy297623297.5 xy302623302.5\nearly:ReferenceError early:ReferenceError early:ReferenceError\n"},
+};
+
+TEST(JitFn, CapturedReadsIntoTheNextOperandAgreeInEveryTier) { tier_cases::check_all(SLOT_CASES, true); }
+
+TEST(JitFn, CapturedReadsIntoTheNextOperandAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(SLOT_CASES); }
+
 // Call sites whose callee's body the site runs itself (method reads of this or an argument: own
 // properties, array lengths and elements; compares of two such reads; constants; stores of bit
 // operators on fields, globals and arguments; short bodies with forward jumps on compares of
