@@ -93,6 +93,26 @@ void ast_free(AstStore& s) {
     s.room = 0;
 }
 
+AstMark ast_tail_mark(const AstStore& s) {
+    return {s.kind.len, s.list_pool.len, s.pending.len, s.num_pool.len, s.str_pool.len};
+}
+
+uint32_t ast_cut(AstStore& s, const AstMark& m) {
+    if (m.nodes == 0 || m.nodes > s.kind.len || m.lists > s.list_pool.len || m.num_bytes > s.num_pool.len ||
+        m.pending > s.pending.len || m.strs > s.str_pool.len)
+        return 0;
+    // Every column holds kind.len written entries, whatever its own length says (see
+    // ast_node_slow); with room 0 the next node takes the slow path, which wants the lengths
+    // equal and clears the operand columns above it again.
+    for (int i = 0; i < 10; i++) node_columns(s, i)->len = m.nodes;
+    s.room = 0;
+    s.list_pool.len = m.lists;
+    s.pending.len = m.pending;
+    s.num_pool.len = m.num_bytes;
+    s.str_pool.len = m.strs;
+    return 1;
+}
+
 // The columns and pools grow on small pages: the store only grows while its realm lives, by
 // every script and eval the realm runs (see mem::heap_grow_small_pages).
 //

@@ -1,8 +1,9 @@
 // The syntax-tree store: every node of everything a script machine parses, as flat columns of
 // 32-bit words. A node is an index into the columns; node 0 stands for "no node". Lists of nodes
 // live contiguously in one list pool as (start, count) pairs; literal numbers and texts live in
-// a number pool and a string pool. The store only grows between two ast_init calls, so function
-// objects may keep node indices for as long as they live.
+// a number pool and a string pool. The store grows between two ast_init calls, so function
+// objects may keep node indices for as long as they live; only the tail one source appended may be
+// given back (ast_cut), once its caller has made sure that nothing refers into it any more.
 #pragma once
 #include <cstdint>
 
@@ -169,6 +170,21 @@ constexpr uint32_t NO_NAME = 0xFFFFFFFFu;
 AstStore ast_new(AstStore& s);
 void ast_init(AstStore& s);
 void ast_free(AstStore& s);
+
+// The lengths of the store at one moment: what a source parsed later appends lies above them.
+struct AstMark {
+    uint64_t nodes;
+    uint64_t lists;
+    uint64_t pending;
+    uint64_t num_bytes;
+    uint64_t strs;
+};
+AstMark ast_tail_mark(const AstStore& s);
+// Takes the store back to the mark: the nodes, list entries and literals appended since are gone
+// and their indices are handed out again; lists a failed parse left open are dropped. The
+// evaluator's plans stay (each names its root node, which its reader checks, and their column
+// has a limit of its own). 0 when the store is below the mark in some part, else 1.
+uint32_t ast_cut(AstStore& s, const AstMark& m);
 
 uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line);
 // Appends a node with all operand fields 0 and answers its index.

@@ -72,6 +72,9 @@ Result<uint64_t> eval_global(Realm* realm, Args* args) {
     interp::InterpCtx* c = realm->ctx;
     if (c->compile_data == 0) return type_err(realm, "eval: no compiler installed", 27);
     uint32_t root;
+    // Eval code that leaves nothing behind which names its nodes gives its part of the store back
+    // once it has run: a page that evals fresh text in a loop would otherwise hold every tree.
+    const ast::AstMark mark = ast::ast_tail_mark(*realm->ast);
     {
         // The last text's block, taken while the compiler reads this one: a fresh block costs
         // more than the conversion (it is handed out cleared). Very long texts give theirs back.
@@ -85,8 +88,10 @@ Result<uint64_t> eval_global(Realm* realm, Args* args) {
         c->eval_text = b;
     }
     if (root == interp::COMPILE_NO_MEMORY) return {STATUS_NO_MEMORY, val::realm_undefined(realm)};
-    if (root == interp::COMPILE_FAILED)
+    if (root == interp::COMPILE_FAILED) {
+        (void)ast::ast_cut(*realm->ast, mark);  // a failed parse's nodes are named by nothing
         return interp::throw_error(realm, interp::ERR_SYNTAX, "eval: syntax error in source", 28);
+    }
     // The text runs as a global script with its own strictness, whatever its caller's. Strict eval
     // code keeps its declarations in an environment of its own (ECMA-262 §19.2.1.1 step 16).
     const bool strict = (ast::ast_d(*realm->ast, root) & ast::PROGRAM_STRICT) != 0;
@@ -102,6 +107,7 @@ Result<uint64_t> eval_global(Realm* realm, Args* args) {
     Result<uint64_t> r = interp::run_program(realm, root, env);
     c->eval_depth--;
     realm->strict_top = strict_before;
+    if (root >= mark.nodes) (void)interp::source_release(realm, mark, root);
     return r;
 }
 

@@ -25,6 +25,9 @@
 namespace parse {
 struct TickHook;
 }
+namespace ast {
+struct AstMark;
+}
 
 namespace interp {
 
@@ -859,6 +862,11 @@ Result<uint64_t> eval_call(Realm* realm, uint32_t node, val::Env* env);
 Result<uint64_t> callee_text(Realm* realm, uint32_t callee);  // a JsStr naming the callee
 // Hoists the program into env and runs it: the completion value, or the throw state set.
 Result<uint64_t> run_program(Realm* realm, uint32_t root, val::Env* env);
+// Gives the syntax-tree store back to m, taken just before program root was parsed, once that
+// program has run, when nothing made since can refer to its nodes: no function, class, template
+// site, regular expression, module or other program among them. The caches keyed by those nodes
+// and literals are cleared with them. 1 when given back, 0 when the tail stays.
+uint32_t source_release(Realm* realm, const ast::AstMark& m, uint32_t root);
 Result<uint64_t> bigint_of_ast(Realm* realm, uint32_t node);
 uint64_t f64_to_uint16(double x);
 

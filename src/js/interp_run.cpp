@@ -2,9 +2,81 @@
 // two small numeric services beside it, BigInt literals and the ToUint16 wrap.
 #include "foundation/math.h"
 #include "js/ast.h"
+#include "js/bc.h"
 #include "js/interp.h"
 
 namespace interp {
+
+namespace {
+
+// Nodes whose evaluation leaves a record that names them: function objects, class records, a
+// tagged template's site object, a regular-expression literal's pattern, module records; and
+// another program (a nested eval or script kept, or a module).
+bool kind_keeps_nodes(uint32_t kind) {
+    switch (kind) {
+        case ast::PROGRAM:
+        case ast::REGEXP_LITERAL:
+        case ast::TAGGED_TEMPLATE:
+        case ast::FUNCTION:
+        case ast::CLASS:
+        case ast::CLASS_METHOD:
+        case ast::CLASS_FIELD:
+        case ast::STATIC_BLOCK:
+        case ast::YIELD:
+        case ast::AWAIT:
+        case ast::IMPORT_CALL:
+        case ast::IMPORT_META: return true;
+        default: return kind >= ast::IMPORT_DECLARATION && kind <= ast::EXPORT_SPECIFIER;
+    }
+}
+
+void forget_text(Realm* realm, uint32_t offset, uint32_t length) {
+    (void)gc::map_remove(realm->ast_strings, (uint64_t(length) << 32) | offset);
+}
+
+// A per-node table of the bytecode tier grows over memory it takes to be zero.
+void cut_table(CpBuf& t, uint64_t n) {
+    if (t.len <= n) return;
+    mem::mem_zero(t.ptr + n, (t.len - n) * 4);
+    t.len = n;
+}
+
+}  // namespace
+
+uint32_t source_release(Realm* realm, const ast::AstMark& m, uint32_t root) {
+    AstStore& ast = *realm->ast;
+    const uint32_t end = ast::ast_count(ast);
+    if (m.nodes == 0 || m.nodes > end) return 0;
+    for (uint32_t n = uint32_t(m.nodes); n < end; n++)
+        if (n != root && kind_keeps_nodes(ast::ast_kind(ast, n))) return 0;
+    // The string-literal cache is keyed by pool offset and length, which the next source reuses.
+    for (uint32_t n = uint32_t(m.nodes); n < end; n++) {
+        const ast::AstRow r = ast::ast_row(ast, n);
+        switch (r[ast::AST_KIND]) {
+            case ast::STRING_LITERAL:
+            case ast::BIGINT_LITERAL: forget_text(realm, r[ast::AST_A], r[ast::AST_B]); break;
+            case ast::TEMPLATE_ELEMENT:
+                forget_text(realm, r[ast::AST_A], r[ast::AST_B]);
+                forget_text(realm, r[ast::AST_C], r[ast::AST_D]);
+                break;
+            default: break;
+        }
+    }
+    if (gc::vec_len(realm->num_lits) > m.num_bytes / 8) gc::vec_truncate(realm->num_lits, m.num_bytes / 8);
+    if (gc::vec_len(realm->global_absent) > m.nodes) gc::vec_truncate(realm->global_absent, m.nodes);
+    if (realm->ctx != nullptr && realm->ctx->bc != nullptr) {
+        // The bytecode of the program stays in the instruction store (nothing jumps there any
+        // more); its per-node records go, so a new node at the same index starts afresh.
+        bc::BcState& st = *static_cast<bc::BcState*>(realm->ctx->bc);
+        cut_table(st.body_ix, m.nodes);
+        cut_table(st.jump_memo, m.nodes);
+        for (bc::BcCallMemo& e : st.call_memo)
+            if (e.node >= m.nodes || e.body >= m.nodes) e = bc::BcCallMemo{};
+        for (bc::BcFnMemo& e : st.fn_memo)
+            if (e.node >= m.nodes) e = bc::BcFnMemo{};
+    }
+    return ast::ast_cut(ast, m);
+}
 
 Result<uint64_t> run_program(Realm* realm, uint32_t root, val::Env* env) {
     const AstStore& ast = *realm->ast;

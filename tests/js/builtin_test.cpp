@@ -130,6 +130,59 @@ TEST_F(Builtin, EvalOfAFullStoreRunsOutOfMemory) {
     }
 }
 
+// Eval code that leaves nothing naming its nodes gives its part of the syntax-tree store back, so
+// the next text's nodes, literals and per-node caches reuse the same indices and offsets: every
+// case sees a cache of an earlier text at the index it now holds.
+TEST_F(Builtin, EvalGivesBackTheStoreOfCodeThatKeepsNothing) {
+    const Case cases[] = {
+        {"var r = []; for (var i = 0; i < 3; i++) r.push(eval(\"'s\" + i + \"'\")); print(r)", "s0,s1,s2\n"},
+        {"var r = []; for (var i = 0; i < 3; i++) r.push(eval(i + '.5')); print(r)", "0.5,1.5,2.5\n"},
+        {"var r = []; for (var i = 0; i < 3; i++) r.push(eval('`t' + i + '${i}`')); print(r)", "t00,t11,t22\n"},
+        {"var r = []; for (var i = 0; i < 3; i++) r.push(eval('1' + i + 'n')); print(r)", "10,11,12\n"},
+        {"var present = 7, r = []; for (var i = 0; i < 4; i++) r.push(eval(i % 2 ? 'typeof present' : 'typeof missing'));"
+         " print(r)",
+         "undefined,number,undefined,number\n"},
+        {"var r = []; for (var i = 0; i < 3; i++) { try { eval('1 + (' + i); } catch (e) { r.push(e.name); }"
+         " r.push(eval('[' + i + ', \"' + i + '\"].join()')); } print(r)",
+         "SyntaxError,0,0,SyntaxError,1,1,SyntaxError,2,2\n"},
+        {"var r = []; for (var i = 0; i < 3; i++) r.push(eval(\"eval('\" + i + \" * 2') + eval('(function () { return \" + i + \"; })')()\"));"
+         " print(r)",
+         "0,3,6\n"},
+        // Functions made by eval keep their tree while later texts come and go above it: calls,
+        // closures, inner functions compiled on their first call, their names and their errors.
+        {"var fs = []; for (var i = 0; i < 3; i++) { fs.push(eval('(function f' + i + '(a) { return function () {"
+         " return a + ' + i + '; }; })')); eval(\"'pad' + \" + i); eval('x' + i + ' = ' + i); }"
+         " for (var i = 0; i < 50; i++) eval('[' + i + ', \"s' + i + '\", `t${' + i + '}`]');"
+         " print(fs[0](10)(), fs[2](10)(), fs[1].name, fs[1].length, x2);"
+         " try { eval('(function () { null.p; })')(); } catch (e) { print(e.name); }",
+         "10 12 f1 1 2\nTypeError\n"},
+    };
+    for (uint8_t bc : {0, 1}) {
+        js_host::Host* t = js_host::host_open(bc);
+        ASSERT_NE(t, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*t));
+        std::swap(h, t);
+        for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script << " bc " << int(bc);
+        // An eval loop of fresh text holds the store of one text, however long it runs.
+        // The two scripts differ in a digit only, so their own parts of the store are alike.
+        uint64_t grew[2][3];
+        for (int k = 0; k < 2; k++) {
+            const AstStore& st = h->store;
+            const uint64_t at[3] = {st.kind.len, st.list_pool.len, st.str_pool.len};
+            EXPECT_EQ(run(std::string("for (var i = 0; i < ") + (k == 0 ? "0010" : "3000") +
+                          "; i++) { eval('var v = [' + i + ', \"' + i + '\"]; v[0] + v[1]'); "
+                          "try { eval('v +' + i + '+'); } catch (e) {} }"),
+                      "");
+            grew[k][0] = st.kind.len - at[0];
+            grew[k][1] = st.list_pool.len - at[1];
+            grew[k][2] = st.str_pool.len - at[2];
+        }
+        for (int j = 0; j < 3; j++) EXPECT_EQ(grew[0][j], grew[1][j]) << "column " << j << " bc " << int(bc);
+        std::swap(h, t);
+        js_host::host_close(t);
+    }
+}
+
 TEST_F(Builtin, FunctionMembers) {
     const Case cases[] = {
         {"function f() { 'use strict'; return [this, arguments.length].join(); }"
