@@ -414,6 +414,22 @@ inline void unpoison(void*, uint64_t) {}
 #endif
 
 // ---- Marking -----------------------------------------------------------------------------------
+//
+// A collection marks the whole heap at once, or in steps between allocations (an incremental
+// cycle). Such a cycle greys the roots when it opens, and its end marks them again and drains
+// with the mutator stopped. Meanwhile:
+// - records made are black (take_word, alloc_large): they live through the cycle and are never
+//   traced by it;
+// - the barrier marks both the reference it stores and the one it overwrites. The second makes
+//   the cycle keep all that was reachable when it opened: a record can only drop out of the
+//   reachable graph through an overwrite, so whatever the mutator can still reach at the end
+//   was either made during the cycle or reachable at the start. Hence first stores into a record
+//   made during the cycle (the JIT's inline initialisation, the C++ makers filling a record they
+//   just allocated) need no barrier: they store a reference the mutator held, which is marked
+//   either way. The first marks what is stored where it would otherwise be found only by the
+//   final marking of the roots.
+// What is left to the mutator: an overwrite of a reference in a record made before the cycle
+// goes through the barrier (containers clear removed elements through it).
 
 void ms_room_update(HeapState* s) { s->ms_room = s->ms_cap < s->ms_limit ? s->ms_cap : s->ms_limit; }
 
@@ -2227,12 +2243,16 @@ uint32_t drop_storage(void* p) {
 
 void barrier_slow(void* obj, uint64_t* slot, uint64_t value) {
     (void)obj;
+    const uint64_t old = *slot;
     *slot = value;
     heap.barrier_count++;
-    // Insertion barrier: a reference stored while marking is under way is marked now, so a record
-    // already traced cannot hide an unmarked one.
+    // While a cycle marks, both the reference stored and the one it replaces are marked (see
+    // Marking at the top of the marking code).
     HeapState* s = S();
-    if (s && heap.marking == 1) mark_word(s, value);
+    if (s && heap.marking == 1) {
+        if (old && !(old & 1)) mark_word(s, old);
+        mark_word(s, value);
+    }
 }
 
 void trace_word(uint64_t w) {

@@ -2999,9 +2999,10 @@ TEST(Gc, IncrementalMarkingKeepsWhatTheMutatorMovesBetweenSteps) {
     gc::root_remove(&g_inc_map);
 }
 
-// A record of the heap reached only through a store the barrier never saw, into a record made
-// during marking: the check of the cycle counts it (and keeps it); the same store through the
-// barrier is no miss.
+// A record of the heap moved, during marking, from a record made before into one made meanwhile,
+// as a maker fills a record it just allocated without the barrier. The barrier's overwrite of the
+// old place keeps it; with that overwrite raw as well, nothing saw the move, and the check of the
+// cycle counts it (and keeps it). Through the barrier both ways it is no miss either.
 Pair* g_bypass_holder;
 Pair* g_bypass_new;
 
@@ -3013,13 +3014,14 @@ __attribute__((noinline)) void bypass_prepare() {
     g_bypass_new = nullptr;
 }
 
-__attribute__((noinline)) void bypass_move(bool raw) {
+__attribute__((noinline)) void bypass_move(bool raw_init, bool raw_clear) {
     Pair* a = new_pair(3);
     ASSERT_NE(a, nullptr);
     Pair* b = g_bypass_holder->a;
-    if (raw) a->a = b;
+    if (raw_init) a->a = b;
     else gc::set(a, &a->a, b);
-    gc::set(g_bypass_holder, &g_bypass_holder->a, static_cast<Pair*>(nullptr));
+    if (raw_clear) g_bypass_holder->a = nullptr;
+    else gc::set(g_bypass_holder, &g_bypass_holder->a, static_cast<Pair*>(nullptr));
     g_bypass_new = a;
 }
 
@@ -3029,17 +3031,21 @@ TEST(Gc, IncrementalCheckCatchesAStoreThatBypassesTheBarrier) {
     ASSERT_EQ(gc::root_add(&g_bypass_new), STATUS_OK);
     const int was = gc::stress();
     gc::set_stress(0);
-    for (bool raw : {true, false}) {
+    struct Case {
+        bool raw_init, raw_clear;
+        uint64_t misses;
+    } cases[] = {{true, true, 1}, {true, false, 0}, {false, true, 0}, {false, false, 0}};
+    for (const Case& c : cases) {
         bypass_prepare();
         // Driven by hand alone: no step runs inside bypass_move's allocation.
         gc::set_incremental(gc::INC_CHECK, 1);
         const uint64_t m0 = gc::incremental_stats().misses;
         scrub_stack();
         ASSERT_EQ(gc::incremental_advance(), 1);
-        bypass_move(raw);
+        bypass_move(c.raw_init, c.raw_clear);
         scrub_stack();
         while (gc::incremental_stats().open) gc::incremental_advance();
-        EXPECT_EQ(gc::incremental_stats().misses - m0, raw ? 1u : 0u) << (raw ? "raw store" : "barrier");
+        EXPECT_EQ(gc::incremental_stats().misses - m0, c.misses) << "raw init " << c.raw_init << ", raw clear " << c.raw_clear;
         gc::set_incremental(0, 0);
         litter_pairs(2000);
         ASSERT_TRUE(gc::is_record(g_bypass_new->a));
