@@ -301,14 +301,20 @@ struct HeapState {
     uint64_t allocated_bytes;    // up to the last collection; the run's total adds since
     uint64_t allocated_records;  // the same with records_since
 
-    // Incremental marking (set_incremental, tests only).
+    // Incremental marking (set_incremental).
     uint32_t inc_flags;      // INC_* bits, 0 off
     uint32_t inc_open;       // a cycle marks between allocations: records allocated meanwhile are marked
-    uint64_t inc_budget;     // records a step traces
+    uint64_t inc_budget;     // records a step traces (INC_ON)
     uint32_t inc_paced;      // the open cycle steers the growth factor
+    uint32_t inc_auto;       // the open cycle was opened ahead of the threshold (INC_PACED)
+    uint64_t inc_goal;       // that threshold: the cycle ends by then; 0 when the next collection stops the world
+    uint64_t inc_rate;       // records a step traces per KiB allocated since the step before
+    uint64_t inc_last;       // heap.since at the last step
+    uint64_t inc_live_min;   // the live size from which collections are paced cycles
     uint64_t inc_cycles;     // cycles finished
     uint64_t inc_steps;
     uint64_t inc_misses;     // reachable records the check found unmarked
+    uint64_t inc_step_max_us;
 
     TypeEntry types[MAX_TYPES];
     AllocClass classes[MAX_CLASSES];
@@ -414,6 +420,22 @@ inline void unpoison(void*, uint64_t) {}
 #endif
 
 // ---- Marking -----------------------------------------------------------------------------------
+//
+// A collection marks the whole heap at once, or in steps between allocations (an incremental
+// cycle). Such a cycle greys the roots when it opens, and its end marks them again and drains
+// with the mutator stopped. Meanwhile:
+// - records made are black (take_word, alloc_large): they live through the cycle and are never
+//   traced by it;
+// - the barrier marks both the reference it stores and the one it overwrites. The second makes
+//   the cycle keep all that was reachable when it opened: a record can only drop out of the
+//   reachable graph through an overwrite, so whatever the mutator can still reach at the end
+//   was either made during the cycle or reachable at the start. Hence first stores into a record
+//   made during the cycle (the JIT's inline initialisation, the C++ makers filling a record they
+//   just allocated) need no barrier: they store a reference the mutator held, which is marked
+//   either way. The first marks what is stored where it would otherwise be found only by the
+//   final marking of the roots.
+// What is left to the mutator: an overwrite of a reference in a record made before the cycle
+// goes through the barrier (containers clear removed elements through it).
 
 void ms_room_update(HeapState* s) { s->ms_room = s->ms_cap < s->ms_limit ? s->ms_cap : s->ms_limit; }
 
@@ -894,9 +916,10 @@ __attribute__((noinline, target("bmi,bmi2"))) void follow_flush_bmi(HeapState* s
 
 // The marking loop's body, compiled into drain_plain and drain_bmi, once for each way of following
 // one-word records (Q: through the queue), so that neither takes a register from the other. B: the
-// out-of-line parts it calls are the BMI builds.
-template <bool Q, bool B>
-__attribute__((always_inline)) inline void drain_loop(HeapState* s) {
+// out-of-line parts it calls are the BMI builds. L: a step of an incremental cycle, which takes at
+// most `budget` records from the stack and leaves the rest there.
+template <bool Q, bool B, bool L>
+__attribute__((always_inline)) inline void drain_loop(HeapState* s, uint64_t budget) {
     Marker k = marker_load(s);
     uint64_t ring[PREFETCH_RING];
     const BlockMeta* ring_meta[PREFETCH_RING];
@@ -910,7 +933,8 @@ __attribute__((always_inline)) inline void drain_loop(HeapState* s) {
     for (;;) {
         uint64_t p;
         const BlockMeta* m;
-        if (__builtin_expect(k.len != 0, 1)) {
+        if (__builtin_expect(k.len != 0 && (!L || budget != 0), 1)) {
+            if (L) budget--;
             uint64_t q = k.ms[--k.len];
             const BlockMeta* qm;
             uint64_t end;
@@ -938,6 +962,7 @@ __attribute__((always_inline)) inline void drain_loop(HeapState* s) {
             // Nothing to put in: the oldest record next, not a turn of the line's empty slots (a
             // chain of records, each pushing one, would walk the whole line per record).
             if (n == 0) {
+                if (L && budget == 0) break;
                 // The loop ends once per root, the queue then mostly empty: tested by its count.
                 if (!Q || k.s->follow_n == 0) break;
                 marker_save(k);
@@ -991,15 +1016,23 @@ __attribute__((always_inline)) inline void drain_loop(HeapState* s) {
 
 // Out of line for the same reason as run_callbacks: the line stays out of the scanned frames.
 __attribute__((noinline)) void drain_plain(HeapState* s) {
-    if (s->follow_on) drain_loop<false, false>(s);
-    else drain_loop<true, false>(s);
+    if (s->follow_on) drain_loop<false, false, false>(s, 0);
+    else drain_loop<true, false, false>(s, 0);
+}
+__attribute__((noinline)) void drain_plain_n(HeapState* s, uint64_t budget) {
+    if (s->follow_on) drain_loop<false, false, true>(s, budget);
+    else drain_loop<true, false, true>(s, budget);
 }
 #if defined(__x86_64__)
 // The same for processors with BMI1 and BMI2 (those of the last ten years): a bit cleared, a word
 // rotated or shifted without a copy first, a twentieth fewer instructions in all.
 __attribute__((noinline, target("bmi,bmi2"))) void drain_bmi(HeapState* s) {
-    if (s->follow_on) drain_loop<false, true>(s);
-    else drain_loop<true, true>(s);
+    if (s->follow_on) drain_loop<false, true, false>(s, 0);
+    else drain_loop<true, true, false>(s, 0);
+}
+__attribute__((noinline, target("bmi,bmi2"))) void drain_bmi_n(HeapState* s, uint64_t budget) {
+    if (s->follow_on) drain_loop<false, true, true>(s, budget);
+    else drain_loop<true, true, true>(s, budget);
 }
 #endif
 
@@ -1011,6 +1044,17 @@ inline void drain(HeapState* s) {
     }
 #endif
     drain_plain(s);
+}
+
+// A step's share of the same: at most `budget` records taken from the stack.
+inline void drain_n(HeapState* s, uint64_t budget) {
+#if defined(__x86_64__)
+    if (s->bmi) {
+        drain_bmi_n(s, budget);
+        return;
+    }
+#endif
+    drain_plain_n(s, budget);
 }
 
 // Whether the blocks' `how` follows the word of a one-word record at once (see FOLLOW_HEAP_MAX), rewritten
@@ -1373,32 +1417,33 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
 // An incremental cycle opens: marking starts and the roots are greyed; the steps trace from them.
 __attribute__((noinline)) void inc_begin(HeapState* s) {
     s->inc_paced = !s->requested && !s->stress;
+    s->inc_auto = s->inc_goal != 0 && !s->requested;
     s->in_collect = 1;
     (void)mark_begin(s, false);
     mark_roots(s, false);
     s->in_collect = 0;
     s->inc_open = 1;
     s->trigger = 0;  // the refill without the slow path stops until the cycle ends (collection_end sets it)
+    if (s->inc_auto) {
+        // The live records of the last collection traced INC_PACE times as fast as the room left
+        // to the threshold allows (counted once mark_begin gave the taken words back), so that
+        // marking mostly ends before it.
+        const uint64_t room_kib = (s->inc_goal > heap.since ? s->inc_goal - heap.since : 0) / 1024 + 1;
+        s->inc_rate = (s->live_records_after * INC_PACE) / room_kib + 1;
+        s->inc_last = heap.since;
+    }
 }
 
 // Traces at most `budget` records of the mark stack (and the follow queue once it runs empty);
 // answers 1 when nothing is left to trace.
 int mark_step(HeapState* s, uint64_t budget) {
+    const uint64_t t0 = sys::now_us();
     s->in_collect = 1;  // trace functions must not allocate
-    for (uint64_t n = 0; n < budget;) {
-        if (s->ms_len != 0) {
-            const uint64_t q = s->ms[--s->ms_len];
-            trace_record(s, q & ~MS_LARGE);
-            n++;
-        } else if (s->follow_n != 0) {
-            follow_flush(s);
-            n++;
-        } else {
-            break;
-        }
-    }
+    drain_n(s, budget);
     s->in_collect = 0;
     s->inc_steps++;
+    const uint64_t dt = sys::now_us() - t0;
+    if (dt > s->inc_step_max_us) s->inc_step_max_us = dt;
     return s->ms_len == 0 && s->follow_n == 0;
 }
 
@@ -1409,6 +1454,7 @@ __attribute__((noinline)) void inc_finish(HeapState* s) {
     const uint64_t t0 = sys::now_us();
     s->in_collect = 1;
     s->inc_open = 0;
+    s->inc_auto = 0;
     large_settle(s);
     words_drop(s);  // the cells of the taken words not handed out: marked while free, and not records
     // Paced from here, as a stop-the-world collection from its start: the mutator's work meanwhile
@@ -1527,6 +1573,13 @@ void collection_end(HeapState* s, bool paced, uint64_t t0, uint64_t c0) {
     heap.since = 0;
     heap.records_since = 0;
     s->trigger = next > MIN_TRIGGER ? next : MIN_TRIGGER;
+    // A heap whose full pause would be long marks the next cycle in steps: it opens a share of
+    // the threshold early and ends by the threshold itself.
+    s->inc_goal = 0;
+    if ((s->inc_flags & INC_PACED) && !(s->inc_flags & INC_ON) && !s->stress && s->live_after >= s->inc_live_min) {
+        s->inc_goal = s->trigger;
+        s->trigger -= s->trigger / INC_LEAD_DIV;
+    }
     s->in_collect = 0;
     s->last_end_us = sys::now_us();
     if (!s->stress) s->cpu_end = pace_clock(s);
@@ -1570,6 +1623,21 @@ __attribute__((no_sanitize("address"), noinline)) void collect_now(HeapState* s,
 // A turn of an open cycle: a step, and the cycle's end once nothing is left to trace.
 void inc_advance(HeapState* s) {
     if (mark_step(s, s->inc_budget)) collect_now(s, inc_finish);
+}
+
+// A turn of a paced cycle: a step of as many records as the bytes allocated since the last one
+// ask for, and the cycle's end once nothing is left to trace or the threshold is reached.
+void inc_paced_step(HeapState* s) {
+    if (heap.since >= s->inc_goal) {
+        collect_now(s, inc_finish);
+        return;
+    }
+    const uint64_t kib = heap.since > s->inc_last ? (heap.since - s->inc_last) / 1024 : 0;
+    if (kib < INC_STEP_KIB) return;
+    s->inc_last = heap.since;
+    uint64_t budget = kib * s->inc_rate;
+    if (budget < INC_STEP_MIN) budget = INC_STEP_MIN;
+    if (mark_step(s, budget)) collect_now(s, inc_finish);
 }
 
 // The whole heap collected now: an open cycle finished, else a stop-the-world collection.
@@ -1950,6 +2018,9 @@ uint32_t heap_init(const HeapConfig* cfg) {
     s->cpu_end = 0;  // the work clock starts at 0
     s->pool_keep = POOL_MIN;
     s->fresh_ns_per_mib = FRESH_NS_PER_MIB;
+    s->inc_flags = INC_PACED;
+    s->inc_budget = 1;
+    s->inc_live_min = INC_LIVE_MIN;
     if (cfg && cfg->stack_bottom) s->stack_bottom = reinterpret_cast<uint64_t>(cfg->stack_bottom);
     else if (&__libc_stack_end && __libc_stack_end) s->stack_bottom = reinterpret_cast<uint64_t>(__libc_stack_end);
     else s->stack_bottom = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
@@ -2021,9 +2092,10 @@ Result<void*> alloc_sized_slow(uint32_t type, uint64_t bytes) {
     bool collected = false;
     if (!s->in_callbacks) {
         if (s->inc_open) {
-            if (s->inc_flags & INC_ON) inc_advance(s);
+            if (s->inc_auto) inc_paced_step(s);
+            else if (s->inc_flags & INC_ON) inc_advance(s);
         } else if (s->stress || heap.since >= s->trigger) {
-            if (s->inc_flags & INC_ON) {
+            if ((s->inc_flags & INC_ON) || (s->inc_goal > heap.since && !s->stress)) {
                 collect_now(s, inc_begin);
             } else {
                 collect_now(s);
@@ -2227,12 +2299,16 @@ uint32_t drop_storage(void* p) {
 
 void barrier_slow(void* obj, uint64_t* slot, uint64_t value) {
     (void)obj;
+    const uint64_t old = *slot;
     *slot = value;
     heap.barrier_count++;
-    // Insertion barrier: a reference stored while marking is under way is marked now, so a record
-    // already traced cannot hide an unmarked one.
+    // While a cycle marks, both the reference stored and the one it replaces are marked (see
+    // Marking at the top of the marking code).
     HeapState* s = S();
-    if (s && heap.marking == 1) mark_word(s, value);
+    if (s && heap.marking == 1) {
+        if (old && !(old & 1)) mark_word(s, old);
+        mark_word(s, value);
+    }
 }
 
 void trace_word(uint64_t w) {
@@ -2302,9 +2378,16 @@ void collect() {
 void set_incremental(uint32_t flags, uint64_t budget) {
     HeapState* s = S();
     if (!s || s->in_collect || s->in_callbacks) return;
-    if (s->inc_open && flags == 0) collect_full(s);
+    if (s->inc_open && flags != s->inc_flags) collect_full(s);
     s->inc_flags = flags;
     s->inc_budget = budget ? budget : 1;
+    // The next threshold stands as the last collection set it: no cycle opens ahead of it.
+    if (s->inc_goal != 0) s->trigger = s->inc_goal;
+    s->inc_goal = 0;
+}
+
+void set_incremental_min(uint64_t bytes) {
+    if (HeapState* s = S()) s->inc_live_min = bytes == INC_LIVE_DEFAULT ? INC_LIVE_MIN : bytes;
 }
 
 int incremental_advance() {
@@ -2317,8 +2400,8 @@ int incremental_advance() {
 
 IncStats incremental_stats() {
     HeapState* s = S();
-    if (!s) return IncStats{0, 0, 0, 0};
-    return IncStats{s->inc_cycles, s->inc_steps, s->inc_misses, s->inc_open};
+    if (!s) return IncStats{0, 0, 0, 0, 0};
+    return IncStats{s->inc_cycles, s->inc_steps, s->inc_misses, s->inc_step_max_us, s->inc_open};
 }
 
 namespace {
@@ -2443,7 +2526,7 @@ Stats stats() {
     r.pooled_bytes = s->pooled * BLOCK;
     r.limit = s->limit;
     r.pool_bound_bytes = s->pool_keep;
-    r.trigger_bytes = s->trigger;
+    r.trigger_bytes = s->inc_goal ? s->inc_goal : s->trigger;
     r.growth = s->growth;
     r.pause_total_us = s->pause_total_us;
     r.pause_max_us = s->pause_max_us;

@@ -54,7 +54,9 @@
 // FRESH_CAP_MIN, as the square root of all the allocation so far keeps rising while a run's live
 // size holds steady: a document of 25 MiB live held 290 MiB of blocks); memory taken for records
 // that survive is not counted against it, so a heap that keeps what it allocates collects less
-// often while it grows. `gc::collect()` collects at once.
+// often while it grows. `gc::collect()` collects at once. Once a collection found INC_LIVE_MIN
+// bytes live, the next marks in steps between allocations, opened ahead of its threshold
+// (INC_PACED under set_incremental): the pause left is the sweep and a last marking of the roots.
 //
 // Memory. Empty blocks stay mapped after a collection up to the next threshold (at least
 // POOL_MIN; for a collection the heap started itself, the largest of its last four, as the live
@@ -414,7 +416,8 @@ struct Stats {
     uint64_t trigger_bytes;      // bytes to allocate from the last collection to the next
     uint64_t growth;             // the growth factor
     uint64_t pause_total_us;
-    uint64_t pause_max_us;       // longest pause since the last reset_pause_max
+    uint64_t pause_max_us;       // longest pause since the last reset_pause_max (a paced cycle: its
+                                 // end; its steps are in IncStats)
     uint64_t allocated_bytes;    // over the whole run
     uint64_t allocated_records;
     uint64_t fresh_bytes;        // block memory taken from the system over the run (first use or
@@ -463,19 +466,35 @@ constexpr uint64_t PAGES_PROBE_RATIO_MAX = 16;
 uint32_t fresh_page_kind(uint64_t huge_ns, uint64_t small_ns, uint64_t chunks);
 void reset_pause_max();
 void set_limit(uint64_t bytes);
-// Tests only: incremental marking. A cycle opens with the roots greyed; each step traces at most
-// `budget` records; the mutator runs between steps under the insertion barrier, and records made
-// meanwhile are marked. When a step finds nothing left to trace the roots are marked again,
-// marking drains and the heap is swept. INC_ON: an allocation's slow path opens a cycle where it
-// would collect and takes a step while one is open (stress mode: at every allocation); without
-// it only incremental_advance drives cycles. INC_CHECK: before that sweep the heap is marked
-// again from scratch, and a reachable record the cycle left unmarked is counted as a miss (and
-// kept); INC_ABORT: a miss ends the process with a message. 0 finishes an open cycle and goes
-// back to stop-the-world collections.
+// Incremental marking. A cycle opens with the roots greyed; each step traces at most `budget`
+// records; the mutator runs between steps under the barrier, and records made meanwhile are
+// marked. When a step finds nothing left to trace the roots are marked again, marking drains and
+// the heap is swept. INC_PACED (the default): once a collection found at least INC_LIVE_MIN bytes
+// live, the next opens a cycle when 1/INC_LEAD_DIV of its threshold is still to allocate, and
+// an allocation slow path takes a step once INC_STEP_KIB were allocated since the last one: as
+// many records per KiB as trace the live records of the last collection INC_PACE times over in
+// that room (at least INC_STEP_MIN); reaching the threshold ends the cycle at once. A smaller
+// heap stops the world.
+// Tests only: INC_ON: an allocation's slow path opens a cycle where it would collect and takes a
+// step of `budget` while one is open (stress mode: at every allocation); with neither, only
+// incremental_advance drives cycles. INC_CHECK: before that sweep the heap is marked again from
+// scratch, and a reachable record the cycle left unmarked is counted as a miss (and kept);
+// INC_ABORT: a miss ends the process with a message. A change finishes an open cycle; 0 leaves
+// stop-the-world collections only.
 constexpr uint32_t INC_ON = 1;
 constexpr uint32_t INC_CHECK = 2;
 constexpr uint32_t INC_ABORT = 4;
+constexpr uint32_t INC_PACED = 8;
+constexpr uint64_t INC_LIVE_MIN = 48ull << 20;
+constexpr uint64_t INC_LEAD_DIV = 4;
+constexpr uint64_t INC_PACE = 4;
+constexpr uint64_t INC_STEP_KIB = 16;
+constexpr uint64_t INC_STEP_MIN = 1024;
 void set_incremental(uint32_t flags, uint64_t budget);
+// Tests and tools only: the live size from which INC_PACED cycles are paced, in place of
+// INC_LIVE_MIN; INC_LIVE_DEFAULT goes back to that.
+constexpr uint64_t INC_LIVE_DEFAULT = ~uint64_t(0);
+void set_incremental_min(uint64_t bytes);
 // Tests only: opens a cycle when none is open, else takes one step (which may end it); answers 1
 // while a cycle is open after it.
 int incremental_advance();
@@ -483,6 +502,7 @@ struct IncStats {
     uint64_t cycles;  // incremental cycles finished
     uint64_t steps;
     uint64_t misses;  // reachable records the check found unmarked, over the run
+    uint64_t step_max_us;  // the longest step
     uint32_t open;
 };
 IncStats incremental_stats();

@@ -2915,8 +2915,9 @@ __attribute__((noinline)) void move_inc(int i, int n) {
     if (i != 0) gc::vec_set(g_inc_src, uint64_t(i), 0);
 }
 
-// Answers how many moved children are missing or damaged.
-__attribute__((noinline)) int inc_bad(int n) {
+// Answers how many moved children are missing or damaged; with a lag (litter_raw), a child of the
+// map moved that many moves before the last lies in a record of its own there.
+__attribute__((noinline)) int inc_bad(int n, int lag = 0) {
     int bad = 0, chained = 0;
     uint64_t at = 0;
     for (int i = 0; i < n; i++) {
@@ -2927,6 +2928,13 @@ __attribute__((noinline)) int inc_bad(int n) {
         } else if (i % 4 == 1) {
             uint64_t w = 0;
             if (gc::map_get(g_inc_map, uint64_t(i), &w)) q = reinterpret_cast<const Pair*>(w);
+            if (lag != 0 && i + lag < n) {
+                if (!gc::is_record(q) || q->x != uint64_t(i + 3 * n)) {
+                    bad++;
+                    continue;
+                }
+                q = q->a;
+            }
         } else if (i % 4 == 2) {
             const Pair* r = gc::vec_get_ref<Pair>(g_inc_dst, at++);
             if (!gc::is_record(r) || r->x != uint64_t(i + 2 * n)) {
@@ -2999,9 +3007,10 @@ TEST(Gc, IncrementalMarkingKeepsWhatTheMutatorMovesBetweenSteps) {
     gc::root_remove(&g_inc_map);
 }
 
-// A record of the heap reached only through a store the barrier never saw, into a record made
-// during marking: the check of the cycle counts it (and keeps it); the same store through the
-// barrier is no miss.
+// A record of the heap moved, during marking, from a record made before into one made meanwhile,
+// as a maker fills a record it just allocated without the barrier. The barrier's overwrite of the
+// old place keeps it; with that overwrite raw as well, nothing saw the move, and the check of the
+// cycle counts it (and keeps it). Through the barrier both ways it is no miss either.
 Pair* g_bypass_holder;
 Pair* g_bypass_new;
 
@@ -3013,13 +3022,14 @@ __attribute__((noinline)) void bypass_prepare() {
     g_bypass_new = nullptr;
 }
 
-__attribute__((noinline)) void bypass_move(bool raw) {
+__attribute__((noinline)) void bypass_move(bool raw_init, bool raw_clear) {
     Pair* a = new_pair(3);
     ASSERT_NE(a, nullptr);
     Pair* b = g_bypass_holder->a;
-    if (raw) a->a = b;
+    if (raw_init) a->a = b;
     else gc::set(a, &a->a, b);
-    gc::set(g_bypass_holder, &g_bypass_holder->a, static_cast<Pair*>(nullptr));
+    if (raw_clear) g_bypass_holder->a = nullptr;
+    else gc::set(g_bypass_holder, &g_bypass_holder->a, static_cast<Pair*>(nullptr));
     g_bypass_new = a;
 }
 
@@ -3029,17 +3039,21 @@ TEST(Gc, IncrementalCheckCatchesAStoreThatBypassesTheBarrier) {
     ASSERT_EQ(gc::root_add(&g_bypass_new), STATUS_OK);
     const int was = gc::stress();
     gc::set_stress(0);
-    for (bool raw : {true, false}) {
+    struct Case {
+        bool raw_init, raw_clear;
+        uint64_t misses;
+    } cases[] = {{true, true, 1}, {true, false, 0}, {false, true, 0}, {false, false, 0}};
+    for (const Case& c : cases) {
         bypass_prepare();
         // Driven by hand alone: no step runs inside bypass_move's allocation.
         gc::set_incremental(gc::INC_CHECK, 1);
         const uint64_t m0 = gc::incremental_stats().misses;
         scrub_stack();
         ASSERT_EQ(gc::incremental_advance(), 1);
-        bypass_move(raw);
+        bypass_move(c.raw_init, c.raw_clear);
         scrub_stack();
         while (gc::incremental_stats().open) gc::incremental_advance();
-        EXPECT_EQ(gc::incremental_stats().misses - m0, raw ? 1u : 0u) << (raw ? "raw store" : "barrier");
+        EXPECT_EQ(gc::incremental_stats().misses - m0, c.misses) << "raw init " << c.raw_init << ", raw clear " << c.raw_clear;
         gc::set_incremental(0, 0);
         litter_pairs(2000);
         ASSERT_TRUE(gc::is_record(g_bypass_new->a));
@@ -3049,4 +3063,66 @@ TEST(Gc, IncrementalCheckCatchesAStoreThatBypassesTheBarrier) {
     g_bypass_holder = g_bypass_new = nullptr;
     gc::root_remove(&g_bypass_holder);
     gc::root_remove(&g_bypass_new);
+}
+
+// Garbage of `bytes` in pairs, the allocation that paces the cycles. For a child that went into
+// the map `lag` moves before move i (move_inc), mostly before the cycle now open, the first pair
+// takes it by a raw store, as a maker fills a record it just allocated, and replaces it in the
+// map through the barrier: the pair must keep it.
+__attribute__((noinline)) void litter_raw(uint64_t bytes, int i, int n, int lag) {
+    for (uint64_t k = 0; k < bytes / sizeof(Pair); k++) {
+        Pair* p = new_pair(0xdead);
+        ASSERT_NE(p, nullptr);
+        const int j = i - lag;
+        if (k == 0 && j >= 0 && j % 4 == 1) {
+            uint64_t w = 0;
+            ASSERT_EQ(gc::map_get(g_inc_map, uint64_t(j), &w), 1);
+            p->a = reinterpret_cast<Pair*>(w);
+            p->x = uint64_t(j + 3 * n);
+            ASSERT_EQ(gc::map_put(g_inc_map, uint64_t(j), reinterpret_cast<uint64_t>(p)), STATUS_OK);
+        }
+    }
+}
+
+TEST(Gc, PacedCyclesOpenAheadOfTheThresholdAndKeepWhatRawInitialisationStores) {
+    setup();
+    ASSERT_EQ(gc::root_add(&g_inc_src), STATUS_OK);
+    ASSERT_EQ(gc::root_add(&g_inc_dst), STATUS_OK);
+    ASSERT_EQ(gc::root_add(&g_inc_map), STATUS_OK);
+    const int was = gc::stress();
+    gc::set_stress(0);
+    const int n = 20000, lag = 401;
+    fill_inc(n);
+    gc::set_incremental(gc::INC_PACED | gc::INC_CHECK, 0);
+    gc::set_incremental_min(1);
+    const gc::IncStats s0 = gc::incremental_stats();
+    const uint64_t c0 = gc::stats().collections;
+    scrub_stack();
+    // Each move followed by garbage: the cycles open, step and end inside the allocations.
+    int during = 0;
+    for (int i = 0; i < n; i++) {
+        move_inc(i, n);
+        litter_raw(8192, i, n, lag);
+        during += int(gc::incremental_stats().open);
+    }
+    const gc::IncStats s1 = gc::incremental_stats();
+    const gc::Stats st = gc::stats();
+    gc::set_incremental_min(gc::INC_LIVE_DEFAULT);
+    gc::set_incremental(gc::INC_PACED, 0);
+    gc::set_stress(was);
+    EXPECT_GE(st.collections - c0, 3u);
+    EXPECT_GE(s1.cycles - s0.cycles, st.collections - c0 - 1) << "all but the first are paced cycles";
+    EXPECT_GT(s1.steps - s0.steps, 10 * (s1.cycles - s0.cycles)) << "several steps a cycle";
+    EXPECT_GT(during, 100) << "moves while a cycle is open";
+    EXPECT_EQ(s1.misses, s0.misses);
+    EXPECT_EQ(inc_bad(n, lag), 0);
+    scrub_stack();
+    gc::collect();
+    litter_pairs(20000);
+    EXPECT_EQ(inc_bad(n, lag), 0);
+    g_inc_src = g_inc_dst = nullptr;
+    g_inc_map = nullptr;
+    gc::root_remove(&g_inc_src);
+    gc::root_remove(&g_inc_dst);
+    gc::root_remove(&g_inc_map);
 }

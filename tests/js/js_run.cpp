@@ -1,7 +1,7 @@
 // The engine's test driver: runs script files in order in one realm.
 //
 //   js_run [--jsbc=0|1] [--jit=0|1] [--jitschwelle=N] [--jsmess=0|1] [--budget=STEPS] [--ms=MILLISECONDS]
-//          [--gcinc=RECORDS] FILE...
+//          [--gcinc=RECORDS] [--gcpaced=MIB] [--gcstw=1] FILE...
 //
 // A file whose name ends in .mjs runs as a module. Scripts get `print` and `$262` (test hooks
 // of this host only). An uncaught error is printed with its name and message and ends the run
@@ -13,7 +13,9 @@
 // (with --jit=1 also the helpers generated code called and its cold instructions by opcode),
 // with the function table's counters and the refusal reasons of its bodies, on standard error.
 // --gcinc=N marks incrementally, N records a step, with every cycle checked by a mark from
-// scratch: a record it missed ends the run with status 70.
+// scratch: a record it missed ends the run with status 70. --gcpaced=MIB checks the same way
+// the paced cycles of the default mode, which then start from MIB of live records; --gcstw=1
+// leaves stop-the-world collections only.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +46,7 @@ bool ends_with(const std::string& s, const char* tail) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: js_run [--jsbc=0|1] [--jit=0|1] [--jitschwelle=N] [--jsmess=0|1] [--budget=STEPS] [--ms=MILLISECONDS] [--gcinc=RECORDS] FILE...\n");
+    std::fprintf(stderr, "usage: js_run [--jsbc=0|1] [--jit=0|1] [--jitschwelle=N] [--jsmess=0|1] [--budget=STEPS] [--ms=MILLISECONDS] [--gcinc=RECORDS] [--gcpaced=MIB] [--gcstw=1] FILE...\n");
     return 2;
 }
 
@@ -142,7 +144,8 @@ void report_census() {
 int main(int argc, char** argv) {
     int bc = -1, jit = -1, mess = 0;
     uint32_t schwelle = 0;
-    uint64_t steps = js_host::DEFAULT_STEPS, ms = 0, gcinc = 0;
+    uint64_t steps = js_host::DEFAULT_STEPS, ms = 0, gcinc = 0, gcpaced = ~uint64_t(0);
+    int gcstw = 0;
     std::vector<std::string> files;
     std::string v;
     for (int i = 1; i < argc; i++) {
@@ -154,6 +157,8 @@ int main(int argc, char** argv) {
         else if (flag_value(a, "--budget=", v) && !v.empty()) steps = std::strtoull(v.c_str(), nullptr, 10);
         else if (flag_value(a, "--ms=", v) && !v.empty()) ms = std::strtoull(v.c_str(), nullptr, 10);
         else if (flag_value(a, "--gcinc=", v) && !v.empty()) gcinc = std::strtoull(v.c_str(), nullptr, 10);
+        else if (flag_value(a, "--gcpaced=", v) && !v.empty()) gcpaced = std::strtoull(v.c_str(), nullptr, 10);
+        else if (flag_value(a, "--gcstw=", v) && v == "1") gcstw = 1;
         else if (a[0] == '-' && a[1] != 0) return usage();
         else files.push_back(a);
     }
@@ -175,6 +180,11 @@ int main(int argc, char** argv) {
         return 4;
     }
     if (gcinc != 0) gc::set_incremental(gc::INC_ON | gc::INC_CHECK | gc::INC_ABORT, gcinc);
+    if (gcpaced != ~uint64_t(0)) {
+        gc::set_incremental(gc::INC_PACED | gc::INC_CHECK | gc::INC_ABORT, 0);
+        gc::set_incremental_min(gcpaced << 20);
+    }
+    if (gcstw) gc::set_incremental(0, 0);
     h->echo = true;
     h->steps = steps;
     h->ms = ms;
@@ -211,10 +221,12 @@ int main(int argc, char** argv) {
     // The heap's figures for benchmark runs: JS_RUN_GCSTATS=1 (2 adds the census).
     const char* gcstats = std::getenv("JS_RUN_GCSTATS");
     if (gcstats && gcstats[0] == '2') report_census();
-    if (gcstats && (gcstats[0] == '1' || gcstats[0] == '2') && gcinc != 0) {
+    if (gcstats && (gcstats[0] == '1' || gcstats[0] == '2')) {
         const gc::IncStats is = gc::incremental_stats();
-        std::fprintf(stderr, "gc: %llu incremental cycles checked, %llu steps\n", (unsigned long long)is.cycles,
-                     (unsigned long long)is.steps);
+        if (is.cycles != 0 || gcinc != 0 || gcpaced != ~uint64_t(0))
+            std::fprintf(stderr, "gc: %llu incremental cycles%s, %llu steps, longest step %llu us\n",
+                         (unsigned long long)is.cycles, gcinc != 0 || gcpaced != ~uint64_t(0) ? " checked" : "",
+                         (unsigned long long)is.steps, (unsigned long long)is.step_max_us);
     }
     if (gcstats && (gcstats[0] == '1' || gcstats[0] == '2')) {
         gc::Stats gs = gc::stats();
