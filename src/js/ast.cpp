@@ -52,15 +52,18 @@ void clear_units(CpBuf& col, uint64_t from, uint64_t to) {
     mem::mem_zero(q, n * 4);
 }
 
+// The node columns: kind first, line last, the operand columns between.
+constexpr int COLUMNS = 7;
 CpBuf* node_columns(AstStore& s, int i) {
-    CpBuf* cols[10] = {&s.kind, &s.a, &s.b, &s.c, &s.d, &s.e, &s.f, &s.g, &s.h, &s.line};
+    CpBuf* cols[COLUMNS] = {&s.kind, &s.a, &s.b, &s.c, &s.x, &s.g, &s.line};
     return cols[i];
 }
 
 }  // namespace
 
 AstStore ast_new(AstStore& s) {
-    for (int i = 0; i < 10; i++) mem::cp_init(*node_columns(s, i));
+    for (int i = 0; i < COLUMNS; i++) mem::cp_init(*node_columns(s, i));
+    mem::cp_init(s.ext);
     mem::cp_init(s.list_pool);
     mem::cp_init(s.pending);
     mem::buf_init(s.num_pool);
@@ -68,11 +71,13 @@ AstStore ast_new(AstStore& s) {
     mem::cp_init(s.plans);
     s.full = 0;
     s.room = 0;
+    s.written = 0;
     return s;
 }
 
 void ast_init(AstStore& s) {
-    for (int i = 0; i < 10; i++) mem::cp_clear(*node_columns(s, i));
+    for (int i = 0; i < COLUMNS; i++) mem::cp_clear(*node_columns(s, i));
+    mem::cp_clear(s.ext);
     mem::cp_clear(s.list_pool);
     mem::cp_clear(s.pending);
     mem::buf_clear(s.num_pool);
@@ -84,28 +89,35 @@ void ast_init(AstStore& s) {
 }
 
 void ast_free(AstStore& s) {
-    for (int i = 0; i < 10; i++) mem::cp_free(*node_columns(s, i));
+    for (int i = 0; i < COLUMNS; i++) mem::cp_free(*node_columns(s, i));
+    mem::cp_free(s.ext);
     mem::cp_free(s.list_pool);
     mem::cp_free(s.pending);
     mem::buf_free(s.num_pool);
     mem::cp_free(s.str_pool);
     mem::cp_free(s.plans);
     s.room = 0;
+    s.written = 0;
 }
 
 AstMark ast_tail_mark(const AstStore& s) {
-    return {s.kind.len, s.list_pool.len, s.pending.len, s.num_pool.len, s.str_pool.len};
+    return {s.kind.len, s.list_pool.len, s.pending.len, s.num_pool.len, s.str_pool.len, s.ext.len};
 }
 
 uint32_t ast_cut(AstStore& s, const AstMark& m) {
     if (m.nodes == 0 || m.nodes > s.kind.len || m.lists > s.list_pool.len || m.num_bytes > s.num_pool.len ||
-        m.pending > s.pending.len || m.strs > s.str_pool.len)
+        m.pending > s.pending.len || m.strs > s.str_pool.len || m.exts > s.ext.len)
         return 0;
     // Every column holds kind.len written entries, whatever its own length says (see
     // ast_node_slow); with room 0 the next node takes the slow path, which wants the lengths
     // equal and clears the operand columns above it again.
-    for (int i = 0; i < 10; i++) node_columns(s, i)->len = m.nodes;
+    for (int i = 0; i < COLUMNS; i++) node_columns(s, i)->len = m.nodes;
     s.room = 0;
+    // The records made since go with their nodes, unless one was made for an older node (a
+    // cache word the evaluator wrote): then they all stay, and the cut nodes' ones lie unused.
+    bool own = true;
+    for (uint64_t r = m.exts; r + EXT_WORDS <= s.ext.len && own; r += EXT_WORDS) own = s.ext.ptr[r] >= m.nodes;
+    if (own) s.ext.len = m.exts;
     s.list_pool.len = m.lists;
     s.pending.len = m.pending;
     s.num_pool.len = m.num_bytes;
@@ -122,26 +134,26 @@ uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line) {
     const uint64_t n = s.kind.len;
     // The fast path left the other columns' lengths behind; their entries up to n are written.
     if (s.room != 0)
-        for (int i = 1; i < 10; i++) node_columns(s, i)->len = n;
+        for (int i = 1; i < COLUMNS; i++) node_columns(s, i)->len = n;
     bool ok = n < NODES_MAX;
-    for (int i = 0; i < 10 && ok; i++) {
+    for (int i = 0; i < COLUMNS && ok; i++) {
         CpBuf& col = *node_columns(s, i);
         if (col.len != n) {
             ok = false;
             break;
         }
         if (col.len >= col.cap) mem::cp_grow_small_pages(col, col.len + 1);
-        mem::cp_push(col, i == 0 ? kind : i == 9 ? line : 0);
+        mem::cp_push(col, i == 0 ? kind : i == COLUMNS - 1 ? line : 0);
         ok = col.len == n + 1;
     }
     if (!ok) {
-        for (int i = 0; i < 10; i++) mem::cp_truncate(*node_columns(s, i), n);
+        for (int i = 0; i < COLUMNS; i++) mem::cp_truncate(*node_columns(s, i), n);
         s.full = 1;
         s.room = 0;
         return 0;
     }
     uint64_t room = NODES_MAX;
-    for (int i = 0; i < 10; i++) {
+    for (int i = 0; i < COLUMNS; i++) {
         const CpBuf& col = *node_columns(s, i);
         if (col.cap < room) room = col.cap;
     }
@@ -149,11 +161,33 @@ uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line) {
     if (room > STRIDE_NODES) {
         const uint64_t stride_end = (n + 1 + STRIDE_NODES) & ~(STRIDE_NODES - 1);
         if (stride_end < room) room = stride_end;
-        for (int i = 0; i < 10; i++) map_ahead(*node_columns(s, i), n + 1, room);
+        for (int i = 0; i < COLUMNS; i++) map_ahead(*node_columns(s, i), n + 1, room);
     }
-    for (int i = 1; i < 9; i++) clear_units(*node_columns(s, i), n + 1, room);
+    const uint64_t dirty_to = room < s.written ? room : s.written;
+    for (int i = 1; i < COLUMNS - 1; i++) clear_units(*node_columns(s, i), n + 1, dirty_to);
+    if (room > s.written) s.written = room;
     s.room = room;
     return uint32_t(n);
+}
+
+uint32_t ast_ext_new(AstStore& s, uint32_t n) {
+    const uint64_t at = s.ext.len;
+    if (n >= s.kind.len || s.x.ptr[n] != 0) return 0;
+    if (at / EXT_WORDS >= NODES_MAX) {
+        s.full = 1;
+        return 0;
+    }
+    if (s.ext.cap < at + EXT_WORDS) mem::cp_grow_small_pages(s.ext, at + EXT_WORDS);
+    if (s.ext.cap < at + EXT_WORDS) {
+        s.full = 1;
+        return 0;
+    }
+    s.ext.ptr[at] = n;
+    for (uint64_t w = 1; w < EXT_WORDS; w++) s.ext.ptr[at + w] = 0;
+    s.ext.len = at + EXT_WORDS;
+    const uint32_t r = uint32_t(at / EXT_WORDS + 1);
+    s.x.ptr[n] = r;
+    return r;
 }
 
 uint32_t ast_close(AstStore& s, uint64_t mark) {

@@ -14,12 +14,12 @@ struct AstStore {
     CpBuf a;
     CpBuf b;
     CpBuf c;
-    CpBuf d;
-    CpBuf e;
-    CpBuf f;
+    // Operands d, e, f and h are 0 for all but a few nodes in a hundred: they lie in records of
+    // their own (ext), and x holds by node 1 + the number of its record, 0 while it has none.
+    CpBuf x;
     CpBuf g;
-    CpBuf h;
     CpBuf line;
+    CpBuf ext;  // EXT_WORDS words per record: the node it was made for, then d, e, f, h
     CpBuf list_pool;  // node indices of every list, each list contiguous
     CpBuf pending;    // scratch stack on which list items gather before their list closes
     Buf num_pool;     // 8 bytes per numeric literal, the double's bits least significant first
@@ -30,19 +30,23 @@ struct AstStore {
     uint8_t full;
     // The node count is kind.len: the fast path of ast_node moves it alone, and the other
     // columns' own lengths are brought up to it only by the slow path, which grows them. The
-    // accessors bound every column by kind.len.
+    // accessors bound every column by kind.len. Every x entry of a node below kind.len names a
+    // record within ext.
     // Nodes below this index can be added by the fast path of ast_node: every column holds
-    // kind.len entries and has room up to here (and it stays within NODES_MAX), and the operand
-    // columns a to h are zero from kind.len up to here. 0 until the slow path, which alone grows
+    // kind.len entries and has room up to here (and it stays within NODES_MAX), and the columns
+    // a, b, c, x and g are zero from kind.len up to here. 0 until the slow path, which alone grows
     // the columns, has measured and cleared them.
     uint64_t room;
+    // The columns were never written from this index on (the highest room handed out): there
+    // they still read as the zero of fresh memory and need no clearing.
+    uint64_t written;
 };
 
 namespace ast {
 
 // Whatever scripts a page parses stays in one store, so its size is bounded: nodes, list entries
 // and literal units each stay far below the 2^32 their 32-bit offsets reach.
-constexpr uint64_t NODES_MAX = uint64_t(1) << 25;  // 1.3 GiB of columns; a 10 MB script has ~1.5 M
+constexpr uint64_t NODES_MAX = uint64_t(1) << 25;  // 0.9 GiB of columns; a 10 MB script has ~1.5 M
 constexpr uint64_t POOL_MAX = uint64_t(1) << 27;
 
 // Node kinds. 35-39 and 69 are never made.
@@ -178,6 +182,7 @@ struct AstMark {
     uint64_t pending;
     uint64_t num_bytes;
     uint64_t strs;
+    uint64_t exts;
 };
 AstMark ast_tail_mark(const AstStore& s);
 // Takes the store back to the mark: the nodes, list entries and literals appended since are gone
@@ -186,7 +191,16 @@ AstMark ast_tail_mark(const AstStore& s);
 // has a limit of its own). 0 when the store is below the mark in some part, else 1.
 uint32_t ast_cut(AstStore& s, const AstMark& m);
 
+constexpr uint64_t EXT_WORDS = 5;
+constexpr uint32_t EXT_D = 1;
+constexpr uint32_t EXT_E = 2;
+constexpr uint32_t EXT_F = 3;
+constexpr uint32_t EXT_H = 4;
+
 uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line);
+// Gives node n (below the node count, without a record) a record of zeros: 1 + its number, or
+// 0 when it cannot be made (the store is then marked full).
+uint32_t ast_ext_new(AstStore& s, uint32_t n);
 // Appends a node with all operand fields 0 and answers its index.
 inline uint32_t ast_node(AstStore& s, uint32_t kind, uint32_t line) {
     uint64_t n = s.kind.len;
@@ -235,22 +249,40 @@ inline void ast_col_set(AstStore& s, CpBuf& col, uint32_t n, uint64_t v) {
 inline uint32_t ast_a(const AstStore& s, uint32_t n) { return ast_col(s, s.a, n); }
 inline uint32_t ast_b(const AstStore& s, uint32_t n) { return ast_col(s, s.b, n); }
 inline uint32_t ast_c(const AstStore& s, uint32_t n) { return ast_col(s, s.c, n); }
-inline uint32_t ast_d(const AstStore& s, uint32_t n) { return ast_col(s, s.d, n); }
-inline uint32_t ast_e(const AstStore& s, uint32_t n) { return ast_col(s, s.e, n); }
-inline uint32_t ast_f(const AstStore& s, uint32_t n) { return ast_col(s, s.f, n); }
+// Word w of node n's record, 0 when it has none; n below the node count.
+inline uint32_t ast_ext_at(const AstStore& s, uint32_t n, uint32_t w) {
+    const uint32_t r = s.x.ptr[n];
+    return r != 0 ? s.ext.ptr[uint64_t(r - 1) * EXT_WORDS + w] : 0;
+}
+inline uint32_t ast_ext(const AstStore& s, uint32_t n, uint32_t w) {
+    return n < s.kind.len ? ast_ext_at(s, n, w) : 0;
+}
+inline void ast_ext_set(AstStore& s, uint32_t n, uint32_t w, uint64_t v) {
+    if (n >= s.kind.len) return;
+    uint32_t r = s.x.ptr[n];
+    if (r == 0) {
+        if (uint32_t(v) == 0) return;
+        r = ast_ext_new(s, n);
+        if (r == 0) return;
+    }
+    s.ext.ptr[uint64_t(r - 1) * EXT_WORDS + w] = uint32_t(v);
+}
+inline uint32_t ast_d(const AstStore& s, uint32_t n) { return ast_ext(s, n, EXT_D); }
+inline uint32_t ast_e(const AstStore& s, uint32_t n) { return ast_ext(s, n, EXT_E); }
+inline uint32_t ast_f(const AstStore& s, uint32_t n) { return ast_ext(s, n, EXT_F); }
 inline uint32_t ast_g(const AstStore& s, uint32_t n) { return ast_col(s, s.g, n); }
-inline uint32_t ast_h(const AstStore& s, uint32_t n) { return ast_col(s, s.h, n); }
+inline uint32_t ast_h(const AstStore& s, uint32_t n) { return ast_ext(s, n, EXT_H); }
 inline uint32_t ast_line(const AstStore& s, uint32_t n) { return ast_col(s, s.line, n); }
 
 inline void ast_set_kind(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.kind, n, uint32_t(v)); }
 inline void ast_set_a(AstStore& s, uint32_t n, uint64_t v) { ast_col_set(s, s.a, n, v); }
 inline void ast_set_b(AstStore& s, uint32_t n, uint64_t v) { ast_col_set(s, s.b, n, v); }
 inline void ast_set_c(AstStore& s, uint32_t n, uint64_t v) { ast_col_set(s, s.c, n, v); }
-inline void ast_set_d(AstStore& s, uint32_t n, uint64_t v) { ast_col_set(s, s.d, n, v); }
-inline void ast_set_e(AstStore& s, uint32_t n, uint64_t v) { ast_col_set(s, s.e, n, v); }
-inline void ast_set_f(AstStore& s, uint32_t n, uint64_t v) { ast_col_set(s, s.f, n, v); }
+inline void ast_set_d(AstStore& s, uint32_t n, uint64_t v) { ast_ext_set(s, n, EXT_D, v); }
+inline void ast_set_e(AstStore& s, uint32_t n, uint64_t v) { ast_ext_set(s, n, EXT_E, v); }
+inline void ast_set_f(AstStore& s, uint32_t n, uint64_t v) { ast_ext_set(s, n, EXT_F, v); }
 inline void ast_set_g(AstStore& s, uint32_t n, uint64_t v) { ast_col_set(s, s.g, n, v); }
-inline void ast_set_h(AstStore& s, uint32_t n, uint64_t v) { ast_col_set(s, s.h, n, v); }
+inline void ast_set_h(AstStore& s, uint32_t n, uint64_t v) { ast_ext_set(s, n, EXT_H, v); }
 
 // A node's fields by number (kind, operands a-h, line), read from their columns when asked: the
 // evaluator's fast paths name a node once and read what they need of it. The index is checked
@@ -278,11 +310,11 @@ struct AstRow {
             case AST_A: return s->a.ptr[n];
             case AST_B: return s->b.ptr[n];
             case AST_C: return s->c.ptr[n];
-            case AST_D: return s->d.ptr[n];
-            case AST_E: return s->e.ptr[n];
-            case AST_F: return s->f.ptr[n];
+            case AST_D: return ast_ext_at(*s, n, EXT_D);
+            case AST_E: return ast_ext_at(*s, n, EXT_E);
+            case AST_F: return ast_ext_at(*s, n, EXT_F);
             case AST_G: return s->g.ptr[n];
-            case AST_H: return s->h.ptr[n];
+            case AST_H: return ast_ext_at(*s, n, EXT_H);
             default: return s->line.ptr[n];
         }
     }

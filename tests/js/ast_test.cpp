@@ -185,7 +185,7 @@ TEST(AstStore, LongStoresKeepColumnsInStepAcrossStrides) {
             const uint32_t n = ast::ast_node(s, 1 + i % 70, i);
             ASSERT_EQ(n, i);
             ASSERT_LE(s.room, s.kind.cap);
-            ASSERT_LE(s.room, s.h.cap);
+            ASSERT_LE(s.room, s.x.cap);
             if (round == 0) ast::ast_set_g(s, n, i ^ 0x5A5A);
         }
         for (uint32_t i = 1; i < N; i++) {
@@ -222,6 +222,50 @@ TEST(AstStore, NodeWithOperandsLeavesTheOthersZero) {
         ASSERT_EQ(r[ast::AST_B], i + 1);
         ASSERT_EQ(r[ast::AST_C], i + 2);
         for (uint32_t f = ast::AST_D; f <= ast::AST_H; f++) ASSERT_EQ(r[f], 0u) << i << " " << f;
+    }
+}
+
+// Operands d, e, f and h live in records made on their first nonzero write. A cut takes the
+// records of the nodes it drops, so nodes made again at their indices read those operands 0;
+// but when a record was made since the mark for an older node (a cache word written while the
+// cut text ran), every record stays and the older node keeps its words.
+TEST(AstStore, OperandRecordsFollowTheirNodesThroughCuts) {
+    struct Case {
+        bool old_written;  // an older node gets its first record after the mark
+        bool records_back;  // the record count is back at the mark's after the cut
+    };
+    const Case cases[] = {{false, true}, {true, false}};
+    for (const Case& c : cases) {
+        Store t;
+        AstStore& s = t.s;
+        const uint32_t old1 = ast::ast_node(s, 3, 1), old2 = ast::ast_node(s, 3, 2);
+        ast::ast_set_e(s, old1, 11);
+        for (int round = 0; round < 50; round++) {
+            const ast::AstMark m = ast::ast_tail_mark(s);
+            for (uint32_t i = 0; i < 200; i++) {
+                const uint32_t n = ast::ast_node(s, 5, i);
+                if (i % 3 == 0) ast::ast_set_d(s, n, i + 1);
+                if (i % 7 == 0) ast::ast_set_h(s, n, i + 2);
+                ast::ast_set_f(s, n, 0);  // a zero write makes no record
+            }
+            if (c.old_written && round == 0) ast::ast_set_f(s, old2, 22);
+            ASSERT_EQ(ast::ast_cut(s, m), 1u);
+            ASSERT_EQ(ast::ast_count(s), 3u);
+            if (c.records_back) ASSERT_EQ(s.ext.len, m.exts) << round;
+            for (uint32_t i = 0; i < 200; i++) {
+                const uint32_t n = ast::ast_node(s, 6, i);
+                for (uint32_t f = ast::AST_D; f <= ast::AST_H; f++) ASSERT_EQ(ast::ast_row(s, n)[f], 0u) << n;
+                if (i % 5 == 0) ast::ast_set_e(s, n, i + 3);
+                ASSERT_EQ(ast::ast_e(s, n), i % 5 == 0 ? i + 3 : 0u);
+            }
+            ASSERT_EQ(ast::ast_cut(s, m), 1u);
+            EXPECT_EQ(ast::ast_e(s, old1), 11u);
+            EXPECT_EQ(ast::ast_d(s, old1), 0u);
+            EXPECT_EQ(ast::ast_f(s, old2), c.old_written ? 22u : 0u);
+        }
+        // Records never pile up beyond what one round of the cut text makes.
+        EXPECT_LE(s.ext.len, (2 + 2 * 200) * ast::EXT_WORDS) << c.old_written;
+        EXPECT_EQ(s.full, 0u);
     }
 }
 

@@ -145,6 +145,11 @@ TEST_F(Builtin, EvalGivesBackTheStoreOfCodeThatKeepsNothing) {
         {"var r = []; for (var i = 0; i < 3; i++) { try { eval('1 + (' + i); } catch (e) { r.push(e.name); }"
          " r.push(eval('[' + i + ', \"' + i + '\"].join()')); } print(r)",
          "SyntaxError,0,0,SyntaxError,1,1,SyntaxError,2,2\n"},
+        // Texts alike but for a break land their nodes on the same indices: what the bytecode
+        // compiler noted of one text's statements must not answer for the next one's.
+        {"var r = []; for (var i = 0; i < 6; i++) r.push(eval('var s = 0; for (var j = 0; j < 5; j++) { try {"
+         " if (j == ' + i + ') ' + (i % 2 ? 'break' : '') + '; s += j; } finally {} } s')); print(r)",
+         "10,0,10,3,10,10\n"},
         {"var r = []; for (var i = 0; i < 3; i++) r.push(eval(\"eval('\" + i + \" * 2') + eval('(function () { return \" + i + \"; })')()\"));"
          " print(r)",
          "0,3,6\n"},

@@ -248,8 +248,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ast: %llu nodes, %llu list entries, %llu string units, %llu KiB in use\n",
                      (unsigned long long)st.kind.len, (unsigned long long)st.list_pool.len,
                      (unsigned long long)st.str_pool.len,
-                     (unsigned long long)((st.kind.len * 40 + st.list_pool.len * 4 + st.str_pool.len * 4 +
-                                           st.num_pool.len) >> 10));
+                     (unsigned long long)((st.kind.len * 28 + st.ext.len * 4 + st.list_pool.len * 4 +
+                                           st.str_pool.len * 4 + st.num_pool.len) >> 10));
     }
     js_host::host_close(h);
     return status;

@@ -1329,8 +1329,7 @@ TEST(ParseOctane, EveryFileParses) {
     if (parse::parse_error_code(a.parser) != parse::ERR_NO_MEMORY) _exit(2);
     if (!a.store.full) _exit(3);
     const uint64_t n = a.store.kind.len;
-    const CpBuf* cols[] = {&a.store.a, &a.store.b, &a.store.c, &a.store.d, &a.store.e,
-                           &a.store.f, &a.store.g, &a.store.h, &a.store.line};
+    const CpBuf* cols[] = {&a.store.a, &a.store.b, &a.store.c, &a.store.x, &a.store.g, &a.store.line};
     for (const CpBuf* c : cols)
         if (c->len != n) _exit(4);
     // A node past a failed growth is "no node" or a new index, never an old one.
