@@ -1491,8 +1491,13 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot, uint64_t
     x86::x_test_r_imm(p, W8, RDX, int64_t(val::ATTR_ACCESSOR));
     wache(u, CC_NE);
     if (merk != 0) merk_fuellen(u, merk, b);
-    mov_rm(u, RCX, m(RCX, P_VALUE));
-    if (!u.geteilt) speichere(u, d, RCX);
+    if (u.geteilt) {
+        mov_rm(u, RCX, m(RCX, P_VALUE));
+    } else {
+        // At a site the value goes through RAX, which then holds register d.
+        mov_rm(u, RAX, m(RCX, P_VALUE));
+        speichere(u, d, RAX);
+    }
 }
 
 // Prototype hits deeper than this take the general walk only.
@@ -3096,7 +3101,7 @@ void routine_rufen(JitUnit& u, CpBuf& liste) {
 }
 
 // A property read answered by the shared property routine at one of its entries (liste): RAX the
-// receiver; the value into a, or the site's guard.
+// receiver; the value into a through RAX, which then holds register a, or the site's guard.
 void proto_ruf(JitUnit& u, uint32_t a, uint32_t key, uint32_t slot, CpBuf& liste) {
     x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
     x86::x_mov_r_imm(u.code, W32, R10, int64_t(slot));
@@ -3104,7 +3109,8 @@ void proto_ruf(JitUnit& u, uint32_t a, uint32_t key, uint32_t slot, CpBuf& liste
     routine_rufen(u, liste);
     x86::x_test_rr(u.code, W32, RDX, RDX);
     wache(u, CC_E);
-    speichere(u, a, RCX);
+    mov_rr(u, RAX, RCX);
+    speichere(u, a, RAX);
 }
 
 // A data property's value at basis + disp (the Prop) into register a; an accessor is a guard.
@@ -5364,12 +5370,13 @@ static bool ta_gesehen(const JitUnit& u) {
     return false;
 }
 
-// A length in RCX boxed into register a; one past 2^31 - 1 is a guard.
+// A length in RCX boxed into register a through RAX, which then holds register a (a loop's
+// bound test behind it needs no load); one past 2^31 - 1 is a guard.
 static void laenge_speichern(JitUnit& u, uint32_t a) {
     x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 0x7FFFFFFF);
     wache(u, CC_A);
-    x86::x_lea(u.code, W64, RCX, mem_index(RCX, RCX, 1, 1));  // 2n + 1
-    speichere(u, a, RCX);
+    x86::x_lea(u.code, W64, RAX, mem_index(RCX, RCX, 1, 1));  // 2n + 1
+    speichere(u, a, RAX);
 }
 
 // ---- Reads of a callee body that a call site runs itself (einbetten_ruf)
@@ -6720,6 +6727,13 @@ static void zelle_fehlt_rdi(JitUnit& u, uint64_t memo) {
 // epoch stamp: the value through the memo's Prop when its stamp is that one. The field answered
 // jumps on a miss, RDI and R8D kept. The memo's Prop is one a cache slot held stamped at the same
 // epoch, and no change the epoch does not follow can make it another binding's or a removed one's.
+// A name read's value into register a through RAX, which then holds register a: the next
+// instruction's read of it is left out. Only at the end of a read's form, where RAX is spent.
+static void name_wert(JitUnit& u, uint32_t a, const Mem& x) {
+    mov_rm(u, RAX, x);
+    speichere(u, a, RAX);
+}
+
 static uint64_t zelle_lesen(JitUnit& u, uint32_t a, uint64_t memo, uint64_t* lesen = nullptr) {
     Puf& p = u.code;
     const bool direkt = zelle_direkt(u, memo);
@@ -6730,8 +6744,7 @@ static uint64_t zelle_lesen(JitUnit& u, uint32_t a, uint64_t memo, uint64_t* les
     const uint64_t fehl = jcc_feld(u, CC_NE);
     if (lesen != nullptr) *lesen = pos(u);
     mov_rm(u, RSI, wort(NM_ZELLE));
-    mov_rm(u, RSI, m(RSI, P_VALUE));
-    speichere(u, a, RSI);
+    name_wert(u, a, m(RSI, P_VALUE));
     return fehl;
 }
 
@@ -6768,8 +6781,7 @@ static uint64_t global_epoche_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint6
     }
     mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, R8));
     epoche_prop(u, slot, false, voll1, voll2);
-    mov_rm(u, RSI, m(RSI, P_VALUE));
-    speichere(u, a, RSI);
+    name_wert(u, a, m(RSI, P_VALUE));
     return jmp_feld(u);
 }
 
@@ -6806,10 +6818,10 @@ static void global_innen_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t k
     mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
     x86::x_test_m_bits(p, m(RSI, P_ATTRS), uint32_t(val::ATTR_ACCESSOR));
     nein(CC_NE);
-    mov_rm(u, RSI, m(RSI, P_VALUE));
-    speichere(u, a, RSI);
+    mov_rm(u, RAX, m(RSI, P_VALUE));
     // Proved in full: the next runs take the epoch path until the epoch moves.
     epoche_auffrischen(u, slot, true);
+    speichere(u, a, RAX);
     flicken_hier(u, ende);
 }
 
@@ -6868,8 +6880,7 @@ static NameOrt slot_ort(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, ui
 // an arguments object. Anything else jumps to a field added to kalt.
 static void name_direkt(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, CpBuf& kalt) {
     const NameOrt o = name_direkt_ort(u, s, key, B_INIT | B_MAPPED, B_INIT, kalt);
-    mov_rm(u, RSI, m(o.basis, o.wert));
-    speichere(u, a, RSI);
+    name_wert(u, a, m(o.basis, o.wert));
 }
 
 // A top-level lexical binding (slot s of the global environment) read by a site `tiefe`
@@ -6883,8 +6894,7 @@ static void global_lex_innen_lesen(JitUnit& u, uint32_t a, uint32_t s, uint32_t 
     x86::rm(u.code, 0x3B, W64, RAX, globale_umgebung());
     nein(CC_NE);
     const NameOrt o = slot_ort(u, s, key, B_INIT | B_MAPPED, B_INIT, kalt);
-    mov_rm(u, RSI, m(o.basis, o.wert));
-    speichere(u, a, RSI);
+    name_wert(u, a, m(o.basis, o.wert));
 }
 
 
@@ -6933,8 +6943,7 @@ static void name_memo_lesen(JitUnit& u, uint32_t a, uint32_t s, uint64_t memo, C
     x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
     x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(B_INIT));
     nein(CC_NE);
-    mov_rm(u, RSI, m(basis, wert));
-    speichere(u, a, RSI);
+    name_wert(u, a, m(basis, wert));
 }
 
 // One level of an environment walk: RAX (optionally marked watched) steps to its parent, R9
@@ -7104,8 +7113,7 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     flicken_hier(u, ziel2);
     if (lex_slot != NAME_KEIN_SLOT) {
         const NameOrt o = slot_ort(u, lex_slot, key, B_INIT | B_MAPPED, B_INIT, kalt);
-        mov_rm(u, RSI, m(o.basis, o.wert));
-        speichere(u, a, RSI);
+        name_wert(u, a, m(o.basis, o.wert));
         return;
     }
     ic_basis(u);
@@ -7133,10 +7141,10 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     nein(CC_E);
     x86::x_test_m_bits(p, m(RSI, P_ATTRS), uint32_t(val::ATTR_ACCESSOR));
     nein(CC_NE);
-    mov_rm(u, RSI, m(RSI, P_VALUE));
-    speichere(u, a, RSI);
+    mov_rm(u, RAX, m(RSI, P_VALUE));
     // Proved in full: the next runs take the epoch path until the epoch moves.
     epoche_auffrischen(u, slot, true);
+    speichere(u, a, RAX);
     flicken_hier(u, ende);
 }
 
@@ -7229,7 +7237,7 @@ static void name_oben(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint3
     }
     if (lex_slot != NAME_KEIN_SLOT) {
         const NameOrt o = slot_ort(u, lex_slot, key, B_INIT | B_MAPPED, B_INIT, kalt);
-        mov_rm(u, RSI, m(o.basis, o.wert));
+        mov_rm(u, RAX, m(o.basis, o.wert));
     } else if (art == 1) {
         ic_basis(u);
         mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, R8));
@@ -7239,7 +7247,7 @@ static void name_oben(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint3
         cmp_mr(u, m(RDX, ic_off(slot, 0)), RSI);
         nein(CC_NE);
         mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
-        mov_rm(u, RSI, m(RSI, P_VALUE));
+        mov_rm(u, RAX, m(RSI, P_VALUE));
     } else {
         ic_basis(u);
         mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_EVEN, R8));
@@ -7248,9 +7256,10 @@ static void name_oben(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint3
         mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));
         x86::alu_r_imm(p, ALU_CMP, W64, RCX, 4);
         nein(CC_AE);
-        mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
+        mov_rm(u, RAX, mi(RAX, RCX, E_VAL0));
     }
-    speichere(u, a, RSI);
+    // RAX holds register a for the next instruction.
+    speichere(u, a, RAX);
 }
 
 // The unit's shared name-read routine for register a: its refusal is a guard.
@@ -7394,7 +7403,8 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
             nein(CC_B);
             name_art3_weit(u, key, B_INIT | B_MAPPED, B_INIT, kalt);
             mehr_index(u, ME_VAL, RDX, kalt);
-            speichere(u, a, RDX);
+            mov_rr(u, RAX, RDX);
+            speichere(u, a, RAX);
         } else {
             nein(CC_AE);
             if (!inline_schluessel_reicht(key)) {
@@ -7407,8 +7417,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
             x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
             x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(B_INIT));
             nein(CC_NE);
-            mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
-            speichere(u, a, RSI);
+            name_wert(u, a, mi(RAX, RCX, E_VAL0));
         }
     }
     if (ende != 0) flicken_hier(u, ende);

@@ -1348,6 +1348,78 @@ TEST(JitFn, CapturedReadsIntoTheNextOperandAgreeInEveryTier) { tier_cases::check
 
 TEST(JitFn, CapturedReadsIntoTheNextOperandAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(SLOT_CASES); }
 
+// Name reads, prototype hits and length reads whose value the next instruction takes from RAX:
+// globals of the global object (read at the top level and from functions, one an accessor, one
+// deleted so that its read throws), top-level lexical bindings, bindings of an outer function,
+// each replaced midway; prototype methods and values replaced, turned into a getter; an array's
+// length past 2^31 - 1, whose box is a guard; reads in a generator and an async function.
+const Case HAND_ON_CASES[] = {
+    {"global, lexical and outer reads into the next operand, replaced, deleted and turned into accessors",
+     "var g = 3, go = { p: 4, f: function (x) { return x + 1; } }, gs = 'abc', out = []; "
+     "let lx = 10, lo = { q: 5 }; "
+     "gd = 2; "
+     "Object.defineProperty(this, 'acc', { get: function () { return 7; }, configurable: true }); "
+     "function top(i) { return g + go.p + go.f(i) + gs.length + lx + lo.q + gd * 2 + (g < i ? 1 : 0); } "
+     "function mk() { var c = 2, d = [1, 2]; return function (i) { return c * i + d.length + (function () { return g + lx + gd; })(); }; } "
+     "var inner = mk(); "
+     "for (var i = 0; i < 400; i++) { "
+     "var r = top(i) + inner(i) + (i % 100 == 99 ? acc + gd : 0) + (g > i ? gs : lx); "
+     "if (i == 150) g = 'G'; "
+     "if (i == 200) go = { p: 'P', f: function (x) { return 'f' + x; } }; "
+     "if (i == 250) lx = 0.5; "
+     "if (i == 300) { delete globalThis.acc; Object.defineProperty(this, 'acc', { value: 8, writable: true, configurable: true }); } "
+     "if (i == 350) { delete globalThis.gd; try { top(i); } catch (e) { out.push(e.name); } globalThis.gd = -1; } "
+     "if (i % 37 == 0 || (i >= 148 && i <= 152) || i == 399) out.push(r); "
+     "} "
+     "print(out.join(' ')); ",
+     "47abc 169 280 391 502 505 508 G4152310540304G102010 G4153310540306G102010 G4186310540372G102010 GPf222310540446G102010 GPf25930.5540520G0.5200.5 GPf29630.5540594G0.5200.5 GPf33330.5540668G0.5200.5 ReferenceError GPf37030.55-20742G0.5-100.5 GPf39930.55-20800G0.5-170.5\n"},
+    {"prototype hits and lengths into the next operand, replaced and grown past 2^31 - 1, in generators and async functions",
+     "function P() {} P.prototype.m = function (x) { return x * 2; }; P.prototype.v = 5; "
+     "function Q() { this.own = 1; } Q.prototype = Object.create(P.prototype); "
+     "var ps = [new P(), new Q()], out = []; "
+     "for (var i = 0; i < 400; i++) { "
+     "var o = ps[i & 1]; "
+     "var r = o.m(i) + o.v + (o.v < i ? 1 : 0); "
+     "if (i == 200) P.prototype.v = 'V'; "
+     "if (i == 260) Object.defineProperty(P.prototype, 'v', { get: function () { return 9; } }); "
+     "if (i == 320) P.prototype.m = function (x) { return 'm' + x; }; "
+     "if (i % 41 == 0 || i == 201 || i == 261 || i == 321 || i == 399) out.push(r); "
+     "} "
+     "var a = [1, 2, 3], s = 'hello', t = 0; "
+     "for (var j = 0; j < 300; j++) { "
+     "if (j == 150) a.push(4, 5); "
+     "if (j == 200) { a = []; a.length = 2147483648; } "
+     "var n = a.length; if (n > 2) t += n; else t += 1; "
+     "t += s.length < j ? 1 : 0; "
+     "} "
+     "print(out.join(' ')); print(t); "
+     "function* gen(n) { for (var k = 0; k < n; k++) yield g2 + ps.length + a.length; } "
+     "var g2 = 1, sum = ''; "
+     "for (var v of gen(5)) { sum += v + ','; g2++; } "
+     "async function af() { var x = 0; for (var k = 0; k < 3; k++) { x += await g2 + a.length; } return x; } "
+     "af().then(function (v) { print(sum + ' ' + v); }); ",
+     "5 88 170 252 334 402V0 410V0 492V0 532 584 m32191 m32891 m36991 m39991\n214748365794\n2147483651,2147483652,2147483653,2147483654,2147483655, 6442450962\n"},
+};
+
+TEST(JitFn, ReadsHandedOnInRaxAgreeInEveryTier) { tier_cases::check_all(HAND_ON_CASES, true); }
+
+TEST(JitFn, ReadsHandedOnInRaxAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(HAND_ON_CASES); }
+
+// Translated after the sites ran, so that the reads take the forms their caches showed.
+TEST(JitFn, ReadsHandedOnInRaxAgreeWhenTranslatedLate) {
+    js_host::host_close(js_host::host_open(1));
+    for (int stress : {0, 1}) {
+        gc::set_stress(stress);
+        for (const Case& c : HAND_ON_CASES)
+            for (uint32_t schwelle : {16u, 64u}) {
+                tier_cases::Run r = tier_cases::run(c.src, tier_cases::Tier::JIT, schwelle);
+                EXPECT_EQ(int(r.end), int(js_host::End::COMPLETED)) << c.name << ": " << r.message;
+                EXPECT_EQ(r.printed, c.want) << c.name << " at " << schwelle << (stress ? " (stressed)" : "");
+            }
+    }
+    gc::set_stress(0);
+}
+
 // Call sites whose callee's body the site runs itself (method reads of this or an argument: own
 // properties, array lengths and elements; compares of two such reads; constants; stores of bit
 // operators on fields, globals and arguments; short bodies with forward jumps on compares of
