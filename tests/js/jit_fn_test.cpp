@@ -329,6 +329,109 @@ TEST(JitFn, AccessesBehindAClassProofAgreeUnderCollectionAtEveryAllocation) {
     tier_cases::check_all_stressed(KLASSE_CASES);
 }
 
+// Two reads of one key on one register with only cached reads and stores, moves, constants and
+// compares between, where generated code may answer the second with the first one's value: the
+// key changed between them, or the read itself met, in every way that must end that (a getter
+// and a setter that reshape, a store of the key through another register, stores that grow the
+// table, a getter on the key, a proxy, a delete, a call, a prototype change,
+// Object.defineProperty, a store to the prototype, a valueOf, another object's getter), the
+// receivers turning special after 200 turns on plain objects.
+constexpr const char* REPEAT_PRELUDE =
+    "var n = 0; function Q() {} Q.prototype.m = 'pm'; function mk(i, k) { var o = { x: 'x' + i, y: 'y' }; "
+    "if (i < 200) return o; if (k == 0) Object.defineProperty(o, 'g', { get: function () { this.x = 'gx' "
+    "+ i; delete this.y; return 1; }, configurable: true }); if (k == 1) Object.defineProperty(o, 's', { "
+    "set: function (v) { delete this.x; this.x = 'sx' + v; }, configurable: true }); if (k == 2) "
+    "Object.defineProperty(o, 'x', { get: function () { return 'get' + (++n); }, configurable: true }); "
+    "if (k == 3) return new Proxy(o, { get: function (t, key) { return key + (++n); } }); if (k == 4) { "
+    "var r = Object.create(new Q()); r.x = 'px'; r.y = 'y'; return r; } return o; } function loop(f) { "
+    "var out = [], e = 0; for (var i = 0; i < 400; i++) { var o = mk(i, i % 5); try { var r = f(o, i); if "
+    "(i % 67 == 0 || i >= 395) out.push(r); } catch (er) { e++; if (i >= 395) out.push(er.name); } } "
+    "print(out.join(' '), e); } ";
+
+const Case REPEAT_CASES[] = {
+    {"a getter read between that rewrites the key and deletes another",
+     "function f(o, q) { var a = o.x; var t = q.g; var b = o.x; return a + '|' + b; } loop(function (o) { "
+     "return f(o, o); });",
+     "x0|x0 x67|x67 x134|x134 x201|x201 x68|x70 x335|gx335 x395|gx395 x396|x396 get196|get197 x198|x200 "
+     "px|px 0\n"},
+    {"a setter between that deletes the key and adds it again",
+     "function f(o, p, i) { var a = o.x; p.s = i; var b = o.x; return a + '|' + b; } loop(function (o, i) "
+     "{ return f(o, o, i); });",
+     "x0|x0 x67|x67 x134|x134 x201|sx201 x55|x56 x335|x335 x395|x395 x396|sx396 get157|get158 x159|x160 "
+     "px|px 0\n"},
+    {"a store of the same key through another register",
+     "function f(o, p, i) { var a = o.x; p.x = i; var b = o.x; return a + '|' + b; } loop(function (o, i) "
+     "{ return f(o, o, i); });",
+     "x0|0 x67|67 x134|134 x201|201 x55|x56 x335|335 x395|395 x396|396 get157|get158 x159|x160 px|399 0\n"},
+    {"stores adding keys between until the table grows",
+     "function f(o, p, i) { var a = o.x; p.k1 = i; p.k2 = i; p.k3 = i; p.k4 = i; p.k5 = i; p.k6 = i; p.k7 "
+     "= i; p.k8 = i; p.k9 = i; var b = o.x; return a + '|' + b + '|' + p.k9; } loop(function (o, i) { "
+     "return f(o, o, i); });",
+     "x0|x0|0 x67|x67|67 x134|x134|134 x201|x201|201 x68|x69|k970 x335|x335|335 x395|x395|395 "
+     "x396|x396|396 get196|get197|397 x198|x199|k9200 px|px|399 0\n"},
+    {"the read itself meeting a getter and a proxy's trap",
+     "function f(o) { var a = o.x; var b = o.x; return a + '|' + b; } loop(f);",
+     "x0|x0 x67|x67 x134|x134 x201|x201 x55|x56 x335|x335 x395|x395 x396|x396 get157|get158 x159|x160 "
+     "px|px 0\n"},
+    {"a delete between",
+     "function f(o, p) { var a = o.x; delete p.x; var b = o.x; return a + '|' + b; } loop(function (o) { "
+     "return f(o, o); });",
+     "x0|undefined x67|undefined x134|undefined x201|undefined x41|x42 x335|undefined x395|undefined "
+     "x396|undefined get118|undefined x119|x120 px|undefined 0\n"},
+    {"a call between that deletes the key",
+     "function drop(p) { delete p.x; p.z = 1; } function f(o, p) { var a = o.x; drop(p); var b = o.x; "
+     "return a + '|' + b; } loop(function (o) { return f(o, o); });",
+     "x0|undefined x67|undefined x134|undefined x201|undefined x41|x42 x335|undefined x395|undefined "
+     "x396|undefined get118|undefined x119|x120 px|undefined 0\n"},
+    {"a prototype change between two prototype reads",
+     "function f(o, p) { var a = o.m; Object.setPrototypeOf(p, { m: 'other' }); var b = o.m; return a + "
+     "'|' + b; } loop(function (o) { return f(o, o); });",
+     "undefined|other undefined|other undefined|other undefined|other m27|m28 undefined|other "
+     "undefined|other undefined|other undefined|other m79|m80 pm|other 0\n"},
+    {"Object.defineProperty between",
+     "function f(o, p) { var a = o.x; Object.defineProperty(p, 'x', { get: function () { return 'def'; } "
+     "}); var b = o.x; return a + '|' + b; } loop(function (o) { return f(o, o); });",
+     "x0|def x67|def x134|def x201|def x41|x42 x335|def x395|def x396|def get118|def x119|x120 px|def 0\n"},
+    {"a prototype's store between two prototype reads",
+     "function f(o, i) { var a = o.m; Q.prototype.m = 'pm' + i; var b = o.m; return a + '|' + b; } "
+     "loop(function (o, i) { return f(mk(i, 4), i); });",
+     "undefined|undefined undefined|undefined undefined|undefined pm200|pm201 pm267|pm268 pm334|pm335 "
+     "pm394|pm395 pm395|pm396 pm396|pm397 pm397|pm398 pm398|pm399 0\n"},
+    {"compares between, the loose one running a valueOf that rewrites the key",
+     "function f(o, v) { var a = o.x; var s = o === v; var l = o == v; var b = o.x; return a + '|' + b + s "
+     "+ l; } loop(function (o, i) { return f(o, i >= 200 && i % 5 == 2 ? { valueOf: function () { delete "
+     "o.x; o.x = 'vo'; return 1; } } : 7); });",
+     "x0|x0falsefalse x67|x67falsefalse x134|x134falsefalse x201|x201falsefalse x335|x335falsefalse "
+     "x395|x395falsefalse x396|x396falsefalse get157|get158falsefalse TypeError px|pxfalsefalse 40\n"},
+    {"another object's getter between that writes the key",
+     "function f(o, q) { var a = o.x; var t = q.y; var b = o.x; return a + '|' + b; } loop(function (o, i) "
+     "{ return f(o, i >= 200 && i % 5 == 4 ? { get y() { o.x = 'oy' + i; return 0; } } : o); });",
+     "x0|x0 x67|x67 x134|x134 x201|x201 x68|x70 x335|x335 x395|x395 x396|x396 get196|get197 x198|x200 "
+     "px|oy399 0\n"},
+};
+
+void repeat_check(bool with_tree) {
+    for (const Case& c : REPEAT_CASES) {
+        const std::string src = std::string(REPEAT_PRELUDE) + c.src;
+        for (tier_cases::Tier t : {tier_cases::Tier::TREE, tier_cases::Tier::BC, tier_cases::Tier::JIT}) {
+            if (t == tier_cases::Tier::TREE && !with_tree) continue;
+            tier_cases::Run r = tier_cases::run(src, t);
+            EXPECT_EQ(int(r.end), int(js_host::End::COMPLETED)) << c.name << " (" << tier_cases::tier_name(t) << "): " << r.message;
+            EXPECT_EQ(r.printed, c.want) << c.name << " (" << tier_cases::tier_name(t) << ")";
+        }
+    }
+}
+
+TEST(JitFn, RepeatedReadsOverChangedKeysAgreeInEveryTier) { repeat_check(true); }
+
+TEST(JitFn, RepeatedReadsOverChangedKeysAgreeUnderCollectionAtEveryAllocation) {
+    js_host::host_close(js_host::host_open(1));
+    gc::set_stress(1);
+    ASSERT_EQ(gc::stress(), 1);
+    repeat_check(false);
+    gc::set_stress(0);
+}
+
 // Named reads and writes whose code was made on own hits at one table slot, then met by receivers
 // holding the key at another slot, on the prototype, as an accessor, read-only, or re-added; the
 // reads feed a further read of the same object and a method call. Small tables of every fill
