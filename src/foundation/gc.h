@@ -493,7 +493,9 @@ constexpr uint32_t INC_ABORT = 4;
 constexpr uint32_t INC_PACED = 8;
 constexpr uint64_t INC_LIVE_MIN = 48ull << 20;
 constexpr uint64_t INC_LEAD_DIV = 4;
-constexpr uint64_t INC_PACE = 4;
+// Twice: marking ends about halfway through the room, and the cycle collects close to its
+// threshold (at four times it ended a quarter in, and each cycle came that much sooner).
+constexpr uint64_t INC_PACE = 2;
 constexpr uint64_t INC_STEP_KIB = 16;
 constexpr uint64_t INC_STEP_MIN = 1024;
 constexpr uint64_t INC_KEPT_ONE = 1024;
