@@ -174,8 +174,8 @@ static_assert(sizeof(Block) == 64 + BITMAP_WORDS * 16, "a descriptor is whole ca
 
 // Allocation takes cells from one bitmap word of the class's current block at a time: the word's
 // free cells are zeroed together when it is taken, and handing one out is a bit pop (AllocFast,
-// inline in the callers).
-struct AllocClass : AllocFast {
+// inline in the callers). Each on a line of its own: the fast path's fields in one line.
+struct alignas(64) AllocClass : AllocFast {
     uint32_t type;
     uint32_t next_word;   // next bitmap word of cur to look at
     Block* avail;         // blocks with free cells, cur excluded
@@ -318,6 +318,7 @@ struct HeapState {
 
     TypeEntry types[MAX_TYPES];
     AllocClass classes[MAX_CLASSES];
+    uint64_t inc_kept;       // of the bytes the last cycle allocated, the share that stayed, in 1/INC_KEPT_ONE
 };
 
 namespace {
@@ -1425,11 +1426,13 @@ __attribute__((noinline)) void inc_begin(HeapState* s) {
     s->inc_open = 1;
     s->trigger = 0;  // the refill without the slow path stops until the cycle ends (collection_end sets it)
     if (s->inc_auto) {
-        // The live records of the last collection traced INC_PACE times as fast as the room left
-        // to the threshold allows (counted once mark_begin gave the taken words back), so that
-        // marking mostly ends before it.
+        // The live records of the last collection, and those allocated since by the share of its
+        // own the last cycle kept, traced INC_PACE times as fast as the room left to the
+        // threshold allows (counted once mark_begin gave the taken words back), so that marking
+        // mostly ends before it.
         const uint64_t room_kib = (s->inc_goal > heap.since ? s->inc_goal - heap.since : 0) / 1024 + 1;
-        s->inc_rate = (s->live_records_after * INC_PACE) / room_kib + 1;
+        const uint64_t records = s->live_records_after + heap.records_since / INC_KEPT_ONE * s->inc_kept;
+        s->inc_rate = (records * INC_PACE) / room_kib + 1;
         s->inc_last = heap.since;
     }
 }
@@ -1532,10 +1535,9 @@ void collection_end(HeapState* s, bool paced, uint64_t t0, uint64_t c0) {
     const uint64_t c1 = paced ? pace_clock(s) : 0;
     if (paced) pace(s, c1 - c0, c0 - s->cpu_end);
     uint64_t next = next_threshold(s->live_after, s->growth);
-    if (paced) {
-        const uint64_t grown = s->live_after > live_before ? s->live_after - live_before : 0;
-        next = fresh_cap(s, next, c1 - c0, grown, heap.since);
-    }
+    const uint64_t grown = s->live_after > live_before ? s->live_after - live_before : 0;
+    const uint64_t cycle = heap.since;
+    if (paced) next = fresh_cap(s, next, c1 - c0, grown, cycle);
     // Keep empty blocks up to what the next cycle allocates (at least POOL_MIN): filling those
     // costs no memory the heap would not take anyway, and no page faults. The rest goes back.
     // The live size a collection finds depends on where in a task it lands (early or late in
@@ -1575,8 +1577,12 @@ void collection_end(HeapState* s, bool paced, uint64_t t0, uint64_t c0) {
     s->trigger = next > MIN_TRIGGER ? next : MIN_TRIGGER;
     // A heap whose full pause would be long marks the next cycle in steps: it opens a share of
     // the threshold early and ends by the threshold itself.
+    // Judged by the live size the next collection is expected to find: a heap being built (a
+    // page's set-up) passes the bound long before a collection has seen it.
     s->inc_goal = 0;
-    if ((s->inc_flags & INC_PACED) && !(s->inc_flags & INC_ON) && !s->stress && s->live_after >= s->inc_live_min) {
+    s->inc_kept = cycle ? (grown >= cycle ? INC_KEPT_ONE : grown * INC_KEPT_ONE / cycle) : 0;
+    if ((s->inc_flags & INC_PACED) && !(s->inc_flags & INC_ON) && !s->stress &&
+        paced_live(s->live_after, grown, cycle, s->trigger) >= s->inc_live_min) {
         s->inc_goal = s->trigger;
         s->trigger -= s->trigger / INC_LEAD_DIV;
     }
@@ -2171,6 +2177,13 @@ uint32_t fresh_page_kind(uint64_t huge_ns, uint64_t small_ns, uint64_t chunks) {
     if (ratio > PAGES_PROBE_RATIO_MAX) ratio = PAGES_PROBE_RATIO_MAX;
     const uint64_t every = PAGES_PROBE_CHUNKS * ratio;
     return chunks % every == every - 1 ? 1 - best : best;
+}
+
+uint64_t paced_live(uint64_t live, uint64_t grown, uint64_t cycle, uint64_t trigger) {
+    if (cycle == 0 || grown == 0) return live;
+    if (grown >= cycle) return live + trigger;
+    // In 128-bit arithmetic: a trigger of gigabytes times a growth of as many overflows.
+    return live + uint64_t((unsigned __int128)trigger * grown / cycle);
 }
 
 uint64_t next_threshold(uint64_t live, uint64_t growth) {

@@ -432,6 +432,10 @@ Stats stats();
 // must not allocate.
 using CensusFn = void (*)(void* ctx, const char* type, uint64_t cell, uint64_t records);
 void census(CensusFn fn, void* ctx);
+// The live size the collection after one that found `live` bytes is expected to find, when the
+// `grown` bytes the live size grew by of the `cycle` bytes allocated since the one before stay in
+// the same share of the `trigger` bytes allocated next: what decides whether it marks in steps.
+uint64_t paced_live(uint64_t live, uint64_t grown, uint64_t cycle, uint64_t trigger);
 // The bytes to allocate after a collection that found `live` bytes, for a growth factor (above).
 uint64_t next_threshold(uint64_t live, uint64_t growth);
 // The growth factor after a collection that took pause_us, mutator_us after the one before (above).
@@ -469,12 +473,14 @@ void set_limit(uint64_t bytes);
 // Incremental marking. A cycle opens with the roots greyed; each step traces at most `budget`
 // records; the mutator runs between steps under the barrier, and records made meanwhile are
 // marked. When a step finds nothing left to trace the roots are marked again, marking drains and
-// the heap is swept. INC_PACED (the default): once a collection found at least INC_LIVE_MIN bytes
-// live, the next opens a cycle when 1/INC_LEAD_DIV of its threshold is still to allocate, and
-// an allocation slow path takes a step once INC_STEP_KIB were allocated since the last one: as
-// many records per KiB as trace the live records of the last collection INC_PACE times over in
-// that room (at least INC_STEP_MIN); reaching the threshold ends the cycle at once. A smaller
-// heap stops the world.
+// the heap is swept. INC_PACED (the default): once the collection after one is expected to find
+// at least INC_LIVE_MIN bytes live (paced_live: the live size found, plus the share of the next
+// threshold that stays if the live size keeps growing as it did), it opens a cycle when
+// 1/INC_LEAD_DIV of its threshold is still to allocate, and an allocation slow path takes a step
+// once INC_STEP_KIB were allocated since the last one: as many records per KiB as trace the
+// live records of the last collection (and the records allocated since, by the share of the
+// last cycle's that stayed, in 1/INC_KEPT_ONE) INC_PACE times over in that room (at least
+// INC_STEP_MIN); reaching the threshold ends the cycle at once. A smaller heap stops the world.
 // Tests only: INC_ON: an allocation's slow path opens a cycle where it would collect and takes a
 // step of `budget` while one is open (stress mode: at every allocation); with neither, only
 // incremental_advance drives cycles. INC_CHECK: before that sweep the heap is marked again from
@@ -487,9 +493,12 @@ constexpr uint32_t INC_ABORT = 4;
 constexpr uint32_t INC_PACED = 8;
 constexpr uint64_t INC_LIVE_MIN = 48ull << 20;
 constexpr uint64_t INC_LEAD_DIV = 4;
-constexpr uint64_t INC_PACE = 4;
+// Twice: marking ends about halfway through the room, and the cycle collects close to its
+// threshold (at four times it ended a quarter in, and each cycle came that much sooner).
+constexpr uint64_t INC_PACE = 2;
 constexpr uint64_t INC_STEP_KIB = 16;
 constexpr uint64_t INC_STEP_MIN = 1024;
+constexpr uint64_t INC_KEPT_ONE = 1024;
 void set_incremental(uint32_t flags, uint64_t budget);
 // Tests and tools only: the live size from which INC_PACED cycles are paced, in place of
 // INC_LIVE_MIN; INC_LIVE_DEFAULT goes back to that.

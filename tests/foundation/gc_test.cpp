@@ -3126,3 +3126,81 @@ TEST(Gc, PacedCyclesOpenAheadOfTheThresholdAndKeepWhatRawInitialisationStores) {
     gc::root_remove(&g_inc_dst);
     gc::root_remove(&g_inc_map);
 }
+
+// The live size the next collection is expected to find: the heap's growth over the last cycle
+// carried over the next threshold.
+TEST(Gc, PacedLiveCarriesTheLastCyclesGrowthOverTheNextThreshold) {
+    const uint64_t G = uint64_t(1) << 30;
+    struct Case {
+        uint64_t live, grown, cycle, trigger, want;
+    } cases[] = {
+        {29 * MIB, 0, 32 * MIB, 233 * MIB, 29 * MIB},                   // steady: what it found
+        {29 * MIB, 29 * MIB, 32 * MIB, 256 * MIB, 261 * MIB},          // a page's set-up
+        {29 * MIB, 40 * MIB, 32 * MIB, 233 * MIB, 262 * MIB},          // grew by more than it allocated
+        {29 * MIB, 5 * MIB, 0, 233 * MIB, 29 * MIB},                   // nothing allocated
+        {G, 4 * G, 8 * G, 6 * G, 4 * G},                               // no overflow
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gc::paced_live(c.live, c.grown, c.cycle, c.trigger), c.want) << c.live << " " << c.grown;
+}
+
+Pair* g_build;
+
+// Allocates pairs until `collections` more collections ran, keeping one in `keep` on the list of
+// g_build; answers the live bytes found by the first of them.
+__attribute__((noinline)) uint64_t build_until(uint64_t collections, uint64_t keep) {
+    const uint64_t c0 = gc::stats().collections;
+    uint64_t first = 0;
+    for (uint64_t i = 0; gc::stats().collections - c0 < collections; i++) {
+        Pair* p = new_pair(i);
+        if (!p) return 0;
+        const uint64_t c = gc::stats().collections - c0;
+        if (c == 1 && first == 0) first = gc::stats().live_bytes;
+        if (i % keep == 0) {
+            gc::set(p, &p->a, g_build);
+            g_build = p;
+        }
+    }
+    return first;
+}
+
+// A heap being built (a page's set-up) marks its next collection in steps once it is expected to
+// pass the bound, before any collection has found that much live; one that keeps little of what
+// it allocates stops the world.
+TEST(Gc, AGrowingHeapPacesItsNextCollectionBeforeItPassesTheBound) {
+    setup();
+    ASSERT_EQ(gc::root_add(&g_build), STATUS_OK);
+    const int was = gc::stress();
+    gc::set_stress(0);
+    struct Case {
+        uint64_t keep;
+        bool paced;
+    } cases[] = {{1, true}, {64, false}};
+    for (const Case& c : cases) {
+        g_build = nullptr;
+        scrub_stack();
+        gc::collect();
+        const gc::Stats s0 = gc::stats();
+        // Above what the first collection of the build finds, below what the one after finds
+        // when all is kept.
+        const uint64_t bound = s0.live_bytes + s0.trigger_bytes + s0.trigger_bytes / 2;
+        gc::set_incremental(gc::INC_PACED | gc::INC_CHECK, 0);
+        gc::set_incremental_min(bound);
+        const gc::IncStats i0 = gc::incremental_stats();
+        const uint64_t first = build_until(2, c.keep);
+        const gc::IncStats i1 = gc::incremental_stats();
+        gc::set_incremental_min(gc::INC_LIVE_DEFAULT);
+        gc::set_incremental(gc::INC_PACED, 0);
+        EXPECT_LT(first, bound) << "keep 1 in " << c.keep;
+        EXPECT_EQ(i1.cycles - i0.cycles, c.paced ? 1u : 0u) << "keep 1 in " << c.keep;
+        EXPECT_EQ(i1.misses, i0.misses);
+        uint64_t n = 0;
+        for (Pair* p = g_build; p; p = p->a) n++;
+        EXPECT_GT(n, 0u);
+    }
+    gc::set_stress(was);
+    g_build = nullptr;
+    gc::root_remove(&g_build);
+    scrub_stack();
+    gc::collect();
+}
