@@ -1509,19 +1509,7 @@ TEST(JitFn, ReadsHandedOnInRaxAgreeInEveryTier) { tier_cases::check_all(HAND_ON_
 TEST(JitFn, ReadsHandedOnInRaxAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(HAND_ON_CASES); }
 
 // Translated after the sites ran, so that the reads take the forms their caches showed.
-TEST(JitFn, ReadsHandedOnInRaxAgreeWhenTranslatedLate) {
-    js_host::host_close(js_host::host_open(1));
-    for (int stress : {0, 1}) {
-        gc::set_stress(stress);
-        for (const Case& c : HAND_ON_CASES)
-            for (uint32_t schwelle : {16u, 64u}) {
-                tier_cases::Run r = tier_cases::run(c.src, tier_cases::Tier::JIT, schwelle);
-                EXPECT_EQ(int(r.end), int(js_host::End::COMPLETED)) << c.name << ": " << r.message;
-                EXPECT_EQ(r.printed, c.want) << c.name << " at " << schwelle << (stress ? " (stressed)" : "");
-            }
-    }
-    gc::set_stress(0);
-}
+TEST(JitFn, ReadsHandedOnInRaxAgreeWhenTranslatedLate) { tier_cases::check_translated_late(HAND_ON_CASES, {16, 64}); }
 
 // Call sites whose callee's body the site runs itself (method reads of this or an argument: own
 // properties, array lengths and elements; compares of two such reads; constants; stores of bit
@@ -1872,18 +1860,7 @@ TEST(JitFn, CallSitesRunningTheirCalleeAgreeUnderCollectionAtEveryAllocation) { 
 
 // The same translated only after a few turns of each loop: translated at the first question, a
 // site has met no callee yet and calls it; translated later, it runs the body itself.
-TEST(JitFn, CallSitesRunningTheirCalleeAgreeWhenTranslatedLate) {
-    js_host::host_close(js_host::host_open(1));
-    for (int stress : {0, 1}) {
-        gc::set_stress(stress);
-        for (const Case& c : INLINE_CASES) {
-            tier_cases::Run r = tier_cases::run(c.src, tier_cases::Tier::JIT, 64);
-            EXPECT_EQ(int(r.end), int(js_host::End::COMPLETED)) << c.name << ": " << r.message;
-            EXPECT_EQ(r.printed, c.want) << c.name << (stress ? " (stressed)" : "");
-        }
-    }
-    gc::set_stress(0);
-}
+TEST(JitFn, CallSitesRunningTheirCalleeAgreeWhenTranslatedLate) { tier_cases::check_translated_late(INLINE_CASES, {64}); }
 
 // A call site that meets more callees than it remembers: table dispatch over six, nine, then
 // fourteen functions of every entry kind (plain, strict, arrow, arguments, defaults, this), one

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "foundation/gc.h"
@@ -92,6 +94,24 @@ void check_all_stressed(const Case (&cases)[N]) {
     gc::set_stress(1);
     ASSERT_EQ(gc::stress(), 1);
     check_all(cases, false);
+    gc::set_stress(0);
+}
+
+// Every case in the JIT tier translated only once its loops ran `after` turns (each threshold in
+// turn), so that the sites take the forms their caches showed; plain and with a collection at
+// every allocation.
+template <size_t N>
+void check_translated_late(const Case (&cases)[N], std::initializer_list<uint32_t> after) {
+    js_host::host_close(js_host::host_open(1));
+    for (int stress : {0, 1}) {
+        gc::set_stress(stress);
+        for (const Case& c : cases)
+            for (uint32_t schwelle : after) {
+                Run r = run(c.src, Tier::JIT, schwelle);
+                EXPECT_EQ(int(r.end), int(js_host::End::COMPLETED)) << c.name << ": " << r.message;
+                EXPECT_EQ(r.printed, c.want) << c.name << " at " << schwelle << (stress ? " (stressed)" : "");
+            }
+    }
     gc::set_stress(0);
 }
 
