@@ -6723,17 +6723,17 @@ static bool zelle_direkt(const JitUnit& u, uint64_t memo) {
 static void zelle_fehlt_rdi(JitUnit& u, uint64_t memo) {
     if (zelle_direkt(u, memo)) x86::x_mov_r_imm(u.code, W64, RDI, int64_t(memo));
 }
-// The cell words of a global read's memo (RDI = memo unless zelle_direkt), R8D = the present odd
-// epoch stamp: the value through the memo's Prop when its stamp is that one. The field answered
-// jumps on a miss, RDI and R8D kept. The memo's Prop is one a cache slot held stamped at the same
-// epoch, and no change the epoch does not follow can make it another binding's or a removed one's.
 // A name read's value into register a through RAX, which then holds register a: the next
 // instruction's read of it is left out. Only at the end of a read's form, where RAX is spent.
-static void name_wert(JitUnit& u, uint32_t a, const Mem& x) {
+static void name_wert_rax(JitUnit& u, uint32_t a, const Mem& x) {
     mov_rm(u, RAX, x);
     speichere(u, a, RAX);
 }
 
+// The cell words of a global read's memo (RDI = memo unless zelle_direkt), R8D = the present odd
+// epoch stamp: the value through the memo's Prop when its stamp is that one. The field answered
+// jumps on a miss, RDI and R8D kept. The memo's Prop is one a cache slot held stamped at the same
+// epoch, and no change the epoch does not follow can make it another binding's or a removed one's.
 static uint64_t zelle_lesen(JitUnit& u, uint32_t a, uint64_t memo, uint64_t* lesen = nullptr) {
     Puf& p = u.code;
     const bool direkt = zelle_direkt(u, memo);
@@ -6744,7 +6744,7 @@ static uint64_t zelle_lesen(JitUnit& u, uint32_t a, uint64_t memo, uint64_t* les
     const uint64_t fehl = jcc_feld(u, CC_NE);
     if (lesen != nullptr) *lesen = pos(u);
     mov_rm(u, RSI, wort(NM_ZELLE));
-    name_wert(u, a, m(RSI, P_VALUE));
+    name_wert_rax(u, a, m(RSI, P_VALUE));
     return fehl;
 }
 
@@ -6781,7 +6781,7 @@ static uint64_t global_epoche_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint6
     }
     mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, R8));
     epoche_prop(u, slot, false, voll1, voll2);
-    name_wert(u, a, m(RSI, P_VALUE));
+    name_wert_rax(u, a, m(RSI, P_VALUE));
     return jmp_feld(u);
 }
 
@@ -6880,7 +6880,7 @@ static NameOrt slot_ort(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, ui
 // an arguments object. Anything else jumps to a field added to kalt.
 static void name_direkt(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, CpBuf& kalt) {
     const NameOrt o = name_direkt_ort(u, s, key, B_INIT | B_MAPPED, B_INIT, kalt);
-    name_wert(u, a, m(o.basis, o.wert));
+    name_wert_rax(u, a, m(o.basis, o.wert));
 }
 
 // A top-level lexical binding (slot s of the global environment) read by a site `tiefe`
@@ -6894,7 +6894,7 @@ static void global_lex_innen_lesen(JitUnit& u, uint32_t a, uint32_t s, uint32_t 
     x86::rm(u.code, 0x3B, W64, RAX, globale_umgebung());
     nein(CC_NE);
     const NameOrt o = slot_ort(u, s, key, B_INIT | B_MAPPED, B_INIT, kalt);
-    name_wert(u, a, m(o.basis, o.wert));
+    name_wert_rax(u, a, m(o.basis, o.wert));
 }
 
 
@@ -6943,7 +6943,7 @@ static void name_memo_lesen(JitUnit& u, uint32_t a, uint32_t s, uint64_t memo, C
     x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
     x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(B_INIT));
     nein(CC_NE);
-    name_wert(u, a, m(basis, wert));
+    name_wert_rax(u, a, m(basis, wert));
 }
 
 // One level of an environment walk: RAX (optionally marked watched) steps to its parent, R9
@@ -7113,7 +7113,7 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     flicken_hier(u, ziel2);
     if (lex_slot != NAME_KEIN_SLOT) {
         const NameOrt o = slot_ort(u, lex_slot, key, B_INIT | B_MAPPED, B_INIT, kalt);
-        name_wert(u, a, m(o.basis, o.wert));
+        name_wert_rax(u, a, m(o.basis, o.wert));
         return;
     }
     ic_basis(u);
@@ -7417,7 +7417,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
             x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
             x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(B_INIT));
             nein(CC_NE);
-            name_wert(u, a, mi(RAX, RCX, E_VAL0));
+            name_wert_rax(u, a, mi(RAX, RCX, E_VAL0));
         }
     }
     if (ende != 0) flicken_hier(u, ende);
