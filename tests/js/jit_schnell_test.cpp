@@ -1185,6 +1185,56 @@ TEST(JitSchnell, ALoopWhoseTurnsRunScriptCodeIsMadeAgainWithoutHoldingItsReads) 
     EXPECT_EQ(j.printed, laufen(src, false).printed);
 }
 
+// The element and number kernels of crypto, navier-stokes and gbemu with what their code proves
+// broken at a chosen turn by the loop's own valueOf or getter: the array shrinks, gets a hole, a
+// double, a string or an object stored into an array of small integers, a typed array is
+// detached, sums and products leave the int32 range or the small integers, a double result is
+// -0 or NaN, and a switch on small integers meets a double, a string or -0.
+const Fall GEBROCHEN[] = {
+    {"an am3 loop whose arrays change kind and length halfway",
+     "var act = -1, w, xs; var vo = { valueOf() { if (act == 0) w.length = 3; if (act == 1) delete w[5]; if (act == 2) w[6] = 0.5;"
+     "  if (act == 3) w[6] = '7'; if (act == 4) xs[4] = 2147483647; if (act == 5) w[7] = {}; if (act == 6) xs.length = 4; return 3; } };"
+     "function am3(i, x, w, j, c, n) { var xl = x & 0x3fff, xh = x >> 14; while (--n >= 0) { var l = xs[i] & 0x3fff; var h = xs[i++] >> 14;"
+     "  var m = xh * l + h * xl; l = xl * l + ((m & 0x3fff) << 14) + w[j] + c; c = (l >> 28) + (m >> 14) + xh * h; w[j++] = l & 0xfffffff; } return c; }"
+     "var r = []; for (var t = 0; t < 16; t++) { act = t < 8 ? t - 1 : -1; xs = [1, 99999, 0x3ffffff, 5, vo, 7, 8, 268435455, 3, 1];"
+     "  w = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10]; var c = am3(0, t == 9 ? 2147483647 : 0x1234567, w, 1, t, 9);"
+     "  r.push(c, w.map(function (v) { return typeof v == 'number' ? v : typeof v; }).join('/')); } print(r.join(' '));"},
+    {"a relaxation sweep meeting -0, NaN, a string and a shrinking array",
+     "var act = -1, x; var vo = { valueOf() { if (act == 0) x.length = 5; if (act == 1) x[8] = 's'; if (act == 2) x[7] = NaN;"
+     "  if (act == 3) delete x[9]; if (act == 4) x[6] = -0; if (act == 5) x.push(1e308, 1e308); return act == 6 ? -0 : 0.5; } };"
+     "function lin(x, x0, a, c, w) { var last = x[0], cur = 1, prev = 0, next = 2; for (var i = 1; i <= w; i++)"
+     "  last = x[cur] = (x0[cur] + a * (last + x[++cur] + x[++prev] + x[++next])) * c; return last; }"
+     "function show(v) { return Object.is(v, -0) ? '-0' : String(v); }"
+     "var r = []; for (var t = 0; t < 14; t++) { act = t < 7 ? t : -1; x = [0.5, 1.5, -0, 2.25, 3, 0.125, 4.5, 5, 6.5, 7, 8.25, 9];"
+     "  var x0 = [0, 0.25, 0.5, vo, 1, 1.25, 1.5, 1.75, 2, 2.25, 2.5, 2.75]; var l = lin(x, x0, t == 10 ? -0 : 0.25, t == 11 ? Infinity : 1 / 3, 9);"
+     "  r.push(show(l), x.map(show).join('/')); } print(r.join(' '));"},
+    {"a typed-array interpreter loop whose memory is detached or written with doubles halfway",
+     "var mem, act = -1; var vo = { valueOf() { if (act == 0) $262.detachArrayBuffer(mem.buffer); if (act == 1) mem[3] = 300.75;"
+     "  if (act == 2) mem[4] = -1.5; return 1; } };"
+     "function run(code, n) { var a = 0, pc = 0, s = 0; for (var k = 0; k < n; k++) { var op = code[pc & 7]; pc++;"
+     "  switch (op) { case 0: a = (a + mem[pc & 15]) & 255; break; case 1: mem[a & 15] = a ^ 0x5a; break; case 2: a = (a << 1 | a >> 7) & 255; break;"
+     "    case 3: s = s + (mem[(a + pc) & 15] | 0); break; case 4: a = a - 1 & 255; break; case 5: mem[pc & 15] += vo; break;"
+     "    default: s = s ^ a; } } return [a, s, mem.length].join(); }"
+     "var r = []; for (var t = 0; t < 12; t++) { act = t < 3 ? t : -1; mem = new Uint8Array(16); for (var j = 0; j < 16; j++) mem[j] = j * 17;"
+     "  r.push(run(t == 7 ? [0, 1, 2, 3, 4, 5, 6, 0] : [0, 3, 1, 5, 2, 0, 4, 3], 40)); } print(r.join(' '));"},
+    {"a switch on small integers meeting a double, a string, -0 and values past int32",
+     "function sw(v) { switch (v) { case 0: return 'zero'; case 1: return 'one'; case 2: return 'two'; case 3: return 'three'; case 4: return 'four';"
+     "  case 5: return 'five'; case 6: return 'six'; case 7: return 'seven'; case 4294967296: return 'big'; default: return 'other'; } }"
+     "var vs = [0, 1, 2, 3, 4, 5, 6, 7, -0, 3.0, 3.5, '3', 4294967296, -1, 2147483648, NaN, true, null, 7]; var r = [];"
+     "for (var t = 0; t < 6; t++) for (var i = 0; i < vs.length; i++) r.push(sw(vs[i])); print(r.join());"},
+    {"an int array read in a loop with a getter behind a hole turning it into doubles",
+     "var n = 0; Object.defineProperty(Array.prototype, 11, { get() { n++; this[12] = n % 2 ? 0.5 : -0; if (n % 3 == 0) this[13] = 'q'; return 2147483647; }, configurable: true });"
+     "function sum(x) { var s = 0, p = 1; for (var i = 0; i < x.length; i++) { s = s + x[i] * 3; p = (p * x[i]) | 0; } return [s, p, 1 / x[12]]; }"
+     "var r = []; for (var t = 0; t < 8; t++) { var x = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, , 13, 14]; if (t & 1) x[11] = t; r.push(sum(x).join('/')); }"
+     "delete Array.prototype[11]; print(r.join(' '), n);"},
+    {"an index counter passing the small integers and the array indices",
+     "function f(a, i, n) { var s = 0; for (var k = 0; k < n; k++) { a[i] = k; s = s + (a[i] | 0) + (a[++i] === undefined ? 1 : 0); } return [s, i]; }"
+     "var starts = [0, 4294967293, 4503599627370493, -3, 2147483646]; var r = [];"
+     "for (var t = 0; t < starts.length * 2; t++) { var a = []; r.push(f(a, starts[t % starts.length], 6).join('/'), a.length); } print(r.join(' '));"},
+};
+
+TEST(JitSchnell, KernelsWhoseProofsBreakHalfwayAgreeWithTheBytecodeTier) { beide_schwellen(GEBROCHEN); }
+
 TEST(JitSchnell, IntegerTypedArrayReadsAndStoresAgreeWithTheBytecodeTier) {
     alle(TYPISCH_GANZ, sizeof TYPISCH_GANZ / sizeof TYPISCH_GANZ[0]);
 }
