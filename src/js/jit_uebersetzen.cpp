@@ -3470,7 +3470,16 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     // as well, so that it holds no record the callee answered.
     const uint64_t akt_i = (u.akt - u.start) / 2;
     const bool ergebnis_tot = akt_i < u.gabel_tot.len && u.gabel_tot.ptr[akt_i] != 0;
-    auto ergebnis = [&]() { speichere(u, a, ergebnis_tot ? R14 : RDX); };
+    // The value is handed on in RAX as well, so that the instruction behind reads it without a
+    // load of the word just stored.
+    auto ergebnis = [&]() {
+        if (ergebnis_tot) {
+            speichere(u, a, R14);
+            return;
+        }
+        x86::x_mov_rr(p, W64, RAX, RDX);
+        speichere(u, a, RAX);
+    };
     // A callee whose body the site runs itself first; any other callee goes on below.
     Einbettung eb;
     uint64_t eb_ende = 0;

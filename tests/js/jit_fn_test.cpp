@@ -2508,4 +2508,75 @@ TEST(JitFn, GeneratorStepsAgreeWithTheLanguageInEveryTier) { tier_cases::check_a
 
 TEST(JitFn, GeneratorStepsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(GEN_CASES); }
 
+// Calls of bodies in generated code, whose value the caller takes in RAX as well as its register:
+// read by the instruction behind, returned at once, merged from two callees; arity, arguments,
+// callees replaced and failing their guards, throws, the depth limit and collections in the callee.
+const Case CALL_CASES[] = {
+    {"arity under and over, arguments, results read by the next instruction, the callee replaced by another closure and a built-in",
+     "function two(a, b) { return a === undefined ? 'u' : b === undefined ? a + 'v' : a + b; } "
+     "function args() { return arguments.length + ':' + (arguments[1] === undefined ? '-' : arguments[1]); } "
+     "function mk(i) { return { v: i, k: 'k' + i }; } "
+     "function pass(i) { return mk(i); } "
+     "function sel(i) { return i & 1 ? mk(i) : two(i, 1); } "
+     "function id(x) { return x; } "
+     "var t = [], s = 0, fn = id; "
+     "for (var i = 0; i < 300; i++) { "
+     "var a = two(i), b = two(i, i), c = two(i, i, i), d = args(i), e = args(i, i, i); "
+     "var p = pass(i).v + mk(i).k.length, q = sel(i), r = fn(i) + 1; "
+     "if (fn(i) === i) s++; "
+     "if (i == 150) fn = function (x, y) { return arguments.length + x; }; "
+     "if (i == 200) fn = Math.abs; "
+     "if (i == 250) fn = id; "
+     "s += p; "
+     "if (i % 60 == 0 || i == 151 || i == 201 || i == 251) t.push([a, b, c, d, e, typeof q == 'object' ? q.k : q, r].join('/')); "
+     "} "
+     "print(t.join(' ')); print(s); ",
+     "0v/0/0/1:-/3:0/1/1 60v/120/120/1:-/3:60/61/61 120v/240/240/1:-/3:120/121/121 151v/302/302/1:-/3:151/k151/153 180v/360/360/1:-/3:180/181/182 201v/402/402/1:-/3:201/k201/202 240v/480/480/1:-/3:240/241/241 251v/502/502/1:-/3:251/k251/252\n46190\n"},
+    {"recursion to the depth limit (RangeError, then calls again), returns of calls, throws through the call, results that allocate",
+     "function down(n) { return n == 0 ? 0 : 1 + down(n - 1); } "
+     "function tail(n) { return n == 0 ? 'end' : tail(n - 1); } "
+     "function thrower(i) { if (i % 7 == 3) throw new Error('e' + i); return i; } "
+     "function mid(i) { return thrower(i) * 2; } "
+     "function box(i) { var o = { a: [i, i + 1], s: 'x' + i }; return o; } "
+     "function cond(i) { return (i & 1 ? box(i) : box(i + 1)).a[1]; } "
+     "var t = [], caught = 0, sum = 0, depth = 0; "
+     "for (var i = 0; i < 200; i++) { "
+     "try { sum += mid(i); } catch (e) { caught++; if (i < 20) t.push(e.message); } "
+     "sum += cond(i) + (box(i).s.length > 2 ? 1 : 0); "
+     "if (tail(i % 9) !== 'end') t.push('tail' + i); "
+     "if (down(i) !== i) t.push('down' + i); "
+     "} "
+     "var r; "
+     "try { r = down(1e7); } catch (e) { r = e.name; } "
+     "t.push(r); "
+     "try { r = tail(1e7); } catch (e) { r = e.name; } "
+     "t.push(r, down(50), tail(3)); "
+     "print(t.join(' ')); print(caught, sum); ",
+     "e3 e10 e17 RangeError RangeError 50 end\n29 54332\n"},
+    {"callees whose guards fail as their operands change, a global callee replaced twice, the replaced function called through another name",
+     "function add(a, b) { return a + b; } "
+     "function first(o) { return o.p; } "
+     "var g = function (x) { return x * 3; }; "
+     "function viaG(i) { return g(i) + 1; } "
+     "var t = [], acc = 0; "
+     "for (var i = 0; i < 300; i++) { "
+     "var x = i < 100 ? i : i < 200 ? i + 0.5 : 's' + i; "
+     "var r = add(x, 1), o = i % 3 ? { p: i } : { q: 0, p: 'P' + i }; "
+     "var f = first(o), v = viaG(i); "
+     "if (i == 120) g = function (x) { return -x; }; "
+     "if (i == 180) g = function (x, y) { return typeof y; }; "
+     "if (i == 240) { g = add; add = function (a, b) { return [a, b].length; }; } "
+     "acc += typeof r == 'number' ? r : r.length; "
+     "if (i % 50 == 0 || i == 121 || i == 181 || i == 241) t.push(r + '|' + f + '|' + v); "
+     "} "
+     "print(t.join(' ')); print(acc); ",
+     "1|P0|1 51|50|151 101.5|100|301 122.5|121|-120 151.5|P150|-149 182.5|181|undefined1 s2001|200|undefined1 2|241|NaN 2|250|NaN\n20473\n"},
+};
+
+TEST(JitFn, CallsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(CALL_CASES, true); }
+
+TEST(JitFn, CallsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(CALL_CASES); }
+
+TEST(JitFn, CallsTranslatedAfterTheirSitesFilledAgree) { tier_cases::check_translated_late(CALL_CASES, {40, 150}); }
+
 }  // namespace
