@@ -4295,6 +4295,53 @@ void gabel_planen(JitUnit& u) {
     mem::cp_free(s.schlange);
 }
 
+// Result stores the next instruction makes unneeded: it takes the register from RAX, and no path
+// from behind it reads the register before writing it. The reader is a sum, difference, shift or
+// bitwise operator of operands known small integers, which has no tag test and no slow path; one
+// that still reloads the word, or leaves for code that may read the frame, fails the translation,
+// which is then made again without the plan. A stale word is harmless to the collector, which
+// scans the frame conservatively. A loop a try handler of its body may see plans nothing.
+static void weg_planen(JitUnit& u, const CpBuf& ziele) {
+    const uint64_t n = (u.end - u.start) / 2;
+    if (u.modus != MODUS_RUMPF && !u.handler_frei) return;
+    if (u.klein_plan.len < n * KLEIN_WORTE || ziele.len < n / 32 + 1) return;
+    auto klein = [&](uint64_t i, uint32_t r) {
+        return r < 256 && ((u.klein_plan.ptr[i * KLEIN_WORTE + r / 32] >> (r % 32)) & 1u) != 0;
+    };
+    auto art = [&](uint64_t i) { return i < u.xmm_art.len ? u.xmm_art.ptr[i] : 0u; };
+    // 1 + the register whose store at index i its reader at i + 1 makes unneeded, 0 none.
+    auto kandidat = [&](uint64_t i) -> uint32_t {
+        if (i + 2 >= n || art(i) != 0 || art(i + 1) != 0 || ((ziele.ptr[(i + 1) / 32] >> ((i + 1) % 32)) & 1u) != 0)
+            return 0;
+        const uint64_t at = u.start + 2 * i;
+        const Nutzung z = nutzung(u.bc_worte[at], u.bc_worte[at + 1]);
+        if (z.alle || z.springt || !z.weiter || z.n_schreibt != 1 || z.reihe_bis > z.reihe_von) return 0;
+        const uint32_t t = z.schreibt[0];
+        if (u.traeger == t + 1) return 0;
+        const uint32_t w = u.bc_worte[at + 2], imm = u.bc_worte[at + 3], op = w & 255;
+        if (!(op == bc::OP_ADD || op == bc::OP_SUB || (op == bc::OP_BIN && imm >= 26 && imm <= 31))) return 0;
+        const uint32_t b = (w >> 16) & 255, c = w >> 24;
+        if ((b != t && c != t) || !klein(i + 1, b) || !klein(i + 1, c)) return 0;
+        return t + 1;
+    };
+    bool einer = false;
+    for (uint64_t i = 0; i < n && !einer; i++) einer = kandidat(i) != 0;
+    if (!einer) return;
+    mem::cp_reserve(u.speicher_weg, n);
+    if (u.speicher_weg.cap < n) return;
+    for (uint64_t i = 0; i < n; i++) u.speicher_weg.ptr[i] = 0;
+    u.speicher_weg.len = n;
+    Lebendsuche s{};
+    uint64_t budget = LEBEND_BUDGET_JE * n + LEBEND_BUDGET_FEST;
+    if (lebend_auf(u, s, budget))
+        for (uint64_t i = 0; i < n; i++) {
+            const uint32_t t = kandidat(i);
+            if (t != 0 && !reg_lebt(u, s, u.start + 2 * i + 4, t - 1, &budget)) u.speicher_weg.ptr[i] = t;
+        }
+    mem::cp_free(s.besucht);
+    mem::cp_free(s.schlange);
+}
+
 // ---- Small integers known at translation time
 //
 // A forward pass over the range: before each instruction, the registers that hold a small
@@ -6235,8 +6282,62 @@ void spruenge_kuerzen(JitUnit& u) {
     }
 }
 
+// The lengths of the lists that record code emitted since, other than the producer's stubs and
+// their guard fields: a result store left out must be the last thing its instruction emitted.
+uint64_t erzeuger_summe(const JitUnit& u) {
+    uint64_t n = 0;
+    for (const CpBuf* l : {&u.bc_spruenge, &u.ausgaenge, &u.status_ausgaenge, &u.kalt_liste, &u.xmm_spruenge, &u.fern,
+                           &u.wahr_rufe, &u.ruf_rufe, &u.nativ_rufe, &u.kalt_rufe, &u.name_rufe, &u.zell_rufe,
+                           &u.proto_rufe, &u.eigen_rufe, &u.proto_merk_rufe, &u.ta_rufe, &u.merk_rufe, &u.zahl_rufe,
+                           &u.verketten_rufe, &u.zeichen_rufe, &u.sonde_rufe, &u.schluessel_rufe, &u.fehlt_rufe,
+                           &u.anfuegen_rufe, &u.hk_rufe, &u.neu_rufe, &u.weiter_rufe, &u.konst_felder,
+                           &u.sprung_felder, &u.rax_felder, &u.rax_marken})
+        n += l->len;
+    return n;
+}
+// Those of every way a reader may leave its straight line for code that reads the frame: guards
+// (a stub no guard reaches is never run), cold blocks, exits, jumps and calls of shared routines.
+uint64_t leser_summe(const JitUnit& u) {
+    uint64_t n = u.wachen.len + u.stub_fix.len;
+    for (const CpBuf* l : {&u.bc_spruenge, &u.ausgaenge, &u.status_ausgaenge, &u.kalt_liste, &u.xmm_spruenge, &u.fern,
+                           &u.wahr_rufe, &u.ruf_rufe, &u.nativ_rufe, &u.kalt_rufe, &u.name_rufe, &u.zell_rufe,
+                           &u.proto_rufe, &u.eigen_rufe, &u.proto_merk_rufe, &u.ta_rufe, &u.merk_rufe, &u.zahl_rufe,
+                           &u.verketten_rufe, &u.zeichen_rufe, &u.sonde_rufe, &u.schluessel_rufe, &u.fehlt_rufe,
+                           &u.anfuegen_rufe, &u.hk_rufe, &u.neu_rufe, &u.weiter_rufe})
+        n += l->len;
+    return n;
+}
+
+// Takes back the store of register t1 - 1 from RAX that the instruction just translated emitted
+// last, when nothing recorded since depends on its bytes: its slow-path stubs come back to where
+// it ended (now the store's start), and the path ends that land there are moved with it.
+bool speicher_kuerzen(JitUnit& u, uint32_t t1) {
+    const uint64_t ende = pos(u), neu = u.speicher_anfang;
+    if (u.speicher_reg != t1 || u.speicher_ende != ende || !rax_hat(u, t1 - 1) || u.rax_fremd == ende ||
+        u.wachen.len != 0 || erzeuger_summe(u) != u.speicher_summe || u.kopf_feld != 0 || u.kette_feld != 0 ||
+        u.tafel_feld != 0 || u.lauf_feld != 0 || u.kette_fern != 0 || (u.hier_pos == ende && u.hier_n >= 8))
+        return false;
+    const uint64_t m = u.rax_marken.len;
+    if (m >= 2 && u.rax_marken.ptr[m - 2] >= neu) return false;
+    for (uint64_t f = u.speicher_fix; f + 1 < u.stub_fix.len; f += 2)
+        if (u.stub_fix.ptr[f] >= neu) return false;
+    for (uint64_t s = u.speicher_stubs; s + STUB_WORTE <= u.stubs.len; s += STUB_WORTE)
+        if (u.stubs.ptr[s + 3] != ende) return false;
+    for (uint64_t s = u.speicher_stubs; s + STUB_WORTE <= u.stubs.len; s += STUB_WORTE) u.stubs.ptr[s + 3] = uint32_t(neu);
+    u.code.b.len = neu;
+    if (u.hier_pos == ende) {
+        for (uint32_t e = 0; e < u.hier_n; e++)
+            x86::puf_setd(u.code, u.hier_felder[e], uint32_t(int64_t(neu) - int64_t(u.hier_felder[e] + 4)));
+        u.hier_pos = neu;
+    }
+    u.rax_pos = neu;
+    u.speicher_reg = 0;
+    return true;
+}
+
 uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus,
-                   uint8_t this_art) {
+                   uint8_t this_art, bool weg_erlaubt, bool* nochmal) {
+    *nochmal = false;
     tafel_holen();
     if (!jit_konfig_ok()) {
         ablehnen(GRUND_KONFIG, 0);
@@ -6372,7 +6473,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     if (mit_zielen) {
         for (uint64_t i = 0; i < n / 32 + 1; i++) mem::cp_push(ziele, 0);
         ziele_markieren(u, ziele);
+        if (weg_erlaubt) weg_planen(u, ziele);
     }
+    bool leser = false;  // the instruction reads a register whose store was left out
     bool fern_offen = false;  // a distant producer's double waits in the frame word
     Schleifen schleifen;
     schleifen.n = 0;
@@ -6571,6 +6674,14 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         } else {
             ok = befehl(u, at);
         }
+        if (leser) {
+            if (u.weg_verletzt != 0 || leser_summe(u) != u.weg_summe) {
+                u.weg_verletzt = 1;
+                ok = false;
+            }
+            u.weg_reg = 0;
+            leser = false;
+        }
         for (uint32_t j = 0; j < schleifen.n && ok; j++) {
             const Schleife& s = schleifen.s[j];
             if (s.wort_reg == 0 || s.wort_at != at) continue;
@@ -6641,7 +6752,13 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             ablehnen(GRUND_SPEICHER, 0);
             ok = false;
         }
+        if (ok && i < u.speicher_weg.len && u.speicher_weg.ptr[i] != 0 && speicher_kuerzen(u, u.speicher_weg.ptr[i])) {
+            leser = true;
+            u.weg_reg = u.speicher_weg.ptr[i];
+            u.weg_summe = leser_summe(u);
+        }
     }
+    *nochmal = u.weg_verletzt != 0;
     for (uint32_t f = 0; f < 8; f++)
         u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = u.bereich_fakt[f] = u.feld_fakt[f] =
             u.ta_fakt[f] = u.ta_wink[f] = 0;
@@ -6975,6 +7092,7 @@ void lade(JitUnit& u, uint32_t r, uint32_t bcreg) {
         }
         return;
     }
+    if (u.weg_reg == bcreg + 1) u.weg_verletzt = 1;
     x86::rm(u.code, 0x8B, W64, r, reg_mem(bcreg));
     if (r == RAX) {
         u.rax_reg = bcreg + 1;
@@ -6982,10 +7100,21 @@ void lade(JitUnit& u, uint32_t r, uint32_t bcreg) {
     }
 }
 void speichere(JitUnit& u, uint32_t bcreg, uint32_t r) {
+    const uint64_t anfang = pos(u);
     x86::rm(u.code, 0x89, W64, r, reg_mem(bcreg));
+    if (u.weg_reg == bcreg + 1) u.weg_reg = 0;  // the word is whole again
     if (r == RAX) {
         u.rax_reg = bcreg + 1;
         u.rax_pos = pos(u);
+        const uint64_t i = (u.akt - u.start) / 2;
+        if (u.akt >= u.start && i < u.speicher_weg.len && u.speicher_weg.ptr[i] == bcreg + 1) {
+            u.speicher_anfang = anfang;
+            u.speicher_ende = pos(u);
+            u.speicher_reg = bcreg + 1;
+            u.speicher_summe = erzeuger_summe(u);
+            u.speicher_stubs = u.stubs.len;
+            u.speicher_fix = u.stub_fix.len;
+        }
     }
 }
 void lade_feld(JitUnit& u, uint32_t r, uint32_t basis, int32_t disp) {
@@ -7286,7 +7415,9 @@ bool eigener_name(const bc::BcState* bcs, uint64_t position) {
 uint64_t uebersetzen(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus,
                      uint8_t this_art) {
     const uint64_t t0 = sys::now_us();
-    const uint64_t code = translate(st, bcs, start, end, konstanten, modus, this_art);
+    bool nochmal = false;
+    uint64_t code = translate(st, bcs, start, end, konstanten, modus, this_art, true, &nochmal);
+    if (code == 0 && nochmal) code = translate(st, bcs, start, end, konstanten, modus, this_art, false, &nochmal);
     g_mikros += sys::now_us() - t0;
     if (end > start) g_befehle += (end - start) / 2;
     return code;
