@@ -1061,9 +1061,9 @@ TEST(JitTiers, ResultsTakenFromRaxByTheNextInstructionAgreeAndRefuseNothing) {
 }
 
 // Results whose frame word is left unwritten because the next instruction, a sum, difference,
-// shift or bitwise operator of known small integers, takes them from RAX and nothing reads them
-// after: around them values that are read again, joins, readers that meet other values, throws
-// behind the reader, collections and generator bodies.
+// shift or bitwise operator, takes them from RAX and nothing reads them after: readers whose tag
+// tests fail (their stubs must write the word), values read again, joins, readers that meet other
+// values, throws behind the reader, collections, generator and async bodies.
 const Fall WEG_FAELLE[] = {
     {"chains of masked sums, shifts and bitwise operators",
      "var r = [], s = 0; for (var i = 0; i < 300; i++) { var j = i * 7; s = (s + (((i & 255) + (j & 255)) << 3) - ((j >> 2) & 63)) & 0xffffff;"
@@ -1074,6 +1074,10 @@ const Fall WEG_FAELLE[] = {
     {"joins at the reader and right behind it",
      "var r = [], s = 0; for (var i = 0; i < 200; i++) { var x = ((i & 1) ? (i & 3) : (i & 5)) + 1; var y = (i & 15) + 2;"
      " if (i & 2) y = y ^ 1; s = (s + x + y) & 4095; } print(s);"},
+    {"a reader's tag test that fails on a double, a string or an object hands the executor the value",
+     "function g(xs, m, k) { var r = []; for (var i = 0; i < xs.length; i++) { var v = xs[i]; r.push((v + k) & m, (v - k) >> k, (v * k) ^ i); }"
+     " return r.join(); } var xs = [], ys = []; for (var i = 0; i < 300; i++) { xs.push(i < 250 ? i : i + 0.5);"
+     " ys.push(i < 250 ? i : (i & 1 ? 's' + i : {valueOf() { return 9; }})); } print(g(xs, 7, 1).slice(-200), g(ys, 7, 1).slice(-200));"},
     {"readers whose other operand turns into a double or a string",
      "var vs = [1, 2.5, 'a', 3, -0, 1e20], r = []; for (var i = 0; i < 120; i++) { var o = vs[i % 6];"
      " var a = ((i & 7) + o); var b = ((i & 3) | 0) - o; if (i % 20 < 6) r.push(a, b); } print(r);"},
