@@ -4305,7 +4305,10 @@ void gabel_planen(JitUnit& u) {
 static void weg_planen(JitUnit& u, const CpBuf& ziele, const CpBuf& verboten) {
     const uint64_t n = (u.end - u.start) / 2;
     if (u.modus != MODUS_RUMPF && !u.handler_frei) return;
-    if (ziele.len < n / 32 + 1) return;
+    if (u.klein_plan.len < n * KLEIN_WORTE || ziele.len < n / 32 + 1) return;
+    auto klein = [&](uint64_t i, uint32_t r) {
+        return r < 256 && ((u.klein_plan.ptr[i * KLEIN_WORTE + r / 32] >> (r % 32)) & 1u) != 0;
+    };
     auto art = [&](uint64_t i) { return i < u.xmm_art.len ? u.xmm_art.ptr[i] : 0u; };
     // 1 + the register whose store at index i its reader at i + 1 makes unneeded, 0 none.
     auto kandidat = [&](uint64_t i) -> uint32_t {
@@ -4320,6 +4323,12 @@ static void weg_planen(JitUnit& u, const CpBuf& ziele, const CpBuf& verboten) {
         if (!(op == bc::OP_ADD || op == bc::OP_SUB || (op == bc::OP_BIN && imm >= 26 && imm <= 31))) return 0;
         const uint32_t b = (w >> 16) & 255, c = w >> 24;
         if ((b != t && c != t) || (i < verboten.len && verboten.ptr[i] != 0)) return 0;
+        // Those that mostly fail are left out from the start: a shift whose count is the result
+        // and an operator on a constant just loaded (RAX takes the other operand before the
+        // tests), and a sum or difference not known to be one of small integers (its double
+        // paths reload and call).
+        if (op == bc::OP_BIN && ((imm <= 28 && b != t) || (u.bc_worte[at] & 255) == bc::OP_LDK)) return 0;
+        if (op != bc::OP_BIN && (!klein(i + 1, b) || !klein(i + 1, c))) return 0;
         return t + 1;
     };
     bool einer = false;
