@@ -46,7 +46,7 @@ constexpr uint32_t FELD_TA = 4;  // typed-array bases per loop head
 constexpr uint32_t FELD_INV = 10 + 2 * FELD_TA;  // the head's tested number and small-integer registers
 constexpr uint32_t FELD_WORTE = FELD_INV + 16;
 constexpr uint32_t FELD_FEHL_MAX = 4;  // failed head tests before a loop's unit is made without
-constexpr uint32_t LISTEN_VORRAT = 41;                 // lists of a unit
+constexpr uint32_t LISTEN_VORRAT = 43;                 // lists of a unit
 constexpr uint64_t LISTE_VORRAT_MAX = uint64_t(1) << 14;  // words of a list kept for the next unit
 constexpr uint64_t BEREICH = KAPPE + (uint64_t(16) << 20);  // the cap and room for the unit that passes it
 // The data blocks the generated code reads (call-site slots, memos) come from this many bytes
@@ -544,6 +544,29 @@ struct JitUnit {
     // jump reads (only the jump's own code does, which the compare's fast path goes past), and on
     // an increment or decrement whose result register no path behind it reads.
     CpBuf gabel_tot;
+    // Per instruction: 1 where the store of its result register into the frame may be left out
+    // (weg_planen): the next instruction alone reads it, from RAX, and nothing reads it after.
+    // While that store's bytes are the last emitted, speicher_ende is their end, speicher_anfang
+    // their start, speicher_reg 1 + the register, and speicher_summe and speicher_stubs the
+    // lists' lengths then. weg_reg: 1 + the register whose frame word is stale while its reader
+    // is translated (0 none), weg_summe the lists' lengths as it began; weg_verletzt: the reader
+    // read the word, and the unit is translated again with that store kept.
+    CpBuf speicher_weg;
+    uint64_t speicher_anfang;
+    uint64_t speicher_ende;
+    uint32_t speicher_reg;
+    uint64_t speicher_summe;
+    uint64_t speicher_stubs;
+    uint64_t speicher_fix;
+    uint32_t weg_reg;
+    uint64_t weg_summe;
+    uint8_t weg_verletzt;
+    // Where that reader's code starts and the stubs and guard fields it found, and the pairs
+    // (stub index, 1 + register) of the stubs that write RAX to that register's word first.
+    uint64_t weg_start;
+    uint64_t weg_stubs0;
+    uint64_t weg_fix0;
+    CpBuf weg_stubs;
     uint32_t klein[40];
     // Registers known to hold an object reference when the instruction being translated starts
     // (a bit per register; clear outside the driver's loop): its object tests on them are left

@@ -520,7 +520,7 @@ namespace {
 
 // Every list of a unit, in the order of the state's LISTEN_VORRAT places.
 void unit_listen(JitUnit& u, CpBuf** aus) {
-    CpBuf* listen[LISTEN_VORRAT] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.kalt_liste, &u.xmm_art, &u.xmm_spruenge, &u.fern, &u.bib_neu, &u.wahr_rufe, &u.ruf_rufe, &u.nativ_rufe, &u.kalt_rufe, &u.name_rufe, &u.zell_rufe, &u.proto_rufe, &u.eigen_rufe, &u.proto_merk_rufe, &u.ta_rufe, &u.merk_rufe, &u.zahl_rufe, &u.klein_plan, &u.gabel_tot, &u.rax_felder, &u.rax_marken, &u.rax_durch, &u.verketten_rufe, &u.zeichen_rufe, &u.sonde_rufe, &u.schluessel_rufe, &u.fehlt_rufe, &u.anfuegen_rufe, &u.hk_rufe, &u.neu_rufe, &u.weiter_rufe, &u.konst_worte, &u.konst_felder, &u.sprung_felder};
+    CpBuf* listen[LISTEN_VORRAT] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.kalt_liste, &u.xmm_art, &u.xmm_spruenge, &u.fern, &u.bib_neu, &u.wahr_rufe, &u.ruf_rufe, &u.nativ_rufe, &u.kalt_rufe, &u.name_rufe, &u.zell_rufe, &u.proto_rufe, &u.eigen_rufe, &u.proto_merk_rufe, &u.ta_rufe, &u.merk_rufe, &u.zahl_rufe, &u.klein_plan, &u.gabel_tot, &u.speicher_weg, &u.weg_stubs, &u.rax_felder, &u.rax_marken, &u.rax_durch, &u.verketten_rufe, &u.zeichen_rufe, &u.sonde_rufe, &u.schluessel_rufe, &u.fehlt_rufe, &u.anfuegen_rufe, &u.hk_rufe, &u.neu_rufe, &u.weiter_rufe, &u.konst_worte, &u.konst_felder, &u.sprung_felder};
     for (uint32_t i = 0; i < LISTEN_VORRAT; i++) aus[i] = listen[i];
 }
 

@@ -4304,6 +4304,60 @@ void gabel_planen(JitUnit& u) {
     mem::cp_free(s.schlange);
 }
 
+// Result stores the next instruction makes unneeded: it takes the register from RAX, and no path
+// from behind it reads the register before writing it. The reader is a sum, difference, shift or
+// bitwise operator; its guards must leave with RAX unchanged, and their stubs write it to the
+// word before the executor reads the frame. A reader that reloads the word, leaves for code that
+// may read the frame any other way, or tests after it changed RAX fails the translation, which
+// is then made again with that store kept. A stale word is harmless to the collector, which scans
+// the frame conservatively. A loop a try handler of its body may see plans nothing.
+static void weg_planen(JitUnit& u, const CpBuf& ziele, const CpBuf& verboten) {
+    const uint64_t n = (u.end - u.start) / 2;
+    if (u.modus != MODUS_RUMPF && !u.handler_frei) return;
+    if (u.klein_plan.len < n * KLEIN_WORTE || ziele.len < n / 32 + 1) return;
+    auto klein = [&](uint64_t i, uint32_t r) {
+        return r < 256 && ((u.klein_plan.ptr[i * KLEIN_WORTE + r / 32] >> (r % 32)) & 1u) != 0;
+    };
+    auto art = [&](uint64_t i) { return i < u.xmm_art.len ? u.xmm_art.ptr[i] : 0u; };
+    // 1 + the register whose store at index i its reader at i + 1 makes unneeded, 0 none.
+    auto kandidat = [&](uint64_t i) -> uint32_t {
+        if (i + 2 >= n || art(i) != 0 || art(i + 1) != 0 || ((ziele.ptr[(i + 1) / 32] >> ((i + 1) % 32)) & 1u) != 0)
+            return 0;
+        const uint64_t at = u.start + 2 * i;
+        const Nutzung z = nutzung(u.bc_worte[at], u.bc_worte[at + 1]);
+        if (z.alle || z.springt || !z.weiter || z.n_schreibt != 1 || z.reihe_bis > z.reihe_von) return 0;
+        const uint32_t t = z.schreibt[0];
+        if (u.traeger == t + 1) return 0;
+        const uint32_t w = u.bc_worte[at + 2], imm = u.bc_worte[at + 3], op = w & 255;
+        if (!(op == bc::OP_ADD || op == bc::OP_SUB || (op == bc::OP_BIN && imm >= 26 && imm <= 31))) return 0;
+        const uint32_t b = (w >> 16) & 255, c = w >> 24;
+        if ((b != t && c != t) || (i < verboten.len && verboten.ptr[i] != 0)) return 0;
+        // Those that mostly fail are left out from the start: a shift whose count is the result
+        // and an operator on a constant just loaded (RAX takes the other operand before the
+        // tests), and a sum or difference not known to be one of small integers (its double
+        // paths reload and call).
+        if (op == bc::OP_BIN && ((imm <= 28 && b != t) || (u.bc_worte[at] & 255) == bc::OP_LDK)) return 0;
+        if (op != bc::OP_BIN && (!klein(i + 1, b) || !klein(i + 1, c))) return 0;
+        return t + 1;
+    };
+    bool einer = false;
+    for (uint64_t i = 0; i < n && !einer; i++) einer = kandidat(i) != 0;
+    if (!einer) return;
+    mem::cp_reserve(u.speicher_weg, n);
+    if (u.speicher_weg.cap < n) return;
+    for (uint64_t i = 0; i < n; i++) u.speicher_weg.ptr[i] = 0;
+    u.speicher_weg.len = n;
+    Lebendsuche s{};
+    uint64_t budget = LEBEND_BUDGET_JE * n + LEBEND_BUDGET_FEST;
+    if (lebend_auf(u, s, budget))
+        for (uint64_t i = 0; i < n; i++) {
+            const uint32_t t = kandidat(i);
+            if (t != 0 && !reg_lebt(u, s, u.start + 2 * i + 4, t - 1, &budget)) u.speicher_weg.ptr[i] = t;
+        }
+    mem::cp_free(s.besucht);
+    mem::cp_free(s.schlange);
+}
+
 // ---- Small integers known at translation time
 //
 // A forward pass over the range: before each instruction, the registers that hold a small
@@ -6244,8 +6298,99 @@ void spruenge_kuerzen(JitUnit& u) {
     }
 }
 
+// The lengths of the lists that record code emitted since, other than the producer's stubs and
+// their guard fields: a result store left out must be the last thing its instruction emitted.
+uint64_t erzeuger_summe(const JitUnit& u) {
+    uint64_t n = 0;
+    for (const CpBuf* l : {&u.bc_spruenge, &u.ausgaenge, &u.status_ausgaenge, &u.kalt_liste, &u.xmm_spruenge, &u.fern,
+                           &u.wahr_rufe, &u.ruf_rufe, &u.nativ_rufe, &u.kalt_rufe, &u.name_rufe, &u.zell_rufe,
+                           &u.proto_rufe, &u.eigen_rufe, &u.proto_merk_rufe, &u.ta_rufe, &u.merk_rufe, &u.zahl_rufe,
+                           &u.verketten_rufe, &u.zeichen_rufe, &u.sonde_rufe, &u.schluessel_rufe, &u.fehlt_rufe,
+                           &u.anfuegen_rufe, &u.hk_rufe, &u.neu_rufe, &u.weiter_rufe, &u.konst_felder,
+                           &u.sprung_felder, &u.rax_felder, &u.rax_marken})
+        n += l->len;
+    return n;
+}
+// Those of every way a reader may leave its straight line for code that reads the frame: guards
+// (a stub no guard reaches is never run), cold blocks, exits, jumps and calls of shared routines.
+uint64_t leser_summe(const JitUnit& u) {
+    uint64_t n = 0;
+    for (const CpBuf* l : {&u.bc_spruenge, &u.ausgaenge, &u.status_ausgaenge, &u.kalt_liste, &u.xmm_spruenge, &u.fern,
+                           &u.wahr_rufe, &u.ruf_rufe, &u.nativ_rufe, &u.kalt_rufe, &u.name_rufe, &u.zell_rufe,
+                           &u.proto_rufe, &u.eigen_rufe, &u.proto_merk_rufe, &u.ta_rufe, &u.merk_rufe, &u.zahl_rufe,
+                           &u.verketten_rufe, &u.zeichen_rufe, &u.sonde_rufe, &u.schluessel_rufe, &u.fehlt_rufe,
+                           &u.anfuegen_rufe, &u.hk_rufe, &u.neu_rufe, &u.weiter_rufe})
+        n += l->len;
+    return n;
+}
+
+// Whether the code from von to the guard whose jump field is at feld leaves RAX as it was: every
+// instruction on the way one of the few a reader emits before its tests that writes no RAX.
+bool rax_bleibt(const JitUnit& u, uint64_t von, uint64_t feld) {
+    const uint8_t* c = x86::puf_okt(u.code);
+    uint64_t q = von;
+    while (q < feld) {
+        if (feld + 4 > pos(u)) return false;
+        // The guard itself: jcc rel32 or jmp rel32.
+        if (c[q] == 0x0F && (c[q + 1] & 0xF0) == 0x80) {
+            if (q + 2 == feld) return true;
+            q += 6;
+            continue;
+        }
+        if (c[q] == 0xE9) {
+            if (q + 1 == feld) return true;
+            q += 5;
+            continue;
+        }
+        if (c[q] == 0xA8) { q += 2; continue; }  // test al, imm8
+        if (c[q] == 0xF6 && (c[q + 1] == 0xC1 || c[q + 1] == 0xC2)) { q += 3; continue; }  // test cl/dl, imm8
+        if (c[q] == 0x84 && c[q + 1] == 0xC0) { q += 2; continue; }  // test al, al
+        if (c[q] != 0x48) return false;
+        const uint8_t o = c[q + 1], mrm = c[q + 2];
+        // mov rcx/rdx, rax; and/or/xor rdx, rcx or rax; test rax, rax
+        if ((o == 0x89 && (mrm == 0xC1 || mrm == 0xC2)) || ((o == 0x21 || o == 0x09 || o == 0x31) && (mrm == 0xCA || mrm == 0xC2)) ||
+            (o == 0x85 && mrm == 0xC0)) {
+            q += 3;
+            continue;
+        }
+        // mov rcx/rdx, [rbx + disp8 / disp32]
+        if (o == 0x8B && (mrm == 0x4B || mrm == 0x53)) { q += 4; continue; }
+        if (o == 0x8B && (mrm == 0x8B || mrm == 0x93)) { q += 7; continue; }
+        return false;
+    }
+    return false;
+}
+
+// Takes back the store of register t1 - 1 from RAX that the instruction just translated emitted
+// last, when nothing recorded since depends on its bytes: its slow-path stubs come back to where
+// it ended (now the store's start), and the path ends that land there are moved with it.
+bool speicher_kuerzen(JitUnit& u, uint32_t t1) {
+    const uint64_t ende = pos(u), neu = u.speicher_anfang;
+    if (u.speicher_reg != t1 || u.speicher_ende != ende || !rax_hat(u, t1 - 1) || u.rax_fremd == ende ||
+        u.wachen.len != 0 || erzeuger_summe(u) != u.speicher_summe || u.kopf_feld != 0 || u.kette_feld != 0 ||
+        u.tafel_feld != 0 || u.lauf_feld != 0 || u.kette_fern != 0 || (u.hier_pos == ende && u.hier_n >= 8))
+        return false;
+    const uint64_t m = u.rax_marken.len;
+    if (m >= 2 && u.rax_marken.ptr[m - 2] >= neu) return false;
+    for (uint64_t f = u.speicher_fix; f + 1 < u.stub_fix.len; f += 2)
+        if (u.stub_fix.ptr[f] >= neu) return false;
+    for (uint64_t s = u.speicher_stubs; s + STUB_WORTE <= u.stubs.len; s += STUB_WORTE)
+        if (u.stubs.ptr[s + 3] != ende) return false;
+    for (uint64_t s = u.speicher_stubs; s + STUB_WORTE <= u.stubs.len; s += STUB_WORTE) u.stubs.ptr[s + 3] = uint32_t(neu);
+    u.code.b.len = neu;
+    if (u.hier_pos == ende) {
+        for (uint32_t e = 0; e < u.hier_n; e++)
+            x86::puf_setd(u.code, u.hier_felder[e], uint32_t(int64_t(neu) - int64_t(u.hier_felder[e] + 4)));
+        u.hier_pos = neu;
+    }
+    u.rax_pos = neu;
+    u.speicher_reg = 0;
+    return true;
+}
+
 uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus,
-                   uint8_t this_art) {
+                   uint8_t this_art, bool weg_erlaubt, CpBuf* verboten, bool* nochmal) {
+    *nochmal = false;
     tafel_holen();
     if (!jit_konfig_ok()) {
         ablehnen(GRUND_KONFIG, 0);
@@ -6381,7 +6526,10 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     if (mit_zielen) {
         for (uint64_t i = 0; i < n / 32 + 1; i++) mem::cp_push(ziele, 0);
         ziele_markieren(u, ziele);
+        if (weg_erlaubt) weg_planen(u, ziele, *verboten);
     }
+    bool leser = false;  // the instruction reads a register whose store was left out
+    bool weg_fehl = false;  // some reader failed: the unit is translated again without its plan
     bool fern_offen = false;  // a distant producer's double waits in the frame word
     Schleifen schleifen;
     schleifen.n = 0;
@@ -6580,6 +6728,29 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         } else {
             ok = befehl(u, at);
         }
+        if (leser) {
+            // Its guards leave with RAX still the register: their stubs write it first.
+            bool wachen_ok = u.wachen.len == 0;
+            for (uint64_t f = u.weg_fix0; f + 1 < u.stub_fix.len && wachen_ok; f += 2)
+                wachen_ok = rax_bleibt(u, u.weg_start, u.stub_fix.ptr[f]);
+            if (u.weg_verletzt != 0 || leser_summe(u) != u.weg_summe || !wachen_ok) {
+                weg_fehl = true;
+                u.weg_verletzt = 0;
+                if (verboten->len < n) {
+                    mem::cp_reserve(*verboten, n);
+                    if (verboten->cap < n) ok = false;
+                    else while (verboten->len < n) mem::cp_push(*verboten, 0);
+                }
+                if (ok) verboten->ptr[i - 1] = 1;
+            } else {
+                for (uint64_t s = u.weg_stubs0; s + STUB_WORTE <= u.stubs.len; s += STUB_WORTE) {
+                    liste_an(u, u.weg_stubs, uint32_t(s / STUB_WORTE));
+                    liste_an(u, u.weg_stubs, u.speicher_weg.ptr[i - 1]);
+                }
+            }
+            u.weg_reg = 0;
+            leser = false;
+        }
         for (uint32_t j = 0; j < schleifen.n && ok; j++) {
             const Schleife& s = schleifen.s[j];
             if (s.wort_reg == 0 || s.wort_at != at) continue;
@@ -6650,7 +6821,17 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             ablehnen(GRUND_SPEICHER, 0);
             ok = false;
         }
+        if (ok && i < u.speicher_weg.len && u.speicher_weg.ptr[i] != 0 && speicher_kuerzen(u, u.speicher_weg.ptr[i])) {
+            leser = true;
+            u.weg_reg = u.speicher_weg.ptr[i];
+            u.weg_summe = leser_summe(u);
+            u.weg_start = pos(u);
+            u.weg_stubs0 = u.stubs.len;
+            u.weg_fix0 = u.stub_fix.len;
+        }
     }
+    *nochmal = weg_fehl;
+    if (weg_fehl) ok = false;
     for (uint32_t f = 0; f < 8; f++)
         u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = u.bereich_fakt[f] = u.feld_fakt[f] =
             u.ta_fakt[f] = u.ta_wink[f] = 0;
@@ -6705,6 +6886,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         for (uint64_t i = 0; i + STUB_WORTE <= u.stubs.len; i += STUB_WORTE) {
             const uint32_t* s = u.stubs.ptr + i;
             liste_an(u, anfang, uint32_t(pos(u)));
+            for (uint64_t e = 0; e + 1 < u.weg_stubs.len; e += 2)
+                if (u.weg_stubs.ptr[e] == i / STUB_WORTE) x86::rm(p, 0x89, W64, RAX, reg_mem(u.weg_stubs.ptr[e + 1] - 1));
             uint64_t slot = uint64_t(s[4]) | uint64_t(s[5]) << 32;
             // A read that proves its table for later accesses answers in the cold
             // instruction alone, then proves the table again, or leaves the generated code.
@@ -6984,6 +7167,7 @@ void lade(JitUnit& u, uint32_t r, uint32_t bcreg) {
         }
         return;
     }
+    if (u.weg_reg == bcreg + 1) u.weg_verletzt = 1;
     x86::rm(u.code, 0x8B, W64, r, reg_mem(bcreg));
     if (r == RAX) {
         u.rax_reg = bcreg + 1;
@@ -6991,10 +7175,21 @@ void lade(JitUnit& u, uint32_t r, uint32_t bcreg) {
     }
 }
 void speichere(JitUnit& u, uint32_t bcreg, uint32_t r) {
+    const uint64_t anfang = pos(u);
     x86::rm(u.code, 0x89, W64, r, reg_mem(bcreg));
+    if (u.weg_reg == bcreg + 1) u.weg_reg = 0;  // the word is whole again
     if (r == RAX) {
         u.rax_reg = bcreg + 1;
         u.rax_pos = pos(u);
+        const uint64_t i = (u.akt - u.start) / 2;
+        if (u.akt >= u.start && i < u.speicher_weg.len && u.speicher_weg.ptr[i] == bcreg + 1) {
+            u.speicher_anfang = anfang;
+            u.speicher_ende = pos(u);
+            u.speicher_reg = bcreg + 1;
+            u.speicher_summe = erzeuger_summe(u);
+            u.speicher_stubs = u.stubs.len;
+            u.speicher_fix = u.stub_fix.len;
+        }
     }
 }
 void lade_feld(JitUnit& u, uint32_t r, uint32_t basis, int32_t disp) {
@@ -7295,7 +7490,14 @@ bool eigener_name(const bc::BcState* bcs, uint64_t position) {
 uint64_t uebersetzen(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus,
                      uint8_t this_art) {
     const uint64_t t0 = sys::now_us();
-    const uint64_t code = translate(st, bcs, start, end, konstanten, modus, this_art);
+    // Readers that failed leave their stores in the next try; a second failure leaves them all.
+    bool nochmal = false;
+    CpBuf verboten;
+    mem::cp_init(verboten);
+    uint64_t code = translate(st, bcs, start, end, konstanten, modus, this_art, true, &verboten, &nochmal);
+    if (code == 0 && nochmal) code = translate(st, bcs, start, end, konstanten, modus, this_art, true, &verboten, &nochmal);
+    if (code == 0 && nochmal) code = translate(st, bcs, start, end, konstanten, modus, this_art, false, &verboten, &nochmal);
+    mem::cp_free(verboten);
     g_mikros += sys::now_us() - t0;
     if (end > start) g_befehle += (end - start) / 2;
     return code;

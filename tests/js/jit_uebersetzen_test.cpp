@@ -1060,6 +1060,59 @@ TEST(JitTiers, ResultsTakenFromRaxByTheNextInstructionAgreeAndRefuseNothing) {
     gc::set_stress(0);
 }
 
+// Results whose frame word is left unwritten because the next instruction, a sum, difference,
+// shift or bitwise operator, takes them from RAX and nothing reads them after: readers whose tag
+// tests fail (their stubs must write the word), values read again, joins, readers that meet other
+// values, throws behind the reader, collections, generator and async bodies.
+const Fall WEG_FAELLE[] = {
+    {"chains of masked sums, shifts and bitwise operators",
+     "var r = [], s = 0; for (var i = 0; i < 300; i++) { var j = i * 7; s = (s + (((i & 255) + (j & 255)) << 3) - ((j >> 2) & 63)) & 0xffffff;"
+     " s = s ^ (((i | 5) & 1023) + ((j ^ i) & 511)); if (i % 50 == 0) r.push(s); } print(r, s);"},
+    {"a value the reader takes and a later instruction reads again",
+     "var r = []; for (var i = 0; i < 200; i++) { var t = i & 7; var u = t + 1; var v = (i >> 1) & 3; var w = (v << 2) - v;"
+     " if (i % 40 == 0) r.push(t, u, v, w, t + u); } print(r);"},
+    {"joins at the reader and right behind it",
+     "var r = [], s = 0; for (var i = 0; i < 200; i++) { var x = ((i & 1) ? (i & 3) : (i & 5)) + 1; var y = (i & 15) + 2;"
+     " if (i & 2) y = y ^ 1; s = (s + x + y) & 4095; } print(s);"},
+    {"a reader's tag test that fails on a double, a string or an object hands the executor the value",
+     "function g(xs, m, k) { var r = []; for (var i = 0; i < xs.length; i++) { var v = xs[i]; r.push((v + k) & m, (v - k) >> k, (v * k) ^ i); }"
+     " return r.join(); } var xs = [], ys = []; for (var i = 0; i < 300; i++) { xs.push(i < 250 ? i : i + 0.5);"
+     " ys.push(i < 250 ? i : (i & 1 ? 's' + i : {valueOf() { return 9; }})); } print(g(xs, 7, 1).slice(-200), g(ys, 7, 1).slice(-200));"},
+    {"readers whose other operand turns into a double or a string",
+     "var vs = [1, 2.5, 'a', 3, -0, 1e20], r = []; for (var i = 0; i < 120; i++) { var o = vs[i % 6];"
+     " var a = ((i & 7) + o); var b = ((i & 3) | 0) - o; if (i % 20 < 6) r.push(a, b); } print(r);"},
+    {"a throw behind the reader leaves the function",
+     "function f(n) { var s = 0; for (var i = 0; i < n; i++) { s = (s + ((i & 63) << 2)) & 65535; if (i == 150) throw new Error('at ' + s); } return s; }"
+     " var r = []; for (var k = 0; k < 3; k++) { try { r.push(f(100 + 40 * k)); } catch (e) { r.push(e.message); } } print(r);"},
+    {"collections between the reader and the next use of its result",
+     "var r = []; for (var i = 0; i < 300; i++) { var a = {v: (i & 31) + 3}; var b = [((i >> 2) & 15) - 1, 'x' + (i & 7)];"
+     " if (i % 60 == 0) r.push(a.v, b[0], b[1]); } print(JSON.stringify(r));"},
+    {"a generator body's loops",
+     "function* g(n) { var s = 0; for (var i = 0; i < n; i++) s = (s + ((i & 127) ^ 5) + 1) & 8191; yield s;"
+     " for (var i = 0; i < n; i++) s = (s - ((i >> 1) & 31)) | 0; yield s; }"
+     " var r = []; for (var k = 0; k < 3; k++) for (var v of g(200 + k)) r.push(v); print(r);"},
+    {"an async function's loop",
+     "async function f(n) { var s = 0; for (var i = 0; i < n; i++) s = (s + ((i & 63) << 1)) & 4095; await null;"
+     " for (var i = 0; i < n; i++) s = (s ^ ((i & 15) + 7)) & 4095; return s; }"
+     " var r = []; f(300).then(function (v) { r.push(v); print(r); });"},
+};
+
+TEST(JitTiers, ResultsWhoseStoreTheNextInstructionMakesUnneededAgree) {
+    for (uint32_t stress : {0u, 1u}) {
+        gc::set_stress(stress);
+        for (const Fall& f : WEG_FAELLE) {
+            for (const std::string& src : {std::string(f.src), std::string("(function () { ") + f.src + " })();"}) {
+                gleich(f.name, src);
+                // Bodies holding try, yield or await are refused for those alone.
+                bool ohne = true;
+                for (const char* wort : {"try", "yield", "await"}) ohne = ohne && src.find(wort) == std::string::npos;
+                if (ohne) EXPECT_EQ(laufen(src, true).abgelehnt, 0u) << f.name;
+            }
+        }
+    }
+    gc::set_stress(0);
+}
+
 TEST(JitEmit, ALoadOfRaxHoldingTheRegisterIsLeftOutAndOnlyJumpsBringingItMayLandThere) {
     jit::JitUnit u;
     jit::unit_neu(u);
