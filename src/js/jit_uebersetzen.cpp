@@ -4261,6 +4261,15 @@ static bool ruf_ergebnis(uint32_t w) {
     return op == bc::OP_CALL || op == bc::OP_CALLT;
 }
 
+// A plan's list of n cleared words; false when there is no memory for it.
+static bool plan_leer(CpBuf& l, uint64_t n) {
+    mem::cp_reserve(l, n);
+    if (l.cap < n) return false;
+    for (uint64_t i = 0; i < n; i++) l.ptr[i] = 0;
+    l.len = n;
+    return true;
+}
+
 // Compares whose boolean only the jump behind them reads, increments and decrements whose
 // result no one reads, and calls whose result no one reads (a statement's call: the register
 // would keep what it answered, often a record the caller has just dropped, through the
@@ -4280,10 +4289,7 @@ void gabel_planen(JitUnit& u) {
                zaehler_ergebnis(u.bc_worte[at]) || ruf_ergebnis(u.bc_worte[at]);
     }
     if (!paar) return;
-    mem::cp_reserve(u.gabel_tot, n);
-    if (u.gabel_tot.cap < n) return;
-    for (uint64_t i = 0; i < n; i++) u.gabel_tot.ptr[i] = 0;
-    u.gabel_tot.len = n;
+    if (!plan_leer(u.gabel_tot, n)) return;
     Lebendsuche s{};
     uint64_t budget = LEBEND_BUDGET_JE * n + LEBEND_BUDGET_FEST;
     if (lebend_auf(u, s, budget)) {
@@ -4343,10 +4349,7 @@ static void weg_planen(JitUnit& u, const CpBuf& ziele, const CpBuf& verboten) {
     bool einer = false;
     for (uint64_t i = 0; i < n && !einer; i++) einer = kandidat(i) != 0;
     if (!einer) return;
-    mem::cp_reserve(u.speicher_weg, n);
-    if (u.speicher_weg.cap < n) return;
-    for (uint64_t i = 0; i < n; i++) u.speicher_weg.ptr[i] = 0;
-    u.speicher_weg.len = n;
+    if (!plan_leer(u.speicher_weg, n)) return;
     Lebendsuche s{};
     uint64_t budget = LEBEND_BUDGET_JE * n + LEBEND_BUDGET_FEST;
     if (lebend_auf(u, s, budget))
