@@ -23,15 +23,19 @@ inline void stack_room() {
     }
 }
 
-// *ok is false when no realm could be made (out of memory is no fault of the input).
+// *ok is false when the run tells nothing of the input to compare: no realm could be made (out of
+// memory is no fault of the input), or the run met the depth or native-stack bound, which each
+// tier reaches at its own depth.
 inline js_host::Outcome run_fresh(js_host::Host& h, const std::string& text, bool* ok) {
     *ok = js_host::host_new_realm(h);
     js_host::Outcome o;
     if (!*ok) return o;
     h.steps = STEPS;
     h.ms = DEADLINE_MS;
+    const uint32_t trips = h.ctx.stack_trips;
     o = js_host::host_run_script(h, text);
     if (h.ctx.state != 0 || h.ctx.depth != 0 || h.ctx.armed) abort();
+    *ok = h.ctx.stack_trips == trips;
     return o;
 }
 

@@ -1,8 +1,9 @@
 // Runs arbitrary bytes as a script twice, in fresh realms of the bytecode tier: once with the JIT
 // never reaching a threshold and once with it translating every loop and body at its first
 // question. Both runs must end alike (normally, or with a thrown error of the same type) and
-// print the same. Runs that hit the step budget or the deadline are not compared: the deadline
-// is wall-clock time, which machine code spends differently.
+// print the same. Runs that hit the step budget, the deadline or the stack bound are not compared:
+// the deadline is wall-clock time, which machine code spends differently, and machine code's
+// frames are smaller, so it recurses deeper before the native stack runs out.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string p_bc, p_jit;
     js_host::Outcome bc = run(*h, false, text, &ok_bc, &p_bc);
     js_host::Outcome jt = run(*h, true, text, &ok_jit, &p_jit);
-    if (!ok_bc || !ok_jit || !js_bed::comparable(bc) || !js_bed::comparable(jt)) return 0;  // memory or budget
+    if (!ok_bc || !ok_jit || !js_bed::comparable(bc) || !js_bed::comparable(jt)) return 0;  // memory, budget or stack bound
     if (bc.end != jt.end) abort();
     if (bc.end == js_host::End::THREW && bc.name != jt.name) abort();
     if (p_bc != p_jit) abort();

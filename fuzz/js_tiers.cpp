@@ -1,7 +1,7 @@
 // Runs arbitrary bytes as a script twice, in fresh realms: once in the tree evaluator and once
 // with the bytecode tier attached. Both runs must end alike: normally in both, or with a thrown
-// error of the same type. Runs that hit the step budget or the deadline are not compared, as
-// the two tiers count their steps in different places.
+// error of the same type. Runs that hit the step budget, the deadline or the stack bound are not
+// compared, as the two tiers count their steps in different places and differ in frame size.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool ok_tree = false, ok_bc = false;
     js_host::Outcome tree = run(*h, 0, text, &ok_tree);
     js_host::Outcome bc = run(*h, 1, text, &ok_bc);
-    if (!ok_tree || !ok_bc || !js_bed::comparable(tree) || !js_bed::comparable(bc)) return 0;  // memory or budget
+    if (!ok_tree || !ok_bc || !js_bed::comparable(tree) || !js_bed::comparable(bc)) return 0;  // memory, budget or stack bound
     if (tree.end != bc.end) abort();
     if (tree.end == js_host::End::THREW && tree.name != bc.name) abort();
     return 0;

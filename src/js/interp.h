@@ -308,6 +308,9 @@ struct InterpCtx {
     uint64_t instance_stamp;
     const Prop* instance_prop;
     uint32_t instance_ver;
+    // RangeErrors made at the depth or native-stack bound since the context was made. Each tier
+    // reaches that bound at its own depth, so a run that made one is not comparable between tiers.
+    uint32_t stack_trips;
 };
 
 // The context lives outside the collected heap (in its script machine's record), so ctx_new

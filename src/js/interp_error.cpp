@@ -87,6 +87,8 @@ uint64_t throw_value(Realm* realm, uint64_t value) {
 }
 
 Result<uint64_t> make_error(Realm* realm, uint32_t kind, const char* msg, uint64_t count) {
+    if (kind == ERR_RANGE && count >= 18 && realm->ctx && mem::mem_eq(msg, "Maximum call stack", 18))
+        realm->ctx->stack_trips++;
     if (count == 0) return error_with(realm, kind, nullptr);
     Result<JsStr*> s = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(msg), count);
     if (!s.ok()) return {s.status, 0};
