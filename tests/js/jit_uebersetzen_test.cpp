@@ -1099,8 +1099,10 @@ const Fall WEG_FAELLE[] = {
      " r.push(am(x, v).join()); } print(r.slice(0, 10), r.slice(-60));"},
     {"moves and returns of a result just made, from bodies called in loops",
      "function f(x) { return (x & 255) + 1; } function g(o) { var t = o.p | 0; return t; } function h(v, i) { var a = v; var b = a; return b; }"
+     " function j(a, b) { if (a & 1) return a & 3; var t = a & 12; if (a & 2) t = (b | 0) + 1; return t; } function q(o) { return o.p; }"
      " var r = [], s = 0; for (var i = 0; i < 300; i++) { var o = i % 40 == 3 ? {p: {valueOf() { return i; }}} : {p: i}; s = (s + f(i) + g(o)) & 65535;"
-     " var x = i * 3; var y = x; var z = y; if (i % 30 == 0) r.push(s, z, h(i % 7 ? i : 'v' + i), h({k: i}).k); } print(r, s);"},
+     " var x = i * 3; var y = x; var z = y; var jj = j(i, o.p), qq = q(i % 9 ? o : {get p() { return 'g' + i; }}), hh = h(i % 7 ? i : 'v' + i);"
+     " if (i % 30 == 0 || i % 9 == 0) r.push(s, z, hh, h({k: i}).k, jj, qq); } print(r, s);"},
     {"an async function's loop",
      "async function f(n) { var s = 0; for (var i = 0; i < n; i++) s = (s + ((i & 63) << 1)) & 4095; await null;"
      " for (var i = 0; i < n; i++) s = (s ^ ((i & 15) + 7)) & 4095; return s; }"
