@@ -547,10 +547,11 @@ struct JitUnit {
     // Per instruction: 1 where the store of its result register into the frame may be left out
     // (weg_planen): the next instruction alone reads it, from RAX, and nothing reads it after.
     // While that store's bytes are the last emitted, speicher_ende is their end, speicher_anfang
-    // their start, speicher_reg 1 + the register, and speicher_summe and speicher_stubs the
-    // lists' lengths then. weg_reg: 1 + the register whose frame word is stale while its reader
-    // is translated (0 none), weg_summe the lists' lengths as it began; weg_verletzt: the reader
-    // read the word, and the unit is translated again with that store kept.
+    // their start, speicher_reg 1 + the register, and speicher_summe, speicher_stubs and
+    // speicher_kalt the lists' lengths then. weg_reg: 1 + the register whose frame word is stale
+    // while its reader is translated (0 none), weg_summe the lists' lengths as it began;
+    // weg_verletzt: the reader read the word, and the unit is translated again with that store
+    // kept.
     CpBuf speicher_weg;
     uint64_t speicher_anfang;
     uint64_t speicher_ende;
@@ -558,14 +559,18 @@ struct JitUnit {
     uint64_t speicher_summe;
     uint64_t speicher_stubs;
     uint64_t speicher_fix;
+    uint64_t speicher_kalt;
     uint32_t weg_reg;
     uint64_t weg_summe;
     uint8_t weg_verletzt;
-    // Where that reader's code starts and the stubs and guard fields it found, and the pairs
-    // (stub index, 1 + register) of the stubs that write RAX to that register's word first.
+    // Where that reader's code starts and the stubs, guard fields and cold blocks it found, and
+    // the pairs (stub index, 1 + register) of the stubs that write RAX to that register's word
+    // first; a pair whose first word has WEG_KALT set names the offset of a cold block's record
+    // in kalt_liste instead, every entry of which writes it first.
     uint64_t weg_start;
     uint64_t weg_stubs0;
     uint64_t weg_fix0;
+    uint64_t weg_kalt0;
     CpBuf weg_stubs;
     uint32_t klein[40];
     // Registers known to hold an object reference when the instruction being translated starts

@@ -3232,6 +3232,32 @@ static void zahl_kalt(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t
     kalt_merken(u, KALT_ZAHL, felder, n, werte);
 }
 
+bool kalt_zahl_zurueck(JitUnit& u, uint64_t von, uint64_t zurueck, uint64_t neu) {
+    for (uint64_t i = von; i < u.kalt_liste.len;) {
+        uint32_t* r = u.kalt_liste.ptr + i;
+        if (i + 2 > u.kalt_liste.len || i + 5 + r[1] + KALT_WERTE > u.kalt_liste.len) return false;
+        if (r[0] != KALT_ZAHL || r[2 + r[1]] != zurueck) return false;
+        if (neu != 0) r[2 + r[1]] = uint32_t(neu);
+        i += 5 + r[1] + KALT_WERTE;
+    }
+    return true;
+}
+
+bool kalt_zahl_leser(JitUnit& u, uint64_t von, uint64_t code, uint32_t t1) {
+    for (uint64_t i = von; i < u.kalt_liste.len;) {
+        const uint32_t* r = u.kalt_liste.ptr + i;
+        if (i + 2 > u.kalt_liste.len || i + 5 + r[1] + KALT_WERTE > u.kalt_liste.len || r[0] != KALT_ZAHL) return false;
+        for (uint32_t f = 0; f < r[1]; f++)
+            if (r[2 + f] != 0 && (r[2 + f] == KALT_MARKE || !rax_bleibt(u, code, r[2 + f]))) return false;
+        i += 5 + r[1] + KALT_WERTE;
+    }
+    for (uint64_t i = von; i < u.kalt_liste.len; i += 5 + u.kalt_liste.ptr[i + 1] + KALT_WERTE) {
+        liste_an(u, u.weg_stubs, WEG_KALT | uint32_t(i));
+        liste_an(u, u.weg_stubs, t1);
+    }
+    return true;
+}
+
 void zellen_kalt(JitUnit& u, uint64_t wachen_vor, uint64_t anfang, uint64_t a, uint64_t b) {
     if (a == 0 || k(K_ZELLEN) == 0 || u.wachen.len <= wachen_vor) return;
     const uint32_t werte[KALT_WERTE] = {uint32_t(a), uint32_t(a >> 32), uint32_t(b), uint32_t(b >> 32)};
@@ -8300,6 +8326,18 @@ void kalt_bloecke(JitUnit& u) {
         const uint32_t* r = u.kalt_liste.ptr + i;
         const uint32_t art = r[0], n = r[1];
         if (i + 5 + n + KALT_WERTE > u.kalt_liste.len) break;
+        // A block entered with RAX a register whose store was left out: every entry writes it
+        // to the register's word first, then goes on to where it landed.
+        for (uint64_t e = 0; e + 1 < u.weg_stubs.len; e += 2) {
+            if (u.weg_stubs.ptr[e] != (WEG_KALT | uint32_t(i))) continue;
+            for (uint32_t f = 0; f < n; f++) {
+                if (r[2 + f] == 0) continue;
+                rax_vergessen(u);
+                flicken_hier(u, r[2 + f]);
+                x86::rm(u.code, 0x89, W64, RAX, reg_mem(u.weg_stubs.ptr[e + 1] - 1));
+                u.kalt_liste.ptr[i + 2 + f] = uint32_t(jmp_feld(u));
+            }
+        }
         i += 5 + n + KALT_WERTE;
         if (n == 0) continue;
         const uint32_t* w = r + 5 + n;

@@ -377,6 +377,19 @@ void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key);
 // The cold blocks the generators left (u.kalt_liste), after the body; their guards go to the
 // slow-path stubs of their instructions.
 void kalt_bloecke(JitUnit& u);
+// In u.weg_stubs: the mark of a cold block's record offset.
+constexpr uint32_t WEG_KALT = 0x80000000u;
+// Whether the records in kalt_liste from offset von on are all double paths of sums,
+// differences or products (which store their result themselves) that go back to zurueck, and
+// with `neu` other than 0 they then go back to neu instead.
+bool kalt_zahl_zurueck(JitUnit& u, uint64_t von, uint64_t zurueck, uint64_t neu);
+// Whether the code from `von` to the guard whose jump field is at feld leaves RAX as it was.
+bool rax_bleibt(const JitUnit& u, uint64_t von, uint64_t feld);
+// Whether the records from offset von on are all double paths of sums, differences or products
+// each entry of which leaves the code from `code` on with RAX as it was (rax_bleibt); then the
+// pairs (WEG_KALT | offset, t1) of those records go to u.weg_stubs: their entries write RAX to
+// register t1 - 1 first.
+bool kalt_zahl_leser(JitUnit& u, uint64_t von, uint64_t code, uint32_t t1);
 // The unit's shared name-read routine that g_ldname's sites call (emitted once, after the stubs).
 void name_routine(JitUnit& u);
 // The unit's shared cell refill of global reads (their cold blocks call it), emitted once.

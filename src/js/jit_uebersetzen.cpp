@@ -4311,9 +4311,10 @@ void gabel_planen(JitUnit& u) {
 }
 
 // Result stores the next instruction makes unneeded: it takes the register from RAX, and no path
-// from behind it reads the register before writing it. The reader is a sum, difference, shift or
-// bitwise operator; its guards must leave with RAX unchanged, and their stubs write it to the
-// word before the executor reads the frame. A reader that reloads the word, leaves for code that
+// from behind it reads the register before writing it. The reader is a move, a body's return, or
+// a sum, difference, shift or bitwise operator; its guards must leave with RAX unchanged, and
+// their stubs and cold blocks write it to the word before anything reads the frame. A producer's
+// double path in a cold block stores its result itself and comes back to the reader. A reader that reloads the word, leaves for code that
 // may read the frame any other way, or tests after it changed RAX fails the translation, which
 // is then made again with that store kept. A stale word is harmless to the collector, which scans
 // the frame conservatively. A loop a try handler of its body may see plans nothing.
@@ -4323,6 +4324,19 @@ static void weg_planen(JitUnit& u, const CpBuf& ziele, const CpBuf& verboten) {
     if (u.klein_plan.len < n * KLEIN_WORTE || ziele.len < n / 32 + 1) return;
     auto klein = [&](uint64_t i, uint32_t r) {
         return r < 256 && ((u.klein_plan.ptr[i * KLEIN_WORTE + r / 32] >> (r % 32)) & 1u) != 0;
+    };
+    auto begrenzt = [&](uint64_t i, uint32_t r) {
+        return r < 256 && ((u.klein_plan.ptr[i * KLEIN_WORTE + 32 + r / 32] >> (r % 32)) & 1u) != 0;
+    };
+    // Register r was last written, within the two instructions before index i, by a sum,
+    // difference or product whose result is a small integer on every path but a rare one.
+    auto selten = [&](uint64_t i, uint32_t r) {
+        for (uint64_t k = 1; k <= 2 && k <= i; k++) {
+            const uint32_t w = u.bc_worte[u.start + 2 * (i - k)], op = w & 255;
+            if (bc::bc_a(w) != r) continue;
+            return (op == bc::OP_ADD || op == bc::OP_SUB || op == bc::OP_MUL) && doppelt_selten(u, i - k);
+        }
+        return false;
     };
     auto art = [&](uint64_t i) { return i < u.xmm_art.len ? u.xmm_art.ptr[i] : 0u; };
     // 1 + the register whose store at index i its reader at i + 1 makes unneeded, 0 none.
@@ -4335,15 +4349,25 @@ static void weg_planen(JitUnit& u, const CpBuf& ziele, const CpBuf& verboten) {
         const uint32_t t = z.schreibt[0];
         if (u.traeger == t + 1) return 0;
         const uint32_t w = u.bc_worte[at + 2], imm = u.bc_worte[at + 3], op = w & 255;
-        if (!(op == bc::OP_ADD || op == bc::OP_SUB || (op == bc::OP_BIN && imm >= 26 && imm <= 31))) return 0;
         const uint32_t b = (w >> 16) & 255, c = w >> 24;
-        if ((b != t && c != t) || (i < verboten.len && verboten.ptr[i] != 0)) return 0;
+        if (i < verboten.len && verboten.ptr[i] != 0) return 0;
+        // A move and a body's return take the word from RAX and have no other path.
+        if (op == bc::OP_MOV || (op == bc::OP_RET && u.modus == MODUS_RUMPF)) return b == t ? t + 1 : 0;
+        if (!(op == bc::OP_ADD || op == bc::OP_SUB || (op == bc::OP_BIN && imm >= 26 && imm <= 31))) return 0;
+        if (b != t && c != t) return 0;
         // Those that mostly fail are left out from the start: a shift whose count is the result
         // and an operator on a constant just loaded (RAX takes the other operand before the
-        // tests), and a sum or difference not known to be one of small integers (its double
-        // paths reload and call).
+        // tests), and a sum or difference that may leave the small integers or whose double path
+        // is inline (it reloads the operands). Operands of magnitude at most 2^50 that sums,
+        // differences or products made, whose doubles are rare (or beside a small integer), keep
+        // it in a cold block, entered with RAX the left operand (a sum takes the one RAX holds
+        // first).
         if (op == bc::OP_BIN && ((imm <= 28 && b != t) || (u.bc_worte[at] & 255) == bc::OP_LDK)) return 0;
-        if (op != bc::OP_BIN && (!klein(i + 1, b) || !klein(i + 1, c))) return 0;
+        if (op != bc::OP_BIN && (!klein(i + 1, b) || !klein(i + 1, c)) &&
+            !(begrenzt(i + 1, b) && begrenzt(i + 1, c) &&
+              (klein(i + 1, b) || klein(i + 1, c) || (selten(i + 1, b) && selten(i + 1, c))) &&
+              (op == bc::OP_ADD || b == t)))
+            return 0;
         return t + 1;
     };
     bool einer = false;
@@ -6327,6 +6351,8 @@ uint64_t leser_summe(const JitUnit& u) {
     return n;
 }
 
+}  // namespace
+
 // Whether the code from von to the guard whose jump field is at feld leaves RAX as it was: every
 // instruction on the way one of the few a reader emits before its tests that writes no RAX.
 bool rax_bleibt(const JitUnit& u, uint64_t von, uint64_t feld) {
@@ -6364,15 +6390,21 @@ bool rax_bleibt(const JitUnit& u, uint64_t von, uint64_t feld) {
     return false;
 }
 
+namespace {
+
 // Takes back the store of register t1 - 1 from RAX that the instruction just translated emitted
 // last, when nothing recorded since depends on its bytes: its slow-path stubs come back to where
 // it ended (now the store's start), and the path ends that land there are moved with it.
 bool speicher_kuerzen(JitUnit& u, uint32_t t1) {
     const uint64_t ende = pos(u), neu = u.speicher_anfang;
     if (u.speicher_reg != t1 || u.speicher_ende != ende || !rax_hat(u, t1 - 1) || u.rax_fremd == ende ||
-        u.wachen.len != 0 || erzeuger_summe(u) != u.speicher_summe || u.kopf_feld != 0 || u.kette_feld != 0 ||
-        u.tafel_feld != 0 || u.lauf_feld != 0 || u.kette_fern != 0 || (u.hier_pos == ende && u.hier_n >= 8))
+        u.wachen.len != 0 || u.kalt_liste.len < u.speicher_kalt ||
+        erzeuger_summe(u) - (u.kalt_liste.len - u.speicher_kalt) != u.speicher_summe || u.kopf_feld != 0 ||
+        u.kette_feld != 0 || u.tafel_feld != 0 || u.lauf_feld != 0 || u.kette_fern != 0 ||
+        (u.hier_pos == ende && u.hier_n >= 8))
         return false;
+    // Double paths in cold blocks store the result themselves before they come back.
+    if (!kalt_zahl_zurueck(u, u.speicher_kalt, ende, 0)) return false;
     const uint64_t m = u.rax_marken.len;
     if (m >= 2 && u.rax_marken.ptr[m - 2] >= neu) return false;
     for (uint64_t f = u.speicher_fix; f + 1 < u.stub_fix.len; f += 2)
@@ -6380,6 +6412,7 @@ bool speicher_kuerzen(JitUnit& u, uint32_t t1) {
     for (uint64_t s = u.speicher_stubs; s + STUB_WORTE <= u.stubs.len; s += STUB_WORTE)
         if (u.stubs.ptr[s + 3] != ende) return false;
     for (uint64_t s = u.speicher_stubs; s + STUB_WORTE <= u.stubs.len; s += STUB_WORTE) u.stubs.ptr[s + 3] = uint32_t(neu);
+    kalt_zahl_zurueck(u, u.speicher_kalt, ende, neu);
     u.code.b.len = neu;
     if (u.hier_pos == ende) {
         for (uint32_t e = 0; e < u.hier_n; e++)
@@ -6736,7 +6769,12 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             bool wachen_ok = u.wachen.len == 0;
             for (uint64_t f = u.weg_fix0; f + 1 < u.stub_fix.len && wachen_ok; f += 2)
                 wachen_ok = rax_bleibt(u, u.weg_start, u.stub_fix.ptr[f]);
-            if (u.weg_verletzt != 0 || leser_summe(u) != u.weg_summe || !wachen_ok) {
+            // Its double paths in cold blocks: every entry writes RAX to the word first.
+            const uint64_t kalt_neu = u.kalt_liste.len >= u.weg_kalt0 ? u.kalt_liste.len - u.weg_kalt0 : ~uint64_t(0);
+            bool ok_leser = u.weg_verletzt == 0 && wachen_ok && kalt_neu != ~uint64_t(0) &&
+                            leser_summe(u) - kalt_neu == u.weg_summe;
+            if (ok_leser && kalt_neu != 0) ok_leser = kalt_zahl_leser(u, u.weg_kalt0, u.weg_start, u.speicher_weg.ptr[i - 1]);
+            if (!ok_leser) {
                 weg_fehl = true;
                 u.weg_verletzt = 0;
                 if (verboten->len < n) {
@@ -6831,6 +6869,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             u.weg_start = pos(u);
             u.weg_stubs0 = u.stubs.len;
             u.weg_fix0 = u.stub_fix.len;
+            u.weg_kalt0 = u.kalt_liste.len;
         }
     }
     *nochmal = weg_fehl;
@@ -7192,6 +7231,7 @@ void speichere(JitUnit& u, uint32_t bcreg, uint32_t r) {
             u.speicher_summe = erzeuger_summe(u);
             u.speicher_stubs = u.stubs.len;
             u.speicher_fix = u.stub_fix.len;
+            u.speicher_kalt = u.kalt_liste.len;
         }
     }
 }

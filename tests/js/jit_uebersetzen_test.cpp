@@ -1060,10 +1060,11 @@ TEST(JitTiers, ResultsTakenFromRaxByTheNextInstructionAgreeAndRefuseNothing) {
     gc::set_stress(0);
 }
 
-// Results whose frame word is left unwritten because the next instruction, a sum, difference,
-// shift or bitwise operator, takes them from RAX and nothing reads them after: readers whose tag
-// tests fail (their stubs must write the word), values read again, joins, readers that meet other
-// values, throws behind the reader, collections, generator and async bodies.
+// Results whose frame word is left unwritten because the next instruction, a move, a return, a
+// sum, difference, shift or bitwise operator, takes them from RAX and nothing reads them after:
+// readers whose tag tests fail (their stubs must write the word), products whose -0 takes a cold
+// block back into the reader, values read again, joins, readers that meet other values, throws
+// behind the reader, collections, generator and async bodies.
 const Fall WEG_FAELLE[] = {
     {"chains of masked sums, shifts and bitwise operators",
      "var r = [], s = 0; for (var i = 0; i < 300; i++) { var j = i * 7; s = (s + (((i & 255) + (j & 255)) << 3) - ((j >> 2) & 63)) & 0xffffff;"
@@ -1091,6 +1092,17 @@ const Fall WEG_FAELLE[] = {
      "function* g(n) { var s = 0; for (var i = 0; i < n; i++) s = (s + ((i & 127) ^ 5) + 1) & 8191; yield s;"
      " for (var i = 0; i < n; i++) s = (s - ((i >> 1) & 31)) | 0; yield s; }"
      " var r = []; for (var k = 0; k < 3; k++) for (var v of g(200 + k)) r.push(v); print(r);"},
+    {"products of a shifted and a masked word feeding sums and differences, -0 among them",
+     "function am(x, v) { var xh = x >> 14, xl = x & 0x3fff, l = v & 0x3fff, h = v >> 14; var m = xh * l + h * xl; var c = (m >> 3) + xh * h;"
+     " var d = xh * l - h; return [m, 1 / m, c, 1 / c, d, 1 / d]; } var r = []; for (var i = 0; i < 400; i++) { var k = i % 50;"
+     " var x = k == 7 ? -16384 * 3 : k == 9 ? -16384 * 3 + 5 : (i * 2654435761) | 0; var v = k == 7 || k == 8 ? -16384 * 5 : k == 9 ? 16384 * 7 : (i * 40503 + 12345) | 0;"
+     " r.push(am(x, v).join()); } print(r.slice(0, 10), r.slice(-60));"},
+    {"moves and returns of a result just made, from bodies called in loops",
+     "function f(x) { return (x & 255) + 1; } function g(o) { var t = o.p | 0; return t; } function h(v, i) { var a = v; var b = a; return b; }"
+     " function j(a, b) { if (a & 1) return a & 3; var t = a & 12; if (a & 2) t = (b | 0) + 1; return t; } function q(o) { return o.p; }"
+     " var r = [], s = 0; for (var i = 0; i < 300; i++) { var o = i % 40 == 3 ? {p: {valueOf() { return i; }}} : {p: i}; s = (s + f(i) + g(o)) & 65535;"
+     " var x = i * 3; var y = x; var z = y; var jj = j(i, o.p), qq = q(i % 9 ? o : {get p() { return 'g' + i; }}), hh = h(i % 7 ? i : 'v' + i);"
+     " if (i % 30 == 0 || i % 9 == 0) r.push(s, z, hh, h({k: i}).k, jj, qq); } print(r, s);"},
     {"an async function's loop",
      "async function f(n) { var s = 0; for (var i = 0; i < n; i++) s = (s + ((i & 63) << 1)) & 4095; await null;"
      " for (var i = 0; i < n; i++) s = (s ^ ((i & 15) + 7)) & 4095; return s; }"
