@@ -4314,10 +4314,11 @@ void gabel_planen(JitUnit& u) {
 // from behind it reads the register before writing it. The reader is a move, a body's return, or
 // a sum, difference, shift or bitwise operator; its guards must leave with RAX unchanged, and
 // their stubs and cold blocks write it to the word before anything reads the frame. A producer's
-// double path in a cold block stores its result itself and comes back to the reader. A reader that reloads the word, leaves for code that
-// may read the frame any other way, or tests after it changed RAX fails the translation, which
-// is then made again with that store kept. A stale word is harmless to the collector, which scans
-// the frame conservatively. A loop a try handler of its body may see plans nothing.
+// double path in a cold block stores its result itself and comes back to the reader. A reader
+// that reloads the word, leaves for code that may read the frame any other way, or tests after it
+// changed RAX fails the translation, which is then made again with that store kept. A stale word
+// is harmless to the collector, which scans the frame conservatively. A loop a try handler of its
+// body may see plans nothing.
 static void weg_planen(JitUnit& u, const CpBuf& ziele, const CpBuf& verboten) {
     const uint64_t n = (u.end - u.start) / 2;
     if (u.modus != MODUS_RUMPF && !u.handler_frei) return;
@@ -6325,21 +6326,9 @@ void spruenge_kuerzen(JitUnit& u) {
     }
 }
 
-// The lengths of the lists that record code emitted since, other than the producer's stubs and
-// their guard fields: a result store left out must be the last thing its instruction emitted.
-uint64_t erzeuger_summe(const JitUnit& u) {
-    uint64_t n = 0;
-    for (const CpBuf* l : {&u.bc_spruenge, &u.ausgaenge, &u.status_ausgaenge, &u.kalt_liste, &u.xmm_spruenge, &u.fern,
-                           &u.wahr_rufe, &u.ruf_rufe, &u.nativ_rufe, &u.kalt_rufe, &u.name_rufe, &u.zell_rufe,
-                           &u.proto_rufe, &u.eigen_rufe, &u.proto_merk_rufe, &u.ta_rufe, &u.merk_rufe, &u.zahl_rufe,
-                           &u.verketten_rufe, &u.zeichen_rufe, &u.sonde_rufe, &u.schluessel_rufe, &u.fehlt_rufe,
-                           &u.anfuegen_rufe, &u.hk_rufe, &u.neu_rufe, &u.weiter_rufe, &u.konst_felder,
-                           &u.sprung_felder, &u.rax_felder, &u.rax_marken})
-        n += l->len;
-    return n;
-}
-// Those of every way a reader may leave its straight line for code that reads the frame: guards
-// (a stub no guard reaches is never run), cold blocks, exits, jumps and calls of shared routines.
+// The lengths of the lists that record every way a reader may leave its straight line for code
+// that reads the frame: guards (a stub no guard reaches is never run), cold blocks, exits, jumps
+// and calls of shared routines.
 uint64_t leser_summe(const JitUnit& u) {
     uint64_t n = 0;
     for (const CpBuf* l : {&u.bc_spruenge, &u.ausgaenge, &u.status_ausgaenge, &u.kalt_liste, &u.xmm_spruenge, &u.fern,
@@ -6349,6 +6338,11 @@ uint64_t leser_summe(const JitUnit& u) {
                            &u.anfuegen_rufe, &u.hk_rufe, &u.neu_rufe, &u.weiter_rufe})
         n += l->len;
     return n;
+}
+// Those and the lists of fields patched later: a result store left out must be the last thing its
+// instruction emitted, other than its stubs and their guard fields.
+uint64_t erzeuger_summe(const JitUnit& u) {
+    return leser_summe(u) + u.konst_felder.len + u.sprung_felder.len + u.rax_felder.len + u.rax_marken.len;
 }
 
 }  // namespace
