@@ -295,7 +295,9 @@ uint32_t* feld_platz(JitState* st, uint64_t kopf, bool anlegen);
 void jit_feld_fehl(JitState* st, uint64_t kopf);
 // Called where a read's proof of a table failed (its position | STRECKE_BIT): counts the failure
 // in the place it claims at the first, and at FELD_FEHL_MAX drops the loop unit whose head is
-// kopf (a body's start with RUMPF_BIT: the body's unit), made again without the proof.
+// kopf (a body's start with RUMPF_BIT: the body's unit), made again without the proof. The count
+// is the read's in every unit that holds it (a loop's and its body's): a failure past it drops
+// that unit too.
 void jit_strecke_fehl(JitState* st, uint64_t schluessel, uint64_t kopf);
 // Page-aligned memory for call-site slots that lives until jit_frei, up to DATEN_KAPPE bytes in
 // all: zeroed, but for the entries' memo words (empty); 0 refused.

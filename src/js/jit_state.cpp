@@ -494,8 +494,10 @@ void rumpf_neu(JitState* st, uint32_t start) {
 
 void jit_strecke_fehl(JitState* st, uint64_t schluessel, uint64_t kopf) {
     uint32_t* e = feld_platz(st, schluessel, true);
-    if (e == nullptr || e[1] >= FELD_FEHL_MAX) return;
-    if (++e[1] < FELD_FEHL_MAX) return;
+    if (e == nullptr) return;
+    // A unit failing it after another one reached the count (a loop's unit and its body's
+    // hold the same read) is made again as well, not left to leave its code at every call.
+    if (e[1] < FELD_FEHL_MAX && ++e[1] < FELD_FEHL_MAX) return;
     if ((kopf & RUMPF_BIT) != 0) {
         rumpf_neu(st, uint32_t(kopf) & ~RUMPF_BIT);
         return;

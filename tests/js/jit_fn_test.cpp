@@ -329,6 +329,68 @@ TEST(JitFn, AccessesBehindAClassProofAgreeUnderCollectionAtEveryAllocation) {
     tier_cases::check_all_stressed(KLASSE_CASES);
 }
 
+// Reads and writes of an object of many keys behind a read that proved its table for them (the
+// size of a table only grows): the key deleted, made a getter, moved behind a new prototype, the
+// object frozen, keys added and deleted until the table is rebuilt at its size, a key deleted and
+// added again, by a call and by a valueOf between the reads; the register taking an object of
+// three keys, a Proxy and a frozen object. The proving read and a later one sit in a loop's unit
+// and in its body's unit both.
+const Case TABLE_PROOF_CASES[] = {
+    {"reads behind a table proof over keys deleted, getters, prototypes, freezing, rebuilt tables and other receivers",
+     "function mk(n, v) { var o = {}; for (var i = 0; i < n; i++) o['k' + i] = v + i; return o; } "
+     "var act = 0, hold = null; "
+     "function poke(o, i) { "
+     "var m = i % 8; "
+     "try { "
+     "if (m == 1) delete o.k19; "
+     "else if (m == 2) Object.defineProperty(o, 'k21', { get: function () { return 'g' + i; }, configurable: true }); "
+     "else if (m == 3) Object.setPrototypeOf(o, { k19: 'p', k30: 'q' }); "
+     "else if (m == 4) Object.freeze(o); "
+     "else if (m == 5) { for (var j = 0; j < 12; j++) { o['x' + j] = j; delete o['x' + j]; } } "
+     "else if (m == 6) { delete o.k17; o.k17 = 'again'; } "
+     "} catch (e) { return 'x'; } "
+     "return 0; "
+     "} "
+     "var val = { valueOf: function () { if (hold) poke(hold, act); return 1; } }; "
+     "function read(o, n, i) { "
+     "var s = ''; "
+     "for (var t = 0; t < n; t++) { "
+     "s += o.k22 + o.k18; "
+     "s += poke(o, i + t) + val; "
+     "s += o.k21 + o.k19 + o.k17 + o.k23 + o.k30; "
+     "try { o.k20 = 'w'; } catch (e) { s += 'E'; } "
+     "s += o.k20 + ';'; "
+     "} "
+     "return s; "
+     "} "
+     "var out = [], P = new Proxy(mk(24, 'y'), {}); "
+     "for (var i = 0; i < 300; i++) { "
+     "var o = i < 120 ? mk(24, 'b') : i % 5 == 0 ? mk(3, 's') : i % 5 == 1 ? P "
+     "      : i % 5 == 2 ? Object.freeze(mk(24, 'f')) : mk(24, 'c'); "
+     "hold = i & 1 ? o : null; act = i; "
+     "var r = read(o, 3, i); "
+     "if (i % 60 == 0 || i >= 296) out.push(r); "
+     "} "
+     "print(out.join(' ')); ",
+     "b22b181b21b19b17b23undefinedw;b22b181b21undefinedb17b23undefinedw;b22b181g2undefinedb17b23undefinedw"
+     "; b22b181b21b19b17b23undefinedb20;b22b181b21b19b17b23undefinedb20;b22b181b21b19b17b23undefinedb20; N"
+     "aN1NaNw;NaN1NaNw;NaN1g122undefinedundefinedundefinedundefinedw; NaN1NaNundefined;NaN1NaNundefined;Na"
+     "N1NaNundefined; NaN1NaNw;NaN1NaNw;NaN1g242undefinedundefinedundefinedundefinedw; y22y181g122pagainy2"
+     "3qw;y22y181g122pagainy23qw;y22y18x1g122pagainy23qw; f22f181f21f19f17f23undefinedf20;f22f18x1f21f19f1"
+     "7f23undefinedf20;f22f18x1f21f19f17f23undefinedf20; c22c181g298c19c17c23undefinedw;c22c181g298c19c17c"
+     "23qw;c22c181g298c19c17c23qw; c22c181c21c19c17c23qw;c22c181c21c19c17c23qw;c22c181c21c19c17c23qw;\n"},
+};
+
+TEST(JitFn, AccessesBehindATableProofAgreeInEveryTier) { tier_cases::check_all(TABLE_PROOF_CASES, true); }
+
+TEST(JitFn, AccessesBehindATableProofAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(TABLE_PROOF_CASES);
+}
+
+TEST(JitFn, AccessesBehindATableProofAgreeWhenTranslatedLate) {
+    tier_cases::check_translated_late(TABLE_PROOF_CASES, {16, 64});
+}
+
 // Two reads of one key on one register with only cached reads and stores, moves, constants and
 // compares between, where generated code may answer the second with the first one's value: the
 // key changed between them, or the read itself met, in every way that must end that (a getter

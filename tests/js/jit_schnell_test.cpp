@@ -1185,6 +1185,28 @@ TEST(JitSchnell, ALoopWhoseTurnsRunScriptCodeIsMadeAgainWithoutHoldingItsReads) 
     EXPECT_EQ(j.printed, laufen(src, false).printed);
 }
 
+// A body whose loop's reads prove the table of an object of many keys for the reads behind, then
+// meets objects of small tables: the loop's unit counts the failed proofs to the end and is made
+// again, and the body's unit, holding the same reads, is made again at its next failure instead
+// of leaving its code at every call.
+TEST(JitSchnell, ABodySharingAFailedTableProofWithItsLoopIsMadeAgainToo) {
+    std::string reads;
+    for (int i = 0; i < 24; i++) reads += (i ? " + o.k" : "o.k") + std::to_string(i);
+    const std::string src =
+        "function mk(n, v) { var o = {}; for (var i = 0; i < n; i++) o['k' + i] = v + i; return o; }"
+        "function f(o, n) { var s = ''; for (var i = 0; i < n; i++) s = '' + " + reads + "; return s; }"
+        "var big = mk(24, 'b'), small = [{ k0: 'a' }, mk(6, 's')], r = [];"
+        "for (var j = 0; j < 40; j++) r.push(f(big, 3));"
+        "r.push(f(small[0], 60));"
+        "for (var j = 0; j < 2000; j++) { var x = f(small[j % 2], 1); if (j % 500 < 2) r.push(x); }"
+        "print(r.slice(39).join(' '));";
+    const Lauf j = laufen(src, true, 3);
+    EXPECT_EQ(int(j.end), int(js_host::End::COMPLETED)) << j.message;
+    EXPECT_GT(j.uebersetzt, 0u);
+    EXPECT_LT(j.eintritte, 400u);
+    EXPECT_EQ(j.printed, laufen(src, false).printed);
+}
+
 // The element and number kernels of crypto, navier-stokes and gbemu with what their code proves
 // broken at a chosen turn by the loop's own valueOf or getter: the array shrinks, gets a hole, a
 // double, a string or an object stored into an array of small integers, a typed array is
