@@ -5980,9 +5980,15 @@ bool befehl(JitUnit& u, uint64_t at) {
         ruf_kalt(u, w, imm, next);
         return true;
     case bc::OP_ITEMS:
-        // Direct jumps inside the range could leave an open iterator without closing it.
-        ablehnen(GRUND_OPCODE, op);
-        return false;
+        // A for-of may open an iterator that a direct jump out of its loop would leave without
+        // closing it; a for-in's key list has nothing to close, so the executor's own start of
+        // one serves in any unit.
+        if (c == 0) {
+            ablehnen(GRUND_OPCODE, op);
+            return false;
+        }
+        ruf_kalt(u, w, imm, next);
+        return true;
     case bc::OP_ITNEXT:
         if (k(K_ITNEXT) == 0) {
             ruf_kalt(u, w, imm, next);
@@ -6442,7 +6448,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         if (op == bc::OP_TRY || op == bc::OP_ENDTRY || op == bc::OP_JK || op == bc::OP_PUSHENV ||
             op == bc::OP_POPENV || op == bc::OP_ITERENV) {
             if (modus != MODUS_RUMPF) continue;
-        } else if (op < bc::OP_COUNT && op != bc::OP_YIELD && op != bc::OP_ITEMS) {
+        } else if (op < bc::OP_COUNT && op != bc::OP_YIELD && (op != bc::OP_ITEMS || (bcs->code.ptr[at] >> 24) != 0)) {
             continue;
         }
         ablehnen(GRUND_OPCODE, op);

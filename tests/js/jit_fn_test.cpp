@@ -2570,6 +2570,91 @@ TEST(JitFn, GeneratorStepsAgreeWithTheLanguageInEveryTier) { tier_cases::check_a
 
 TEST(JitFn, GeneratorStepsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(GEN_CASES); }
 
+// for-in loops, which generated code starts through the executor's own instruction in bodies and
+// loops alike: every way out of them, keys changing under them, loops of every kind around and
+// inside them, and for-of loops beside them, which stay with the executor where they could leave an
+// iterator open.
+const tier_cases::Case FOR_IN_CASES[] = {
+    {"break, continue, return and throw out of for-in loops of bodies and loops, labelled ones out of nested for-in loops",
+     "var o = { a: 1, b: 2, c: 3, d: 4 }; "
+     "function first(x, stop) { for (var k in x) { if (k == stop) return k + x[k]; } return 'none'; } "
+     "function sum(x) { var s = 0; for (var k in x) { if (k == 'b') continue; if (k == 'd') break; s += x[k]; } return s; } "
+     "function lab(x) { var n = 0; outer: for (var k in x) { for (var j in x) { if (j == 'c') continue outer; if (k == 'c') break outer; n++; } } return n; } "
+     "function thr(x, i) { for (var k in x) { if (i % 3 == 0 && k == 'b') throw new Error('t' + i); } return 'ok'; } "
+     "var s = 0, caught = 0, last = ''; "
+     "for (var i = 0; i < 200; i++) { "
+     "  s += sum(o) + lab(o) + first(o, i % 2 ? 'c' : 'z').length; "
+     "  try { last = thr(o, i); } catch (e) { caught++; last = e.message; } "
+     "} "
+     "var n = 0, m = 0; "
+     "for (var i = 0; i < 100; i++) { inner: for (var k in o) { if (k == 'a') continue; for (var j in o) { if (j == k) continue inner; m++; } if (k == 'd') break; n++; } } "
+     "print(s, caught, last, n, m); ",
+     "2200 67 ok 0 600\n"},
+    {"for-in over prototypes, arrays with holes, strings, null, undefined, numbers and functions, keys deleted, re-added and added during the loop, a prototype key added later",
+     "function keys(x) { var r = ''; for (var k in x) r += k; return r; } "
+     "function del(i) { var x = { a: 1, b: 2, c: 3, d: 4 }; var r = ''; for (var k in x) { r += k; if (k == 'a') delete x[i % 2 ? 'c' : 'b']; if (k == 'b') x.e = 5; if (k == 'd') x.a = 9; } return r + x.a; } "
+     "var P = { p: 1, a: 0 }; var C = Object.create(P); C.a = 1; C.b = 2; Object.defineProperty(C, 'h', { value: 3, enumerable: false }); "
+     "var arr = [1, , 3]; arr.x = 4; "
+     "var vals = [C, arr, 'str', null, undefined, 42, {}, [], function f() {}, { 2: 'x', 1: 'y', z: 0, [Symbol('s')]: 1 }]; "
+     "var first = '', diff = 0, d0 = '', d1 = ''; "
+     "for (var i = 0; i < 150; i++) { "
+     "  var line = ''; "
+     "  for (var j = 0; j < vals.length; j++) line += keys(vals[j]) + '|'; "
+     "  if (i == 0) first = line; else if (line != first) diff++; "
+     "  if (i == 0) d0 = del(i); if (i == 1) d1 = del(i); if (del(i) != (i % 2 ? d1 : d0)) diff++; "
+     "  if (i == 100) P.q = 7; "
+     "} "
+     "var seen = ''; for (var i = 0; i < 100; i++) { var y = { a: 1, b: 2, c: 3 }; for (var k in y) { if (i % 3 == 0) delete y.c; if (i % 3 == 1) { delete y.b; y.b = 7; } seen += k; } if (i % 3 == 2) { y.z = 1; seen += '-'; } } "
+     "print(first, keys(C), diff, d0, d1, seen.length, seen.slice(0, 12)); ",
+     "abp|02x|012|||||||12z| abpq 49 acd9 abd9 299 ababcabc-aba\n"},
+    {"for-in inside for-of over a generator and inside a while loop, for-of loops inside for-in whose iterator's return is a getter or throws, a proxy whose key list throws in a body and in a try of a loop, a generator over for-in",
+     "function* g(n) { for (var i = 0; i < n; i++) yield i; } "
+     "function* gk(x) { for (var k in x) yield k + x[k]; } "
+     "var o = { a: 1, b: 2, c: 3 }, s = 0, log = ''; "
+     "for (var v of g(60)) { var i = 0; while (i < 3) { i++; for (var k in o) { if (k == 'b' && v % 2) continue; if (k == 'c' && v % 3 == 0) break; s += o[k] * v; } } if (v % 20 == 19) for (var w of gk(o)) log += w; } "
+     "var closed = 0, gets = 0; "
+     "var it = { [Symbol.iterator]() { var n = 0; return { next() { return { value: n++, done: n > 5 }; }, get return() { gets++; return function () { closed++; return {}; }; } }; } }; "
+     "var bad = { [Symbol.iterator]() { return { next() { return { value: 1, done: false }; }, return() { throw new Error('ret'); } }; } }; "
+     "function mix(x, i) { var r = 0; for (var k in x) { for (var v of it) { if (v == 2) break; r += v; } if (k == 'b') return r + (i % 5); } return r; } "
+     "function badret(i) { for (var k in o) { try { for (var v of bad) { if (k == 'b' || i % 4 == 1) break; if (i % 4 == 0) throw new Error('body'); return 'in' + k; } } catch (e) { return e.message; } } return 'none'; } "
+     "var px = new Proxy(o, { ownKeys() { throw new Error('keys'); } }); "
+     "function prox(x) { var n = 0; for (var k in x) n++; return n; } "
+     "var mixed = 0, msgs = '', pc = 0; "
+     "for (var i = 0; i < 120; i++) { "
+     "  mixed += mix(o, i); "
+     "  if (i < 8) msgs += badret(i) + ','; "
+     "  try { pc += prox(i % 10 == 0 ? px : o); } catch (e) { pc += 100; } "
+     "} "
+     "var pc2 = 0; for (var i = 0; i < 120; i++) { try { for (var k in (i % 10 == 0 ? px : o)) { pc2++; if (k == 'b' && i % 7 == 0) throw k; } } catch (e) { pc2 += e === 'b' ? 1000 : 100; } } "
+     "print(s, log, mixed, closed, gets, msgs, pc, pc2); ",
+     "21330 a1b2c3a1b2c3a1b2c3 480 240 240 body,ret,ret,ret,body,ret,ret,ret, 1524 17508\n"},
+};
+
+TEST(JitFn, ForInLoopsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(FOR_IN_CASES, true); }
+
+TEST(JitFn, ForInLoopsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(FOR_IN_CASES); }
+
+// The first two hold for-in loops alone: no body or loop of theirs is refused.
+TEST(JitFn, BodiesAndLoopsHoldingForInAreTranslated) {
+    for (size_t i = 0; i < 2; i++) {
+        jit::jit_installieren();
+        jit::jit_schwelle(1);
+        jit::jit_schwelle_fn(1);
+        js_host::Host* h = js_host::host_open(1);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        js_host::Outcome o = js_host::host_run_script(*h, FOR_IN_CASES[i].src);
+        EXPECT_EQ(int(o.end), int(js_host::End::COMPLETED)) << FOR_IN_CASES[i].name;
+        const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit);
+        ASSERT_NE(js, nullptr);
+        EXPECT_EQ(jit::jit_n_abgelehnt(js), 0u) << FOR_IN_CASES[i].name;
+        EXPECT_GE(jit::jit_n_rumpfe(js), 3u) << FOR_IN_CASES[i].name;
+        js_host::host_close(h);
+        jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
+        jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
+    }
+}
+
 // Calls of bodies in generated code, whose value the caller takes in RAX as well as its register:
 // read by the instruction behind, returned at once, merged from two callees; arity, arguments,
 // callees replaced and failing their guards, throws, the depth limit and collections in the callee.
