@@ -8320,21 +8320,43 @@ void zahl_routinen(JitUnit& u) {
     u.zahl_rufe.len = 0;
 }
 
+uint32_t weg_naechst(const JitUnit& u, WegLauf& l, uint32_t schluessel) {
+    for (; l.e + 1 < u.weg_stubs.len; l.e += 2) {
+        const uint32_t k = u.weg_stubs.ptr[l.e];
+        if ((k & WEG_KALT) != l.art || k < schluessel) continue;
+        if (k > schluessel) return 0;
+        l.e += 2;
+        return u.weg_stubs.ptr[l.e - 1];
+    }
+    return 0;
+}
+
+bool weg_steigend(const JitUnit& u) {
+    uint32_t zuletzt[2] = {0, WEG_KALT};
+    for (uint64_t e = 0; e + 1 < u.weg_stubs.len; e += 2) {
+        const uint32_t k = u.weg_stubs.ptr[e];
+        uint32_t& z = zuletzt[(k & WEG_KALT) != 0 ? 1 : 0];
+        if (k < z) return false;
+        z = k;
+    }
+    return true;
+}
+
 void kalt_bloecke(JitUnit& u) {
     const uint64_t akt = u.akt;
+    WegLauf weg = {0, WEG_KALT};
     for (uint64_t i = 0; i + 2 <= u.kalt_liste.len;) {
         const uint32_t* r = u.kalt_liste.ptr + i;
         const uint32_t art = r[0], n = r[1];
         if (i + 5 + n + KALT_WERTE > u.kalt_liste.len) break;
         // A block entered with RAX a register whose store was left out: every entry writes it
         // to the register's word first, then goes on to where it landed.
-        for (uint64_t e = 0; e + 1 < u.weg_stubs.len; e += 2) {
-            if (u.weg_stubs.ptr[e] != (WEG_KALT | uint32_t(i))) continue;
+        while (const uint32_t t1 = weg_naechst(u, weg, WEG_KALT | uint32_t(i))) {
             for (uint32_t f = 0; f < n; f++) {
                 if (r[2 + f] == 0) continue;
                 rax_vergessen(u);
                 flicken_hier(u, r[2 + f]);
-                x86::rm(u.code, 0x89, W64, RAX, reg_mem(u.weg_stubs.ptr[e + 1] - 1));
+                x86::rm(u.code, 0x89, W64, RAX, reg_mem(t1 - 1));
                 u.kalt_liste.ptr[i + 2 + f] = uint32_t(jmp_feld(u));
             }
         }

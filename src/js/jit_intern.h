@@ -379,6 +379,17 @@ void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key);
 void kalt_bloecke(JitUnit& u);
 // In u.weg_stubs: the mark of a cold block's record offset.
 constexpr uint32_t WEG_KALT = 0x80000000u;
+// A walk over the pairs of u.weg_stubs of one kind (art WEG_KALT: cold blocks' records; 0:
+// stubs), asking their keys in rising order: each kind's pairs are made in rising order, so that
+// the walk passes each pair once (weg_steigend checks it).
+struct WegLauf {
+    uint64_t e;
+    uint32_t art;
+};
+// The second word of the next pair whose key is `schluessel`, else 0 (a word is a register + 1).
+uint32_t weg_naechst(const JitUnit& u, WegLauf& l, uint32_t schluessel);
+// Whether each kind's keys in u.weg_stubs rise (or repeat).
+bool weg_steigend(const JitUnit& u);
 // Whether the records in kalt_liste from offset von on are all double paths of sums,
 // differences or products (which store their result themselves) that go back to zurueck, and
 // with `neu` other than 0 they then go back to neu instead.

@@ -6921,15 +6921,17 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         }
         mem::cp_free(raus);
         kopf_spruenge(u, schleifen);
+        if (!weg_steigend(u)) u.fehler = 1;  // cannot happen: both kinds are made in order
         kalt_bloecke(u);
         // Slow-path stubs: the whole instruction cold, then back behind its fast path.
         CpBuf anfang;
         mem::cp_init(anfang);
+        WegLauf weg = {0, 0};
         for (uint64_t i = 0; i + STUB_WORTE <= u.stubs.len; i += STUB_WORTE) {
             const uint32_t* s = u.stubs.ptr + i;
             liste_an(u, anfang, uint32_t(pos(u)));
-            for (uint64_t e = 0; e + 1 < u.weg_stubs.len; e += 2)
-                if (u.weg_stubs.ptr[e] == i / STUB_WORTE) x86::rm(p, 0x89, W64, RAX, reg_mem(u.weg_stubs.ptr[e + 1] - 1));
+            while (const uint32_t t1 = weg_naechst(u, weg, uint32_t(i / STUB_WORTE)))
+                x86::rm(p, 0x89, W64, RAX, reg_mem(t1 - 1));
             uint64_t slot = uint64_t(s[4]) | uint64_t(s[5]) << 32;
             // A read that proves its table for later accesses answers in the cold
             // instruction alone, then proves the table again, or leaves the generated code.
