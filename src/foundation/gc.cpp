@@ -309,6 +309,7 @@ struct HeapState {
     uint32_t inc_auto;       // the open cycle was opened ahead of the threshold (INC_PACED)
     uint64_t inc_goal;       // that threshold: the cycle ends by then; 0 when the next collection stops the world
     uint64_t inc_rate;       // records a step traces per KiB allocated since the step before
+    uint64_t inc_step_min;   // records a step traces at least
     uint64_t inc_last;       // heap.since at the last step
     uint64_t inc_live_min;   // the live size from which collections are paced cycles
     uint64_t inc_cycles;     // cycles finished
@@ -1433,6 +1434,8 @@ __attribute__((noinline)) void inc_begin(HeapState* s) {
         const uint64_t room_kib = (s->inc_goal > heap.since ? s->inc_goal - heap.since : 0) / 1024 + 1;
         const uint64_t records = s->live_records_after + heap.records_since / INC_KEPT_ONE * s->inc_kept;
         s->inc_rate = (records * INC_PACE) / room_kib + 1;
+        const uint64_t few = records / INC_STEP_FEW + 1;
+        s->inc_step_min = few < INC_STEP_MIN ? few : INC_STEP_MIN;
         s->inc_last = heap.since;
     }
 }
@@ -1642,7 +1645,7 @@ void inc_paced_step(HeapState* s) {
     if (kib < INC_STEP_KIB) return;
     s->inc_last = heap.since;
     uint64_t budget = kib * s->inc_rate;
-    if (budget < INC_STEP_MIN) budget = INC_STEP_MIN;
+    if (budget < s->inc_step_min) budget = s->inc_step_min;
     if (mark_step(s, budget)) collect_now(s, inc_finish);
 }
 

@@ -496,8 +496,13 @@ constexpr uint64_t INC_LEAD_DIV = 4;
 // Twice: marking ends about halfway through the room, and the cycle collects close to its
 // threshold (at four times it ended a quarter in, and each cycle came that much sooner).
 constexpr uint64_t INC_PACE = 2;
-constexpr uint64_t INC_STEP_KIB = 16;
-constexpr uint64_t INC_STEP_MIN = 1024;
+// A step every 64 KiB of at least 4096 records (a fifth of a millisecond), or of 1/INC_STEP_FEW
+// of the records the cycle expects to trace when that is less (a small heap still marks in a
+// few dozen steps): each step starts its prefetch line empty and finds the marking's bits out of
+// the cache, and a splay tree's cycle marked in steps a quarter of that size took a twelfth longer.
+constexpr uint64_t INC_STEP_KIB = 64;
+constexpr uint64_t INC_STEP_MIN = 4096;
+constexpr uint64_t INC_STEP_FEW = 32;
 constexpr uint64_t INC_KEPT_ONE = 1024;
 void set_incremental(uint32_t flags, uint64_t budget);
 // Tests and tools only: the live size from which INC_PACED cycles are paced, in place of
