@@ -150,12 +150,18 @@ inline BcRes store(BcFrame& f, const Result<uint64_t>& r, uint32_t dst) {
 
 // ---- Entry, runs and calls
 void regs_leer(uint64_t* regs);
+// tries (null none): the frame whose try levels the run starts with, as a body that generated
+// code began goes on in the executor.
 Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,
-                           uint32_t nregs, uint64_t this_v, uint64_t mode, uint32_t end);
+                           uint32_t nregs, uint64_t this_v, uint64_t mode, uint32_t end,
+                           const BcFrame* tries = nullptr);
 // bc_exec_n (no JIT offer) for the run of a forwarding body: fwd_args the run's own argument words.
 Result<uint64_t> bc_exec_fwd(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,
                              uint32_t nregs, uint64_t this_v, uint64_t mode, const uint64_t* fwd_args,
-                             uint64_t fwd_argc, JsObj* fwd_callee);
+                             uint64_t fwd_argc, JsObj* fwd_callee, const BcFrame* tries = nullptr);
+// A stopped frame's unwinding as the executor's: 1 when a try level caught the throw (go on at
+// f.pc), 0 when the run ends.
+Result<uint8_t> bc_unwind(Realm* realm, BcFrame& f);
 Result<uint64_t> bc_run(Realm* realm, uint32_t entry, uint32_t nregs, val::Env* env);
 Result<uint64_t> bc_exec(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env);
 // The direct call of a compiled body with a fast entry: handled 0 leaves the call to call_internal.
@@ -517,7 +523,7 @@ struct JitOps {
 void jit_ops_setzen(const JitOps* ops);
 constexpr uint64_t JIT_KANTE_ABGELEHNT = 1;
 
-constexpr uint32_t JIT_TABLE_WORDS = 80;
+constexpr uint32_t JIT_TABLE_WORDS = 81;
 constexpr uint32_t JIT_STELLE_WEGE = 8;  // callees a JIT call site remembers (64 bytes each)
 // Words of one such entry: node, code, call flags, mode word, then the memo of the last callee
 // object met with the entry's node and the collection count + 1 it was met under (0 none): while
@@ -694,6 +700,9 @@ constexpr uint64_t JIT_RUF_WIEDER = 3;
 uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec);
 uint64_t jh_ruf_budget(Realm* realm, BcFrame* f);
 uint64_t jh_rumpf_weiter(Realm* realm, BcFrame* f, uint64_t index);
+// A unit's status exit: a throw (status 1) that a try level of the frame catches answers the
+// handler's position, the level taken; anything else the exit's word W_STATUS | status.
+uint64_t jh_fang(Realm* realm, BcFrame* f, uint64_t status);
 uint64_t jh_env_setzen(val::Env* env, uint64_t slot, uint64_t v);
 uint64_t jh_proto(JsObj* obj, uint64_t code, uint64_t key);
 uint64_t jh_zahl_box(Realm* realm, uint64_t bits);
@@ -853,6 +862,7 @@ uint64_t jit_adr_prop();
 uint64_t jit_adr_ruf();
 uint64_t jit_adr_budget();
 uint64_t jit_adr_weiter();
+uint64_t jit_adr_fang();
 uint64_t jit_adr_env();
 uint64_t jit_adr_proto();
 uint64_t jit_adr_zahl_box();

@@ -3297,7 +3297,7 @@ __attribute__((optimize("no-tree-loop-distribute-patterns")))
 #endif
 Result<uint64_t> exec_run(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,
                           uint32_t nregs, uint64_t this_v, uint64_t mode, uint32_t end, const uint64_t* fwd_args,
-                          uint64_t fwd_argc, JsObj* fwd_callee) {
+                          uint64_t fwd_argc, JsObj* fwd_callee, const BcFrame* tries = nullptr) {
     InterpCtx& c = *realm->ctx;
     alignas(32) uint64_t regs[bc::REG_FILE];
     const uint64_t undef = undef_word(realm);
@@ -3331,6 +3331,13 @@ Result<uint64_t> exec_run(Realm* realm, uint32_t start, const uint64_t* args, ui
         f.try_insn[i] = 0;
         f.try_env[i] = nullptr;
     }
+    if (tries != nullptr && tries->try_depth <= BC_TRY_LEVELS) {
+        f.try_depth = tries->try_depth;
+        for (uint64_t i = 0; i < tries->try_depth; i++) {
+            f.try_insn[i] = tries->try_insn[i];
+            f.try_env[i] = tries->try_env[i];
+        }
+    }
     f.iter_depth = 0;
     f.in_args = fwd_args;
     if (fwd_args != nullptr) {
@@ -3352,15 +3359,17 @@ Result<uint64_t> exec_run(Realm* realm, uint32_t start, const uint64_t* args, ui
 }  // namespace
 
 Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,
-                           uint32_t nregs, uint64_t this_v, uint64_t mode, uint32_t end) {
-    return exec_run(realm, start, args, argc, env, nregs, this_v, mode, end, nullptr, 0, nullptr);
+                           uint32_t nregs, uint64_t this_v, uint64_t mode, uint32_t end, const BcFrame* tries) {
+    return exec_run(realm, start, args, argc, env, nregs, this_v, mode, end, nullptr, 0, nullptr, tries);
 }
 
 Result<uint64_t> bc_exec_fwd(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,
                              uint32_t nregs, uint64_t this_v, uint64_t mode, const uint64_t* fwd_args,
-                             uint64_t fwd_argc, JsObj* fwd_callee) {
-    return exec_run(realm, start, args, argc, env, nregs, this_v, mode, 0, fwd_args, fwd_argc, fwd_callee);
+                             uint64_t fwd_argc, JsObj* fwd_callee, const BcFrame* tries) {
+    return exec_run(realm, start, args, argc, env, nregs, this_v, mode, 0, fwd_args, fwd_argc, fwd_callee, tries);
 }
+
+Result<uint8_t> bc_unwind(Realm* realm, BcFrame& f) { return unwind(realm, f); }
 
 Result<uint64_t> bc_run(Realm* realm, uint32_t entry, uint32_t nregs, val::Env* env) {
     return bc_exec_n(realm, entry, nullptr, 0, env, nregs, 0, 0, 0);

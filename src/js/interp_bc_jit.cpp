@@ -178,6 +178,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[77] = jit_adr_re_ersetzen();
     t[78] = off_of(realm, &realm->undef);
     t[79] = off_of(realm, &realm->consts);
+    t[80] = jit_adr_fang();
 }
 
 // The keys of the names of the built-ins the generated code answers itself, of exec and replace,
@@ -855,9 +856,9 @@ uint64_t jh_rumpf_weiter(Realm* realm, BcFrame* f, uint64_t index) {
     Result<uint64_t> r =
         f->in_args != nullptr
             ? bc_exec_fwd(realm, uint32_t(index), f->registers, JIT_RUF_REGS, f->env, JIT_RUF_REGS, f->this_value,
-                          f->mode, f->in_args, f->in_argc, f->callee)
+                          f->mode, f->in_args, f->in_argc, f->callee, f)
             : bc_exec_n(realm, uint32_t(index), f->registers, JIT_RUF_REGS, f->env, JIT_RUF_REGS, f->this_value,
-                        f->mode, 0);
+                        f->mode, 0, f);
     InterpCtx& c = *f->ctx;
     if (!r.ok() || (r.value == 0 && c.state == ST_NORMAL)) return JIT_FEHLER;
     if (c.state == ST_RETURN) {
@@ -870,6 +871,17 @@ uint64_t jh_rumpf_weiter(Realm* realm, BcFrame* f, uint64_t index) {
         return JIT_FERTIG;
     }
     return JIT_HALT;
+}
+
+uint64_t jh_fang(Realm* realm, BcFrame* f, uint64_t status) {
+    const uint64_t aus = (uint64_t(1) << 63) | status;
+    // A frame no helper has made whole has run no try instruction.
+    if (status != 1 || (f->mode & BCM_ROH) || f->try_depth == 0) return aus;
+    const InterpCtx& c = *f->ctx;
+    if (c.state != ST_THROW || c.stop) return aus;
+    Result<uint8_t> r = bc_unwind(realm, *f);
+    if (!r.ok()) return (uint64_t(1) << 63) | 2;
+    return r.value ? f->pc : aus;
 }
 
 uint64_t jh_env_setzen(val::Env* env, uint64_t slot, uint64_t v) {
@@ -1973,6 +1985,7 @@ uint64_t jit_adr_prop() { return adr(&jh_prop_setzen); }
 uint64_t jit_adr_ruf() { return adr(&jh_ruf); }
 uint64_t jit_adr_budget() { return adr(&jh_ruf_budget); }
 uint64_t jit_adr_weiter() { return adr(&jh_rumpf_weiter); }
+uint64_t jit_adr_fang() { return adr(&jh_fang); }
 uint64_t jit_adr_env() { return adr(&jh_env_setzen); }
 uint64_t jit_adr_proto() { return adr(&jh_proto); }
 uint64_t jit_adr_zahl_box() { return adr(&jh_zahl_box); }

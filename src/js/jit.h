@@ -72,7 +72,7 @@ constexpr uint8_t MODUS_RUMPF = 1;
 // JitHelperTable: helper addresses and record offsets that generated code uses; filled once by
 // the executor's JIT glue before the first translation.
 
-constexpr uint32_t K_ANZAHL = 80;
+constexpr uint32_t K_ANZAHL = 81;
 
 constexpr uint32_t K_KALT = 0;             // interp::jh_kalt (realm, frame, word, imm, next)
 constexpr uint32_t K_WAHR = 1;             // interp::jh_wahr (realm, value)
@@ -154,6 +154,7 @@ constexpr uint32_t K_NATIV_FEHL = 76;      // interp::jh_nativ_fehl (frame, stat
 constexpr uint32_t K_RE_ERSETZEN = 77;     // regexp::replace_quick (realm, string, pattern, template): the memo's result, 0 unknown
 constexpr uint32_t K_R_UNDEF = 78;         // realm: the undefined value
 constexpr uint32_t K_R_KONST = 79;         // realm: the bytecode tier's constant pool
+constexpr uint32_t K_FANG = 80;            // interp::jh_fang (realm, frame, status): a handler's position, or the status exit's word
 
 // Proofs that the length of a typed array is the built-in getter's answer, by kind AND 15: in
 // word n the epoch proof n was made under (0 = none; every collection clears these words), in
@@ -393,7 +394,7 @@ struct JitUnit {
     // it goes in (else the executor runs it): every call into its fast entry gives one, so ldthis
     // loads the word with no test.
     uint8_t this_bewiesen;
-    uint8_t handler_frei;  // a loop that no try handler of the frame can see (ohne_handler)
+    uint8_t handler_frei;  // a body without try, a loop that no try handler of the frame can see (ohne_handler)
     uint64_t stellen_block;  // call-site cache block, 0 = none
     uint64_t stellen_benutzt;
     // The prototype memos of property reads, in the same block behind the call sites

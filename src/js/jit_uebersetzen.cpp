@@ -3739,7 +3739,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
 //
 // A double result that the next instruction alone reads need not be boxed: the producer jumps to
 // the consumer's entry with the value in XMM0, and the register keeps its old word. This holds in
-// a body, or a loop outside every try block (no handler can read the register after an exception),
+// a body or a loop outside every try block (no handler can read the register after an exception),
 // when the register is dead behind the consumer: no path from there reads it before writing it,
 // where every instruction the search does not know, and every exit, reads every register.
 
@@ -4104,14 +4104,14 @@ void fern_planen(JitUnit& u, Lebendsuche& s, uint64_t* budget) {
 
 }  // namespace
 
-// Fills u.xmm_art for a body, or a loop that no handler can see: XMM_WEITER on a producer whose
+// Fills u.xmm_art for a body or a loop that no handler can see: XMM_WEITER on a producer whose
 // result register the next instruction, a consumer, reads and leaves dead; XMM_EINGANG on that
 // consumer.
 void xmm_planen(JitUnit& u) {
     const uint64_t n = (u.end - u.start) / 2;
     for (uint64_t i = 0; i < n; i++) liste_an(u, u.xmm_art, 0);
     if (k(K_ZAHL_BOX) == 0 || unit_status(u) != STATUS_OK) return;
-    if (u.modus != MODUS_RUMPF && !u.handler_frei) return;
+    if (!u.handler_frei) return;
     // Most ranges have no producer followed closely by a consumer: no searches for them.
     bool paar = false;
     for (uint64_t at = u.start; at + 3 < u.end && !paar; at += 2) {
@@ -4273,12 +4273,12 @@ static bool plan_leer(CpBuf& l, uint64_t n) {
 // Compares whose boolean only the jump behind them reads, increments and decrements whose
 // result no one reads, and calls whose result no one reads (a statement's call: the register
 // would keep what it answered, often a record the caller has just dropped, through the
-// collections of every call the frame makes until that register is written again). A loop a try
-// handler of its body may see plans nothing, as for the unboxed hand-overs: the handler could
+// collections of every call the frame makes until that register is written again). A body or loop
+// a try handler may see plans nothing, as for the unboxed hand-overs: the handler could
 // read the register.
 void gabel_planen(JitUnit& u) {
     const uint64_t n = (u.end - u.start) / 2;
-    if (u.modus != MODUS_RUMPF && !u.handler_frei) return;
+    if (!u.handler_frei) return;
     // Most ranges hold few such pairs, many none: no search is set up for those.
     bool paar = false;
     for (uint64_t i = 0; i + 1 < n && !paar; i++) {
@@ -4317,11 +4317,11 @@ void gabel_planen(JitUnit& u) {
 // double path in a cold block stores its result itself and comes back to the reader. A reader
 // that reloads the word, leaves for code that may read the frame any other way, or tests after it
 // changed RAX fails the translation, which is then made again with that store kept. A stale word
-// is harmless to the collector, which scans the frame conservatively. A loop a try handler of its
-// body may see plans nothing.
+// is harmless to the collector, which scans the frame conservatively. A body or loop a try handler
+// may see plans nothing.
 static void weg_planen(JitUnit& u, const CpBuf& ziele, const CpBuf& verboten) {
     const uint64_t n = (u.end - u.start) / 2;
-    if (u.modus != MODUS_RUMPF && !u.handler_frei) return;
+    if (!u.handler_frei) return;
     if (u.klein_plan.len < n * KLEIN_WORTE || ziele.len < n / 32 + 1) return;
     auto klein = [&](uint64_t i, uint32_t r) {
         return r < 256 && ((u.klein_plan.ptr[i * KLEIN_WORTE + r / 32] >> (r % 32)) & 1u) != 0;
@@ -5969,6 +5969,14 @@ bool befehl(JitUnit& u, uint64_t at) {
     switch (op) {
     case bc::OP_TRY:
     case bc::OP_ENDTRY:
+        // In a body, a throw that a try level catches leaves through the status exit, which
+        // answers the handler's position (jh_fang): the executor runs the handler.
+        if (rumpf && k(K_FANG) == 0) {
+            ablehnen(GRUND_OPCODE, op);
+            return false;
+        }
+        ruf_kalt(u, w, imm, next);
+        return true;
     case bc::OP_JK:
     case bc::OP_PUSHENV:
     case bc::OP_POPENV:
@@ -6442,11 +6450,15 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         return 0;
     }
     // The opcodes that befehl refuses, found before anything is set up or emitted: a body with a
-    // try block (code-load offers hundreds) costs a scan, not a translation up to its try.
+    // finally block (code-load offers hundreds) costs a scan, not a translation up to its jump.
+    bool hat_try = false;
     for (uint64_t at = start; at < end; at += 2) {
         const uint32_t op = bcs->code.ptr[at] & 255;
-        if (op == bc::OP_TRY || op == bc::OP_ENDTRY || op == bc::OP_JK || op == bc::OP_PUSHENV ||
-            op == bc::OP_POPENV || op == bc::OP_ITERENV) {
+        if ((op == bc::OP_TRY || op == bc::OP_ENDTRY) && (modus != MODUS_RUMPF || k(K_FANG) != 0)) {
+            hat_try = true;
+            continue;
+        }
+        if (op == bc::OP_JK || op == bc::OP_PUSHENV || op == bc::OP_POPENV || op == bc::OP_ITERENV) {
             if (modus != MODUS_RUMPF) continue;
         } else if (op < bc::OP_COUNT && op != bc::OP_YIELD && (op != bc::OP_ITEMS || (bcs->code.ptr[at] >> 24) != 0)) {
             continue;
@@ -6520,7 +6532,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             if ((bcs->code.ptr[at] & 255) == bc::OP_LDTHIS) u.this_bewiesen = 1;
     u.bc_worte = bcs->code.ptr;
     u.bc_worte_len = bcs->code.len;
-    u.handler_frei = modus != MODUS_RUMPF && ohne_handler(u);
+    u.handler_frei = modus == MODUS_RUMPF ? !hat_try : ohne_handler(u);
     for (uint64_t i = 0; i <= n; i++) liste_an(u, u.befehl_off, 0);
     Puf& p = u.code;
     // Prologue. The executor's entry saves R13 to R15, loads the realm, the true and the false
@@ -7080,13 +7092,28 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             }
             flicken(u, u.kalt_rufe.ptr[i], schwanz[art] - 1);
         }
-        // Status exit: RAX = 2^63 | EAX, then the epilogue.
+        // Status exit: RAX = 2^63 | EAX, then the epilogue. A throw (status 1) first asks whether
+        // a try level of the frame catches it: then the exit answers the handler's position. Every
+        // unit's exit does so (the shared routines leave through the exit of the unit that made
+        // them), a loop's as the executor would catch there.
         const uint64_t s_pos = pos(u);
+        uint64_t gefangen = 0;
+        if (k(K_FANG) != 0) {
+            x86::alu_r_imm(p, ALU_CMP, W32, RAX, 1);
+            const uint64_t anders = jcc_feld(u, CC_NE);
+            x86::rr(p, 0x89, W64, R13, RDI);
+            x86::rr(p, 0x89, W64, R12, RSI);
+            x86::rr(p, 0x89, W32, RAX, RDX);
+            ruf_eintrag(u, K_FANG);
+            gefangen = jmp_feld(u);
+            flicken_hier(u, anders);
+        }
         x86::rr(p, 0x89, W32, RAX, RCX);
         x86::x_mov_r_imm(p, W32, RAX, 1);
         x86::shift_r_imm(p, EXT_SHL, W64, RAX, 63);
         x86::alu_rr(p, ALU_OR, W64, RAX, RCX);
         const uint64_t x_pos = pos(u);
+        if (gefangen != 0) flicken(u, gefangen, x_pos);
         epilog(u);
         // The executor's prologue: RDI the registers, RSI the frame.
         flicken_hier(u, zum_ausfuehrer);

@@ -2726,4 +2726,54 @@ TEST(JitFn, CallsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_
 
 TEST(JitFn, CallsTranslatedAfterTheirSitesFilledAgree) { tier_cases::check_translated_late(CALL_CASES, {40, 150}); }
 
+// Bodies holding try statements: a throw out of generated code, out of a helper, out of a callee,
+// nested and rethrown, out of a loop inside the try, behind an exit to the executor inside the
+// try (the try levels go on with the body), at the stack bound; finally blocks with return,
+// break and a throw, and a catch whose binding a closure keeps (such bodies run in the executor).
+const Case TRY_CASES[] = {
+    {"throws caught in bodies: from code, a helper, a callee, nested, rethrown, in a loop, behind an exit",
+     "function thrower(x) { if (x % 7 == 3) throw new Error('e' + x); return x; } "
+     "function viaCallee(x) { var r = 0; try { r = thrower(x) + 1; } catch (e) { r = e.message; } return r; } "
+     "function fromCode(x) { var o = x % 5 == 0 ? undefined : { a: x }; try { return o.a * 2; } catch (e) { return e.name; } } "
+     "function fromHelper(x) { var r; try { r = JSON.parse(x % 4 == 0 ? '{' : '' + x); } catch (err) { r = err.name; } return r; } "
+     "function nested(x) { "
+     "  try { try { if (x % 3 == 0) throw x; return x; } catch (e) { if (e % 2 == 0) throw e + 100; return -e; } } "
+     "  catch (e2) { return e2 * 10; } } "
+     "function loopIn(x) { var s = 0; try { for (var i = 0; i < x % 10; i++) { s += i; if (i == 7) throw s; } } catch (e) { s = -e; } return s; } "
+     "function mixed(x, k) { var v = k; try { v = v * 2 + 1; v = v + x.q; if (x.t) throw v; } catch (e) { return 'c' + e; } return v; } "
+     "function outer(i) { var x = { q: i, t: i % 3 == 1 }; var k = i < 120 ? i : i < 200 ? i + 0.5 : 's' + i; return mixed(x, k) + '/' + viaCallee(i); } "
+     "function after(x) { var r = 'n'; try { if (x & 1) null.f; r = 'a'; } catch (e) { r = 'b'; } "
+     "  try { r += x.toFixed(1); if (x % 4 == 2) throw 0; } catch (e) { r += '!'; } return r; } "
+     "var t = [], acc = 0; "
+     "for (var i = 0; i < 300; i++) { "
+     "  var a = [viaCallee(i), fromCode(i), fromHelper(i), nested(i), loopIn(i), outer(i), after(i), mixed({ q: 1, t: i & 1 }, i)]; "
+     "  acc += a.join().length; "
+     "  if (i % 37 == 0 || i >= 297) t.push(a.join(',')); } "
+     "print(t.join(' ')); print(acc); ",
+     "1,TypeError,SyntaxError,1000,0,1/1,a0.0,2 38,74,37,37,21,c112/38,b37.0,c76 75,148,74,74,6,223/75,a74.0!,150 112,222,111,-111,0,334/112,b111.0,c224 "
+     "149,296,SyntaxError,148,-28,c446/149,a148.0,298 e185,TypeError,185,185,10,557/e185,b185.0,c372 223,444,222,3220,1,NaN/223,a222.0!,446 "
+     "260,518,259,259,-28,cNaN/260,b259.0,c520 297,592,SyntaxError,296,15,NaN/297,a296.0,594 e297,594,297,-297,21,NaN/e297,b297.0,c596 "
+     "299,596,298,298,-28,cNaN/299,a298.0!,598 300,598,299,299,-28,NaN/300,b299.0,c600\n11849\n"},
+    {"a throw at the stack bound caught in a translated body",
+     "function deep(n) { return n == 0 ? 0 : 1 + deep(n - 1); } "
+     "function atBound(x) { try { return deep(x); } catch (e) { return e instanceof RangeError ? 'range' : 'other'; } } "
+     "var rs = []; for (var i = 0; i < 80; i++) rs.push(atBound(i < 78 ? 10 : 1e7)); print(rs.slice(76).join(',')); ",
+     "10,10,range,range\n"},
+    {"finally with break, return and a throw, a catch binding a closure keeps",
+     "function fin(x) { var r = ''; for (var i = 0; i < 3; i++) { try { if (i == x % 3) break; r += i; } "
+     "  finally { r += 'f'; if (x % 5 == 0) return r + 'R'; } } return r; } "
+     "function finThrow(x) { try { try { if (x & 1) throw 'i'; return 'n'; } finally { if (x % 3 == 0) throw 'F'; } } catch (e) { return 'c' + e; } } "
+     "function envCatch(x) { var fs = []; try { throw x; } catch (e) { fs.push(function () { return e + 1; }); } return fs[0](); } "
+     "var t = []; "
+     "for (var i = 0; i < 200; i++) { var a = [fin(i), finThrow(i), envCatch(i)]; if (i % 29 == 0 || i >= 198) t.push(a.join(',')); } "
+     "print(t.join(' ')); ",
+     "fR,cF,1 0f1ff,ci,30 0ff,n,59 f,cF,88 0f1ff,n,117 0fR,ci,146 f,cF,175 f,cF,199 0ff,ci,200\n"},
+};
+
+TEST(JitFn, ThrowsCaughtInBodiesAgreeInEveryTier) { tier_cases::check_all(TRY_CASES, true); }
+
+TEST(JitFn, ThrowsCaughtInBodiesAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(TRY_CASES); }
+
+TEST(JitFn, ThrowsCaughtInBodiesTranslatedLateAgree) { tier_cases::check_translated_late(TRY_CASES, {40, 150}); }
+
 }  // namespace

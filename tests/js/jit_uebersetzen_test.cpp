@@ -1462,14 +1462,24 @@ TEST_F(JitDriver, FourThousandInstructionsAreTranslatedAndOneMoreIsRefused) {
     EXPECT_EQ(jit::jit_ablehnung().grund, jit::GRUND_LAENGE);
 }
 
-TEST_F(JitDriver, TryIsRefusedInABodyAndRunColdInALoop) {
+// Try levels are the executor's, set and taken by cold calls in a body and a loop alike; a body
+// holding one is refused when the table has no helper that catches at the status exit.
+TEST_F(JitDriver, TryRunsColdInABodyAndALoopAndIsRefusedInABodyWithoutTheCatch) {
     const uint64_t a = emit(bc::OP_TRY, 0, 0, 0, 0);
     emit(bc::OP_ENDTRY);
     const uint64_t j = emit(bc::OP_JMP, 0, 0, 0, uint32_t(a));
-    EXPECT_EQ(uebersetzen(a, j + 2, jit::MODUS_RUMPF), 0u);
+    EXPECT_NE(uebersetzen(a, j + 2, jit::MODUS_RUMPF), 0u);
+    EXPECT_NE(uebersetzen(a, j + 2, jit::MODUS_SCHLEIFE), 0u);
+    const uint64_t fang = interp::g_jit_tafel[jit::K_FANG];
+    interp::g_jit_tafel[jit::K_FANG] = 0;
+    const uint64_t b = emit(bc::OP_TRY, 0, 0, 0, 0);
+    emit(bc::OP_ENDTRY);
+    const uint64_t k = emit(bc::OP_JMP, 0, 0, 0, uint32_t(b));
+    EXPECT_EQ(uebersetzen(b, k + 2, jit::MODUS_RUMPF), 0u);
     EXPECT_EQ(jit::jit_ablehnung().grund, jit::GRUND_OPCODE);
     EXPECT_EQ(jit::jit_ablehnung().opcode, uint32_t(bc::OP_TRY));
-    EXPECT_NE(uebersetzen(a, j + 2, jit::MODUS_SCHLEIFE), 0u);
+    EXPECT_NE(uebersetzen(b, k + 2, jit::MODUS_SCHLEIFE), 0u);
+    interp::g_jit_tafel[jit::K_FANG] = fang;
 }
 
 // A refusal is found before any code is made: a long body with a try at its end leaves the code
@@ -1696,6 +1706,7 @@ std::vector<uint32_t> plan_jit(const bc::BcState& bcs, uint64_t start, uint64_t 
     u.start = start;
     u.end = end;
     u.modus = jit::MODUS_RUMPF;
+    u.handler_frei = 1;  // a body without try
     u.bc_worte = bcs.code.ptr;
     u.bc_worte_len = bcs.code.len;
     jit::xmm_planen(u);
