@@ -1774,11 +1774,11 @@ TEST_F(RegExpTest, RepeatedExecsGetFreshMatchArraysOfTheSameStrings) {
 }
 
 TEST_F(RegExpTest, KeptOutcomesOfManySubjectsAnswerAsFreshScans) {
-    // More live subjects than the memo's first table holds: it grows on the way, its live entries
-    // moved into the grown one, and every answer, kept or not, is a fresh scan's.
+    // More live subjects than the memo's first two tables hold: it grows twice on the way, its live
+    // entries moved into each grown one, and every answer, kept or not, is a fresh scan's.
     const std::string script =
         "var subs = [], out = [], re = /(\\d)(x)?/, g = /\\d+/g;\n"
-        "for (var i = 0; i < 12000; i++) subs.push('k' + i + (i % 3 ? 'x' : ''));\n"
+        "for (var i = 0; i < 24000; i++) subs.push('k' + i + (i % 3 ? 'x' : ''));\n"
         "for (var round = 0; round < 2; round++)\n"
         "  for (var i = 0; i < subs.length; i += 1) {\n"
         "    var m = re.exec(subs[i]); g.lastIndex = 0; var n = g.exec(subs[i]);\n"
