@@ -215,7 +215,7 @@ uint8_t g_results_ready = 0;
 // set's ways are filled in turn. The result is a string, which any realm may take: the realm is
 // no part of the key (a pattern's records are its realm's, and the caller tested its prototype).
 // An entry is one cache line.
-constexpr uint64_t REPLACE_SET_BITS = 12;
+constexpr uint64_t REPLACE_SET_BITS = 13;
 constexpr uint64_t REPLACE_WAYS = 4;
 constexpr uint64_t REPLACE_MEMOS = (uint64_t(1) << REPLACE_SET_BITS) * REPLACE_WAYS;
 struct alignas(64) ReplaceMemo {
@@ -273,12 +273,12 @@ struct alignas(64) SplitMemo {
     uint32_t gen;  // valid when it is g_result_gen
     uint8_t full_unicode;
 };
-SplitMemo* g_split_memo = nullptr;  // SPLIT_MEMOS, after the replace memo's
-// The replace and split memos share one block of a huge page, mapped with the scan memo: on small
-// pages most of their probes took a page walk as well as a fetch.
+SplitMemo* g_split_memo = nullptr;  // SPLIT_MEMOS, mapped before the replace memo
+// The replace memo fills one block of a huge page, mapped with the scan memo: on small pages most
+// of its probes took a page walk as well as a fetch. The split memo, asked far less often, has a
+// block of its own.
 constexpr uint64_t SIDE_BYTES = uint64_t(2) << 20;
-static_assert(REPLACE_MEMOS * sizeof(ReplaceMemo) + SPLIT_MEMOS * sizeof(SplitMemo) <= SIDE_BYTES,
-              "the side block holds both");
+static_assert(REPLACE_MEMOS * sizeof(ReplaceMemo) <= SIDE_BYTES, "the side block holds the replace memo");
 uint8_t g_split_next[uint64_t(1) << SPLIT_SET_BITS];
 uint32_t g_split_log[SPLIT_MEMOS];
 uint64_t g_split_logged = 0;
@@ -1125,10 +1125,14 @@ void results_grow() {
             return false;
         }
     }
+    // The split memo first: with the replace memo mapped, both are.
+    if (g_split_memo == nullptr) {
+        g_split_memo = static_cast<SplitMemo*>(mem::heap_alloc(SPLIT_MEMOS * sizeof(SplitMemo)));
+        if (g_split_memo == nullptr) return false;
+    }
     if (g_replace_memo == nullptr) {
         g_replace_memo = static_cast<ReplaceMemo*>(mem::heap_alloc(SIDE_BYTES));
         if (g_replace_memo == nullptr) return false;
-        g_split_memo = reinterpret_cast<SplitMemo*>(g_replace_memo + REPLACE_MEMOS);
     }
     g_results_ready = 1;
     return true;
