@@ -133,11 +133,15 @@ void vm_flush() {
 // takes that many). A set's ways are filled in turn.
 // The table starts with RESULT_SET_BITS_FIRST bits of sets, below a huge page, so that a page that
 // keeps a few hundred outcomes faults in only the small pages it writes; it grows to
-// RESULT_SET_BITS (on huge pages) once RESULT_GROW_EVICTIONS live entries were filled over.
-constexpr uint64_t RESULT_SET_BITS = 13;
+// RESULT_SET_BITS_MID (on huge pages) once RESULT_GROW_EVICTIONS live entries were filled over,
+// and to RESULT_SET_BITS once RESULT_GROW_EVICTIONS_MID more were (a page whose repeated execs
+// outnumber its entries: a list of several thousand texts tested by a dozen patterns).
+constexpr uint64_t RESULT_SET_BITS = 14;
 constexpr uint64_t RESULT_SETS = uint64_t(1) << RESULT_SET_BITS;
+constexpr uint64_t RESULT_SET_BITS_MID = 13;
 constexpr uint64_t RESULT_SET_BITS_FIRST = 10;
 constexpr uint64_t RESULT_GROW_EVICTIONS = 256;
+constexpr uint64_t RESULT_GROW_EVICTIONS_MID = 8192;
 constexpr uint64_t RESULT_WAYS = 4;
 constexpr uint64_t RESULT_SLOTS = 24;
 // An entry starts a cache line, and all a probe compares, the match bounds, the first kept
@@ -178,7 +182,7 @@ inline void result_cap_set(ScanResult& e, uint64_t i, int64_t v) {
 ScanResult* g_results = nullptr;  // g_result_sets * RESULT_WAYS, mapped on first use
 uint64_t g_result_bits = RESULT_SET_BITS_FIRST;
 uint64_t g_result_sets = uint64_t(1) << RESULT_SET_BITS_FIRST;
-uint64_t g_result_evictions = 0;  // live entries filled over while the table is the first one
+uint64_t g_result_evictions = 0;  // live entries filled over since the table last grew (while it can)
 // The realm the entries' kept strings were built in, and the tag their strs hold for it: another
 // realm keeping strings takes the next tag, so that a byte of the entry's first line tells whose
 // they are. A realm is a collected record: one that does not survive a collection is forgotten.
@@ -211,7 +215,7 @@ uint8_t g_results_ready = 0;
 // set's ways are filled in turn. The result is a string, which any realm may take: the realm is
 // no part of the key (a pattern's records are its realm's, and the caller tested its prototype).
 // An entry is one cache line.
-constexpr uint64_t REPLACE_SET_BITS = 12;
+constexpr uint64_t REPLACE_SET_BITS = 13;
 constexpr uint64_t REPLACE_WAYS = 4;
 constexpr uint64_t REPLACE_MEMOS = (uint64_t(1) << REPLACE_SET_BITS) * REPLACE_WAYS;
 struct alignas(64) ReplaceMemo {
@@ -269,12 +273,12 @@ struct alignas(64) SplitMemo {
     uint32_t gen;  // valid when it is g_result_gen
     uint8_t full_unicode;
 };
-SplitMemo* g_split_memo = nullptr;  // SPLIT_MEMOS, after the replace memo's
-// The replace and split memos share one block of a huge page, mapped with the scan memo: on small
-// pages most of their probes took a page walk as well as a fetch.
+SplitMemo* g_split_memo = nullptr;  // SPLIT_MEMOS, mapped before the replace memo
+// The replace memo fills one block of a huge page, mapped with the scan memo: on small pages most
+// of its probes took a page walk as well as a fetch. The split memo, asked far less often, has a
+// block of its own.
 constexpr uint64_t SIDE_BYTES = uint64_t(2) << 20;
-static_assert(REPLACE_MEMOS * sizeof(ReplaceMemo) + SPLIT_MEMOS * sizeof(SplitMemo) <= SIDE_BYTES,
-              "the side block holds both");
+static_assert(REPLACE_MEMOS * sizeof(ReplaceMemo) <= SIDE_BYTES, "the side block holds the replace memo");
 uint8_t g_split_next[uint64_t(1) << SPLIT_SET_BITS];
 uint32_t g_split_log[SPLIT_MEMOS];
 uint64_t g_split_logged = 0;
@@ -1075,12 +1079,14 @@ inline uint64_t result_hash(const JsStr* s, const gc::GcVec* prog, uint64_t star
            0x9E3779B97F4A7C15ull;
 }
 
-// The first table full: the grown one in its place, with the live entries (those the log names)
+// The table full: the next larger one in its place, with the live entries (those the log names)
 // moved to their sets there. Only a scan grows it, and no entry number is held across a scan
-// (match_entry checks one all the same). Without the memory the first table stays, to try again after as many evictions.
+// (match_entry checks one all the same). Without the memory the table stays, to try again after as many evictions.
 void results_grow() {
     g_result_evictions = 0;
-    auto* grown = static_cast<ScanResult*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(ScanResult)));
+    const uint64_t bits = g_result_bits < RESULT_SET_BITS_MID ? RESULT_SET_BITS_MID : RESULT_SET_BITS;
+    const uint64_t sets = uint64_t(1) << bits;
+    auto* grown = static_cast<ScanResult*>(mem::heap_alloc(sets * RESULT_WAYS * sizeof(ScanResult)));
     if (grown == nullptr) return;
     ScanResult* old = g_results;
     const uint64_t old_sets = g_result_sets;
@@ -1091,7 +1097,7 @@ void results_grow() {
         const ScanResult& e = old[g_result_log[i]];
         if (e.gen != g_result_gen) continue;
         const uint64_t h = result_hash(e.subject, e.prog, e.start);
-        const uint64_t at = h >> (64 - RESULT_SET_BITS);
+        const uint64_t at = h >> (64 - bits);
         const uint8_t way = g_result_next[at];
         g_result_next[at] = uint8_t((way + 1) % RESULT_WAYS);
         ScanResult& d = grown[at * RESULT_WAYS + way];
@@ -1100,8 +1106,8 @@ void results_grow() {
     }
     g_result_logged = kept;
     g_results = grown;
-    g_result_bits = RESULT_SET_BITS;
-    g_result_sets = RESULT_SETS;
+    g_result_bits = bits;
+    g_result_sets = sets;
     mem::heap_free(old, old_sets * RESULT_WAYS * sizeof(ScanResult));
 }
 
@@ -1119,10 +1125,14 @@ void results_grow() {
             return false;
         }
     }
+    // The split memo first: with the replace memo mapped, both are.
+    if (g_split_memo == nullptr) {
+        g_split_memo = static_cast<SplitMemo*>(mem::heap_alloc(SPLIT_MEMOS * sizeof(SplitMemo)));
+        if (g_split_memo == nullptr) return false;
+    }
     if (g_replace_memo == nullptr) {
         g_replace_memo = static_cast<ReplaceMemo*>(mem::heap_alloc(SIDE_BYTES));
         if (g_replace_memo == nullptr) return false;
-        g_split_memo = reinterpret_cast<SplitMemo*>(g_replace_memo + REPLACE_MEMOS);
     }
     g_results_ready = 1;
     return true;
@@ -1281,7 +1291,8 @@ ScanOut scan_miss(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t
                 result_cap_set(e, i, caps[i]);
                 result_cap_set(e, i + 1, caps[i + 1]);
             }
-        if (g_result_evictions > RESULT_GROW_EVICTIONS) results_grow();
+        if (g_result_evictions > (g_result_bits < RESULT_SET_BITS_MID ? RESULT_GROW_EVICTIONS : RESULT_GROW_EVICTIONS_MID))
+            results_grow();
     }
     return r;
 }

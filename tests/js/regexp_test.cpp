@@ -1774,22 +1774,24 @@ TEST_F(RegExpTest, RepeatedExecsGetFreshMatchArraysOfTheSameStrings) {
 }
 
 TEST_F(RegExpTest, KeptOutcomesOfManySubjectsAnswerAsFreshScans) {
-    // More live subjects than the memo's first table holds: it grows on the way, its live entries
-    // moved into the grown one, and every answer, kept or not, is a fresh scan's.
+    // More live subjects than the memo's first two tables hold: it grows twice on the way, its live
+    // entries moved into each grown one, and every answer, kept or not, is a fresh scan's. So are
+    // the replaces, more than the replace memo holds.
     const std::string script =
-        "var subs = [], out = [], re = /(\\d)(x)?/, g = /\\d+/g;\n"
-        "for (var i = 0; i < 12000; i++) subs.push('k' + i + (i % 3 ? 'x' : ''));\n"
+        "var subs = [], out = [], re = /(\\d)(x)?/, g = /\\d+/g, rp = /\\d/g;\n"
+        "for (var i = 0; i < 24000; i++) subs.push('k' + i + (i % 3 ? 'x' : ''));\n"
         "for (var round = 0; round < 2; round++)\n"
         "  for (var i = 0; i < subs.length; i += 1) {\n"
-        "    var m = re.exec(subs[i]); g.lastIndex = 0; var n = g.exec(subs[i]);\n"
-        "    if (i % 997 == 0) out.push(show(m), m.index, show(n), g.lastIndex);\n"
-        "    else if (m[0] !== subs[i].charAt(1) + (m[2] || '') || n[0] !== String(i)) out.push('bad ' + i);\n"
+        "    var m = re.exec(subs[i]); g.lastIndex = 0; var n = g.exec(subs[i]); var r = subs[i].replace(rp, '-');\n"
+        "    if (i % 997 == 0) out.push(show(m), m.index, show(n), g.lastIndex, r);\n"
+        "    else if (m[0] !== subs[i].charAt(1) + (m[2] || '') || n[0] !== String(i) ||\n"
+        "             r !== 'k' + '-'.repeat(String(i).length) + (i % 3 ? 'x' : '')) out.push('bad ' + i);\n"
         "  }\n"
         "print(out.join('|'));\n";
     regexp::regexp_results(true);
     const std::string on = run(script);
     EXPECT_EQ(on.find("bad"), std::string::npos) << on.substr(0, 300);
-    EXPECT_NE(on.find("[<9>,<9>,U]|1|[<997>]|4"), std::string::npos) << on.substr(0, 300);
+    EXPECT_NE(on.find("[<9>,<9>,U]|1|[<997>]|4|k---x"), std::string::npos) << on.substr(0, 300);
     regexp::regexp_results(false);
     EXPECT_EQ(on, run(script));
     regexp::regexp_results(true);
