@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -2558,6 +2560,58 @@ TEST(Gc, SizedRecordsTakeTheirClassReadZeroAndAreCounted) {
         EXPECT_EQ(s1.allocated_records - s0.allocated_records, records);
         EXPECT_EQ(s1.allocated_bytes - s0.allocated_bytes, bytes);
     }
+}
+
+gc::GcVec* g_filled;
+
+// Fills three blocks and a bit of cells of `bytes` held by g_filled; counts the records that are
+// not whole cells of their own reading zero.
+__attribute__((noinline)) void fill_blocks(uint32_t t, uint64_t bytes, uint64_t n, int* bad) {
+    for (uint64_t i = 0; i < n; i++) {
+        Result<void*> r = gc::alloc_sized(t, bytes);
+        if (!r.ok() || gc::vec_push(g_filled, reinterpret_cast<uint64_t>(r.value)) != STATUS_OK) {
+            (*bad)++;
+            return;
+        }
+        const uint8_t* p = static_cast<const uint8_t*>(r.value);
+        bool zero = true;
+        for (uint64_t k = 0; k < bytes; k++) zero = zero && p[k] == 0;
+        if (!zero || gc::record_size(p) != bytes || gc::record_start(p) != p || gc::record_start(p + bytes - 1) != p) (*bad)++;
+        __builtin_memset(r.value, 0x5C, bytes);
+    }
+}
+
+// Blocks whose cell count is no multiple of 64 (the last bitmap word partly used) hand out every
+// cell up to their end and none past it, across the blocks a class goes through.
+TEST(Gc, BlocksOfOddCellCountsHandOutExactlyTheirCells) {
+    setup();
+    static uint32_t t = gc::type_new({"Odd", 0, gc::TRACE_NONE, 0, nullptr});
+    ASSERT_NE(t, 0u);
+    ASSERT_EQ(gc::root_add(&g_filled), STATUS_OK);
+    for (uint64_t bytes : {48u, 80u, 112u, 1280u}) {
+        Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+        ASSERT_TRUE(v.ok());
+        g_filled = v.value;
+        const uint64_t per_block = (uint64_t(1) << 15) / bytes, n = 3 * per_block + 5;
+        int bad = 0;
+        fill_blocks(t, bytes, n, &bad);
+        EXPECT_EQ(bad, 0) << bytes;
+        ASSERT_EQ(gc::vec_len(g_filled), n);
+        std::vector<uint64_t> at(n);
+        for (uint64_t i = 0; i < n; i++) at[i] = gc::vec_get(g_filled, i);
+        std::sort(at.begin(), at.end());
+        uint64_t overlaps = 0;
+        for (uint64_t i = 1; i < n; i++) overlaps += at[i] - at[i - 1] < bytes;
+        EXPECT_EQ(overlaps, 0u) << bytes;
+        gc::collect();
+        for (uint64_t i = 0; i < n; i++) {
+            const uint64_t a = gc::vec_get(g_filled, i);
+            if (!gc::is_record(reinterpret_cast<void*>(a)) || *reinterpret_cast<const uint8_t*>(a + bytes - 1) != 0x5C) bad++;
+        }
+        EXPECT_EQ(bad, 0) << bytes << " after a collection";
+    }
+    g_filled = nullptr;
+    gc::root_remove(&g_filled);
 }
 
 // Stress mode closes the inline path: every allocation of a fixed-size or a sized record collects,
