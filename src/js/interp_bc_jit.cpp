@@ -880,7 +880,7 @@ uint64_t jh_fang(Realm* realm, BcFrame* f, uint64_t status) {
     const InterpCtx& c = *f->ctx;
     if (c.state != ST_THROW || c.stop) return aus;
     Result<uint8_t> r = bc_unwind(realm, *f);
-    if (!r.ok()) return (uint64_t(1) << 63) | 2;
+    if (!r.ok()) return JIT_FEHLER;
     return r.value ? f->pc : aus;
 }
 
