@@ -638,6 +638,7 @@ int instance_of_quick(const Realm* realm, uint64_t value, uint64_t target) {
     InterpCtx* c = realm->ctx;
     const uint64_t stamp = gc::heap.collections + 1;
     const Prop* pp = nullptr;
+    const JsObj* o = val::as_obj(value);
     if (c != nullptr && c->instance_target == t && c->instance_ver == t->ver && c->instance_stamp == stamp) {
         pp = c->instance_prop;
     } else {
@@ -647,6 +648,8 @@ int instance_of_quick(const Realm* realm, uint64_t value, uint64_t target) {
         // nor configurable: once the symbol exists it is the built-in, so only the target's own key
         // can change the lookup.
         if (!val::obj_ohne_key(t, val::key_for_symbol(hi))) return -1;
+        // The built-in answers false for a primitive before it reads "prototype".
+        if (o == nullptr) return 0;
         const uint64_t pk = gc::vec_get(realm->name_keys, lex::ID_PROTOTYPE);
         if (pk == 0) return -1;
         pp = val::obj_get_own(const_cast<JsObj*>(t), pk - 1);
@@ -658,9 +661,8 @@ int instance_of_quick(const Realm* realm, uint64_t value, uint64_t target) {
             c->instance_prop = pp;
         }
     }
-    if (val::prop_is_accessor(pp) || !val::is_object(pp->value)) return -1;
-    const JsObj* o = val::as_obj(value);
     if (o == nullptr) return 0;
+    if (val::prop_is_accessor(pp) || !val::is_object(pp->value)) return -1;
     for (uint32_t n = 0; n < QUICK_CHAIN; n++) {
         if (o->cls == val::CLS_PROXY) return -1;
         o = o->proto;
@@ -701,14 +703,21 @@ Result<uint64_t> instance_of(Realm* realm, uint64_t value, uint64_t target) {
 Result<uint64_t> instance_of_ordinary(Realm* realm, uint64_t value, uint64_t ctor) {
     uint64_t undef = val::realm_undefined(realm);
     if (!val::is_callable(ctor)) return throw_type(realm, MSG_NOT_CALLABLE, 40);
+    // A bound function answers as instanceof of its target does (one native frame a level); a
+    // primitive is no instance, and neither "prototype" nor its type is looked at for it.
+    const JsObj* f = val::as_obj(ctor);
+    if (f->cls == val::CLS_BOUND) {
+        if (stapel_knapp(*realm->ctx)) return throw_range(realm, "Maximum call stack size exceeded", 32);
+        return instance_of(realm, value, f->slot_b);
+    }
+    JsObj* o = val::as_obj(value);
+    if (o == nullptr) return boolean(realm, false);
     Result<val::Key> k = val::key_for_name(realm, lex::ID_PROTOTYPE);
     if (!k.ok()) return {k.status, undef};
     Result<uint64_t> p = get_prop(realm, ctor, k.value);
     if (!p.ok()) return p;
     if (abrupt(realm)) return {STATUS_OK, undef};
     if (!val::is_object(p.value)) return throw_type(realm, "prototype of the constructor is not an object", 34);
-    JsObj* o = val::as_obj(value);
-    if (o == nullptr) return boolean(realm, false);
     for (uint64_t n = 0; n < CHAIN_LIMIT; n++) {
         Result<uint64_t> up = proto_of(realm, o);
         if (!up.ok()) return up;

@@ -1194,7 +1194,9 @@ TEST_F(Interp, InAndInstanceof) {
     EXPECT_EQ(caught(), "Right hand side of 'instanceof' is not c");
     Value bad_ctor = native(N_THIS);
     put(val::as_obj(bad_ctor), "prototype", val::smi_new(3));
-    op(interp::OP_INSTANCEOF, val::smi_new(1), bad_ctor);
+    // A primitive is no instance before the prototype's type is looked at; an object meets the error.
+    EXPECT_EQ(op(interp::OP_INSTANCEOF, val::smi_new(1), bad_ctor), boolean(false));
+    op(interp::OP_INSTANCEOF, val::as_value(inst), bad_ctor);
     EXPECT_EQ(caught(), "prototype of the constructor is no");
     // Symbol.hasInstance: a truthy answer counts, null falls back to the chain.
     Key hi = val::key_for_symbol(val::realm_well_known(realm, val::WK_HAS_INSTANCE));

@@ -1330,7 +1330,9 @@ TEST(JitFn, BuiltinCallsAgreeUnderCollectionAtEveryAllocation) { tier_cases::che
 // Compares of strings (the second chance of the compare's stub) beside every other kind of
 // operand, through a value and through a jump; instanceof through its helper, with the targets it
 // refuses (a Symbol.hasInstance of the target's own, a non-callable, a primitive) and a prototype
-// replaced between runs.
+// replaced between runs; the order of its observable steps (no "prototype" read for a primitive, the
+// non-object prototype's error only for an object) through bound, proxy and getter targets, with
+// chains on both sides of the quick walk's bound and a proxy inside one.
 const Case ORDER_CASES[] = {
     {"string_and_mixed_compares",
      "var xs = ['a', 'b', 'ab', '', 'B', '\\u00e9', '\\ud83d\\ude00', '\\uffff', 'abd', 1, 2.5, NaN, null, undefined, {valueOf: function () { return 'b'; }}, [1], '10', '9', 10n]; var out = []; "
@@ -1369,6 +1371,42 @@ const Case ORDER_CASES[] = {
      "10100TT10100TT00100TT00110TT00000TT01000TT00000TT00000TT10100TT00101TT\n"
      "00100TT01000TT00100TT10110TT00000TT00000TT00000TT00000TT01000TT00101TT\n"
      "object,object,object,object,object,number,string,object,object,function\n"},
+    {"instanceof_order_bound_proxy_and_deep_chains",
+     "var log = []; "
+     "function F() {} function G() {} G.prototype = Object.create(F.prototype); "
+     "var BF = F.bind(null), BBG = G.bind(null).bind(null); "
+     "var PT = new Proxy(F, {get: function (t, k) { log.push(typeof k === 'symbol' ? 'h' : k.charAt(0)); return t[k]; }}); "
+     "var arrow = () => 0; "
+     "Object.defineProperty(arrow, 'prototype', {get: function () { log.push('g'); return G.prototype; }, configurable: true}); "
+     "function chain(n) { var o = new G(); for (var d = 0; d < n; d++) o = Object.create(o); return o; } "
+     "var pchain = Object.create(new Proxy(new G(), {getPrototypeOf: function (t) { log.push('p'); return Object.getPrototypeOf(t); }})); "
+     "var nul = F.bind(null); Object.setPrototypeOf(nul, null); "
+     "var vals = [new F(), new G(), {}, 1, 'x', null, chain(62), chain(63), chain(100), pchain, Object.create(null)]; "
+     "var ctors = [F, G, BF, BBG, PT, arrow, nul]; "
+     "function t(v, c) { try { return v instanceof c ? '1' : '0'; } catch (e) { return e.name.charAt(0); } } "
+     "for (var r = 0; r < 5; r++) { "
+     "var res = ''; "
+     "for (var i = 0; i < vals.length; i++) { for (var j = 0; j < ctors.length; j++) res += t(vals[i], ctors[j]); res += ' '; } "
+     "print(res + log.join('')); "
+     "log.length = 0; "
+     "if (r === 0) F.prototype = 5; "
+     "if (r === 1) { F.prototype = Object.prototype; Object.setPrototypeOf(G.prototype, null); } "
+     "if (r === 2) { Function.prototype[Symbol.hasInstance] = function () { return true; }; try { Object.defineProperty(Function.prototype, Symbol.hasInstance, {value: 0}); } catch (e) { print(e.name); } } "
+     "if (r === 3) { Object.defineProperty(F, Symbol.hasInstance, {value: function (v) { log.push('o'); return v === 1; }, configurable: true}); "
+     "Object.setPrototypeOf(G, Object.create(Function.prototype, {[Symbol.hasInstance]: {value: function (v) { return typeof v === 'string'; }}})); } "
+     "} ",
+     "1010101 1111111 0000000 0000000 0000000 0000000 1111111 1111111 1111111 1111111 0000000 hpghpghpghhhhpghpghpgpppphppgpphpg\n"
+     "T0T0T0T T1T1T1T T0T0T0T 0000000 0000000 0000000 T1T1T1T T1T1T1T T1T1T1T T1T1T1T T0T0T0T hpghpghpghhhhpghpghpgpphpgphpg\n"
+     "1010101 0101010 1010101 0000000 0000000 0000000 0101010 0101010 0101010 0101010 0000000 hpghpghpghhhhpghpghpgpppphppgpphpg\n"
+     "TypeError\n"
+     "1010101 0101010 1010101 0000000 0000000 0000000 0101010 0101010 0101010 0101010 0000000 hpghpghpghhhhpghpghpgpppphppgpphpg\n"
+     "0000000 0000010 0000000 1010101 0101000 0000000 0000010 0000010 0000010 0000010 0000000 oohogooohogooohogooohoooohoooohoooohogooohogooohogooohogpooohogo\n"},
+    {"instanceof_bound_target_without_hasinstance",
+     "function F() {} function deepB(n) { var B = F; for (var i = 0; i < n; i++) B = B.bind(null); Object.setPrototypeOf(B, null); return B; } "
+     "var r = []; for (var n of [1, 2, 1000]) { var B = deepB(n); try { r.push(n + ':' + (new F() instanceof B) + (1 instanceof B) + (({}) instanceof B)); } catch (e) { r.push(n + e.name); } } "
+     "var C = F.bind(null); Object.setPrototypeOf(C, null); var D = Function.prototype.bind.call(C, null); Object.setPrototypeOf(D, null); "
+     "F.prototype = 3; try { r.push(new F() instanceof D); } catch (e) { r.push(e.name); } r.push(1 instanceof D); print(r.join(' ')); ",
+     "1:truefalsefalse 2:truefalsefalse 1000:truefalsefalse TypeError false\n"},
 };
 
 TEST(JitFn, ComparesAndInstanceofAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(ORDER_CASES, true); }
