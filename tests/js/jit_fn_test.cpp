@@ -2878,6 +2878,17 @@ const Case TRY_CASES[] = {
      "Promise.resolve().then(function () {}).then(function () {}).then(function () {}).then(function () { "
      "print(s, log.length, log.slice(0, 6).join(), log.slice(-3).join()); }); ",
      "23870 120 g0,g1,g2,g3,g4,g5 a57,a58,a59\n"},
+    {"try-finally with break, continue and return inside loops that a function called once runs",
+     "function once() { var r = '', n = 0; "
+     "for (var i = 0; i < 300; i++) { try { try { if (i % 7 == 0) continue; if (i == 290) break; r += i % 10; if "
+     "(i % 11 == 0) throw i; } finally { r += i % 3 == 0 ? '.' : ''; } } catch (e) { n += e; } finally { n++; } } "
+     "outer: for (var k = 0; k < 50; k++) { for (var j = 0; j < 5; j++) { try { if (j == k % 5) continue outer; "
+     "if (k == 45) break outer; } finally { n += j; } } } "
+     "for (let q = 0; q < 60; q++) { let c = () => q; try { if (q == 50) return [r.length, r.slice(-24), n, "
+     "c()].join(); } finally { n += c(); } } "
+     "} "
+     "print(once()); ",
+     "345,0.12.456.789.12.345.68.9,5115,50\n"},
 };
 
 TEST(JitFn, ThrowsCaughtInBodiesAgreeInEveryTier) { tier_cases::check_all(TRY_CASES, true); }
