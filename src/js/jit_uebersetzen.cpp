@@ -143,6 +143,13 @@ void g_jnul(JitUnit& u, bool bei_nicht, uint32_t r, uint64_t ziel) {
     }
 }
 
+// jk: to ziel when register r holds the small integer k (a finally block's route).
+void g_jk(JitUnit& u, uint32_t r, uint32_t k, uint64_t ziel) {
+    lade(u, RAX, r);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RAX, int64_t(val::smi_new(int64_t(k))));
+    sprung_bc(u, CC_E, ziel, false);
+}
+
 // The unit's ToBoolean routine that JF, JT and NOT call with a word other than true and false in
 // RAX: ZF clear when it is true. A small integer is false only as 0. A record by its tag word in
 // memory, whose one compare with the number tag parts the kinds: number records first (the
@@ -5978,13 +5985,13 @@ bool befehl(JitUnit& u, uint64_t at) {
         ruf_kalt(u, w, imm, next);
         return true;
     case bc::OP_JK:
+        g_jk(u, b, c, imm);
+        return true;
     case bc::OP_PUSHENV:
     case bc::OP_POPENV:
     case bc::OP_ITERENV:
-        if (rumpf) {
-            ablehnen(GRUND_OPCODE, op);
-            return false;
-        }
+        // Generated code reads the frame's environment at every access: the executor's own
+        // instructions set it, in a body and a loop alike.
         ruf_kalt(u, w, imm, next);
         return true;
     case bc::OP_ITEMS:
@@ -6449,8 +6456,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         ablehnen(GRUND_LAENGE, 0);
         return 0;
     }
-    // The opcodes that befehl refuses, found before anything is set up or emitted: a body with a
-    // finally block (code-load offers hundreds) costs a scan, not a translation up to its jump.
+    // The opcodes that befehl refuses, found before anything is set up or emitted: a generator's
+    // body or one holding a for-of costs a scan, not a translation up to its yield or iterator.
     bool hat_try = false;
     for (uint64_t at = start; at < end; at += 2) {
         const uint32_t op = bcs->code.ptr[at] & 255;
@@ -6458,9 +6465,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             hat_try = true;
             continue;
         }
-        if (op == bc::OP_JK || op == bc::OP_PUSHENV || op == bc::OP_POPENV || op == bc::OP_ITERENV) {
-            if (modus != MODUS_RUMPF) continue;
-        } else if (op < bc::OP_COUNT && op != bc::OP_YIELD && (op != bc::OP_ITEMS || (bcs->code.ptr[at] >> 24) != 0)) {
+        if (op < bc::OP_COUNT && op != bc::OP_YIELD && (op != bc::OP_ITEMS || (bcs->code.ptr[at] >> 24) != 0)) {
             continue;
         }
         ablehnen(GRUND_OPCODE, op);

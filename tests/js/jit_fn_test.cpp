@@ -2806,6 +2806,127 @@ const Case TRY_CASES[] = {
      "for (var i = 0; i < 200; i++) { var a = [fin(i), finThrow(i), envCatch(i)]; if (i % 29 == 0 || i >= 198) t.push(a.join(',')); } "
      "print(t.join(' ')); ",
      "fR,cF,1 0f1ff,ci,30 0ff,n,59 f,cF,88 0f1ff,n,117 0fR,ci,146 f,cF,175 f,cF,199 0ff,ci,200\n"},
+    {"return, break and continue through finally blocks, labeled and in loops; a finally's return, throw and continue overriding",
+     "function rbc(x) { var r = ''; outer: for (var i = 0; i < 4; i++) { for (var j = 0; j < 3; j++) { try { try "
+     "{ if (j == 1 && x % 3 == 0) continue outer; if (i == 2 && x % 4 == 1) break outer; if (j == 2) continue; if "
+     "(i * j == x % 5 + 1) return r + 'R' + i + j; r += i + '' + j; } finally { r += 'a'; } } finally { r += 'b'; "
+     "} } r += ';'; } return r; } "
+     "function ovRet(x) { try { return 'try' + x; } finally { if (x % 2) return 'fin' + x; } } "
+     "function ovThrow(x) { try { throw new Error('t' + x); } finally { if (x % 3 == 0) return 'sw' + x; } } "
+     "function ovCatch(x) { try { return ovThrow(x); } catch (e) { return 'c:' + e.message; } } "
+     "function brkThrow(x) { var r = 0; for (var i = 0; i < 4; i++) { try { if (i & 1) throw i; r += 10; } "
+     "finally { r += i; if (i == x % 4) break; continue; } } return r; } "
+     "function finOver(x) { try { try { return x; } finally { if (x % 4 == 0) throw 'over' + x; } } catch (e) { "
+     "return e; } } "
+     "var t = []; "
+     "for (var i = 0; i < 200; i++) { var a = [rbc(i), ovRet(i), ovCatch(i), brkThrow(i), finOver(i)]; if (i % 23 "
+     "== 0 || i >= 198) t.push(a.join(',')); } "
+     "print(t.join(' ')); ",
+     "00abab10abab20abab30abab,try0,sw0,10,over0 00ab01abab;10ab11abab;20ab21abab;30ab31abab;,fin23,c:t23,26,23 "
+     "00ab01abab;10ab11abab;20abR21,try46,c:t46,23,46 00abab10ababab,fin69,sw69,11,69 "
+     "00ab01abab;10ab11abab;20ab21abab;30abR31,try92,c:t92,10,over92 00ab01abab;10abR11,fin115,c:t115,26,115 "
+     "00abab10abab20abab30abab,try138,sw138,23,138 00ab01abab;10ab11abab;ab,fin161,c:t161,11,161 "
+     "00ab01abab;10ab11abab;20ab21abab;30ab31abab;,try184,c:t184,10,over184 "
+     "00abab10abab20abab30abab,try198,sw198,23,198 "
+     "00ab01abab;10ab11abab;20ab21abab;30ab31abab;,fin199,c:t199,26,199\n"},
+    {"try-finally in loops around throws from a callee and built-ins, the throws leaving bodies without a catch",
+     "function callee(i) { if (i % 5 == 4) throw new TypeError('c' + i); return i; } "
+     "function nestLoop(x) { var log = []; for (var i = 0; i < 6; i++) { try { try { log.push(callee(i + x)); if "
+     "(i == 3 && x & 1) JSON.parse('{bad'); } finally { log.push('f' + i); } } catch (e) { log.push(e.name[0]); } "
+     "finally { log.push('g'); } } return log.join(''); } "
+     "var cnt = 0; "
+     "function unc(x) { try { return [1, 2, 3].map(function (v) { if (v == x % 4) throw new RangeError('m' + v); "
+     "return v * x; }).join(':'); } finally { cnt++; } } "
+     "function built(x) { var s = 0; try { s = (x % 6 == 0 ? null : { a: x }).a + 1; } finally { s += 100; cnt++; "
+     "} return s; } "
+     "function outer(x) { var r; try { r = unc(x) + '/' + built(x); } catch (e) { r = e.name + ':' + "
+     "e.message.length; } return r; } "
+     "var t = []; "
+     "for (var i = 0; i < 200; i++) { var a = [nestLoop(i), outer(i)]; if (i % 23 == 0 || i >= 198) "
+     "t.push(a.join(',')); } "
+     "print(t.join(' ')); print(cnt); ",
+     "0f0g1f1g2f2g3f3gf4Tg5f5g,TypeError:47 23f0gf1Tg25f2g26f3Sg27f4g28f5g,RangeError:2 "
+     "46f0g47f1g48f2gf3Tg50f4g51f5g,RangeError:2 f0Tg70f1g71f2g72f3Sg73f4gf5Tg,RangeError:2 "
+     "92f0g93f1gf2Tg95f3g96f4g97f5g,92:184:276/193 115f0g116f1g117f2g118f3Sgf4Tg120f5g,RangeError:2 "
+     "138f0gf1Tg140f2g141f3g142f4g143f5g,RangeError:2 161f0g162f1g163f2gf3Tg165f4g166f5g,RangeError:2 "
+     "f0Tg185f1g186f2g187f3g188f4gf5Tg,184:368:552/285 198f0gf1Tg200f2g201f3g202f4g203f5g,RangeError:2 "
+     "f0Tg200f1g201f2g202f3Sg203f4gf5Tg,RangeError:2\n250\n"},
+    {"finally blocks at the stack bound",
+     "var fins = 0; "
+     "function deepF(n) { try { return n == 0 ? 0 : 1 + deepF(n - 1); } finally { fins++; } } "
+     "function atB(x) { fins = 0; try { return deepF(x) + ':' + fins; } catch (e) { return (e instanceof "
+     "RangeError ? 'range' : 'other') + (fins > 100 ? '+' : '-'); } } "
+     "var rs = []; for (var i = 0; i < 80; i++) rs.push(atB(i < 78 ? 10 + i : 1e7)); "
+     "print(rs.slice(75).join(',')); ",
+     "85:86,86:87,87:88,range+,range+\n"},
+    {"closures over per-iteration, block, switch and catch bindings beside finally blocks",
+     "function iter(x) { var fs = []; for (let i = 0; i < 4; i++) { let k = i * x; fs.push(function () { return i "
+     "+ ':' + k; }); if (i == 2) { let z = 'z' + x; fs.push(() => z); } } return fs.map(function (f) { return "
+     "f(); }).join(','); } "
+     "function catchClo(x) { var fs = []; for (let i = 0; i < 3; i++) { try { if (i != x % 3) throw i * 10; "
+     "fs.push(() => 'n' + i); } catch (e) { fs.push(() => e + i); } finally { let q = i; fs.push(() => 'f' + q); "
+     "} } return fs.map(f => f()).join(''); } "
+     "function sw(x) { switch (x % 3) { case 0: let a = 'A' + x; return (() => a)(); case 1: { const b = 'B'; "
+     "return (() => b + x)(); } default: return 'D'; } } "
+     "function brkEnv(x) { var fs = []; for (let i = 0; i < 5; i++) { let j = i; fs.push(() => j); try { if (i == "
+     "x % 5) break; if (i == 1) continue; } finally { fs.push(() => -i); } } return fs.map(f => f()).join(); } "
+     "var t = []; "
+     "for (var i = 0; i < 200; i++) { var a = [iter(i), catchClo(i), sw(i), brkEnv(i)]; if (i % 23 == 0 || i >= "
+     "198) t.push(a.join('|')); } "
+     "print(t.join(' ')); ",
+     "0:0,1:0,2:0,z0,3:0|n0f011f122f2|A0|0,0 0:0,1:23,2:46,z23,3:69|0f011f1n2f2|D|0,0,1,-1,2,-2,3,-3 "
+     "0:0,1:46,2:92,z46,3:138|0f0n1f122f2|B46|0,0,1,-1 "
+     "0:0,1:69,2:138,z69,3:207|n0f011f122f2|A69|0,0,1,-1,2,-2,3,-3,4,-4 "
+     "0:0,1:92,2:184,z92,3:276|0f011f1n2f2|D|0,0,1,-1,2,-2 0:0,1:115,2:230,z115,3:345|0f0n1f122f2|B115|0,0 "
+     "0:0,1:138,2:276,z138,3:414|n0f011f122f2|A138|0,0,1,-1,2,-2,3,-3 "
+     "0:0,1:161,2:322,z161,3:483|0f011f1n2f2|D|0,0,1,-1 "
+     "0:0,1:184,2:368,z184,3:552|0f0n1f122f2|B184|0,0,1,-1,2,-2,3,-3,4,-4 "
+     "0:0,1:198,2:396,z198,3:594|n0f011f122f2|A198|0,0,1,-1,2,-2,3,-3 "
+     "0:0,1:199,2:398,z199,3:597|0f0n1f122f2|B199|0,0,1,-1,2,-2,3,-3,4,-4\n"},
+    {"finally blocks left by a labeled block's break, a switch's break, a return from a scope and a catch's throw",
+     "var n = 0; "
+     "function lab(x) { var r = ''; blk: { try { if (x & 1) break blk; r += 'a'; } finally { r += 'f'; } r += "
+     "'b'; } return r; } "
+     "function swf(x) { var r = ''; switch (x % 3) { case 0: try { r += 'z'; break; } finally { r += 'F'; } case "
+     "1: r += 'o'; default: r += 'd'; } return r; } "
+     "function retLet(x) { try { for (let i = 0; i < 5; i++) { let c = () => i * x; if (i == x % 5) return c(); } "
+     "} finally { n++; } return -1; } "
+     "function inCatch(x) { try { try { throw x; } catch (e) { try { if (e % 3 == 0) throw 'r' + e; return 'c' + "
+     "e; } finally { n++; } } } catch (e2) { return e2; } } "
+     "function des(x) { try { try { throw x % 2 ? null : { a: x }; } catch ({ a }) { return a; } finally { n++; } "
+     "} catch (e) { return e.name; } } "
+     "function deepRoute(x) { var r = 0; for (var i = 0; i < 3; i++) { try { for (var j = 0; j < 3; j++) { try { "
+     "if (j == x % 3) break; if (i == 2) return r; } finally { r += 1; } } } finally { r += 10; if (i == 1 && x % "
+     "2) continue; } r += 100; } return r; } "
+     "var t = []; "
+     "for (var i = 0; i < 200; i++) { var a = [lab(i), swf(i), retLet(i), inCatch(i), des(i), deepRoute(i)]; if "
+     "(i % 23 == 0 || i >= 198) t.push(a.join(',')); } "
+     "print(t.join(' ')); print(n); ",
+     "afb,zF,0,r0,0,333 f,d,69,c23,TypeError,126 afb,od,46,c46,46,224 f,zF,276,r69,TypeError,233 "
+     "afb,d,184,c92,92,226 f,od,0,c115,TypeError,124 afb,zF,414,r138,138,333 f,d,161,c161,TypeError,126 "
+     "afb,od,736,c184,184,224 afb,zF,594,r198,198,333 f,od,796,c199,TypeError,124\n600\n"},
+    {"try-finally in a generator and an async function, which stay in the executor",
+     "var log = []; "
+     "function* gen(x) { try { yield x; yield x + 1; } finally { log.push('g' + x); } } "
+     "function useGen(x) { var s = 0; for (var v of gen(x)) { s += v; if (x & 1) break; } return s; } "
+     "async function asy(x) { try { await null; if (x % 3 == 0) throw 'e' + x; return x; } finally { log.push('a' "
+     "+ x); } } "
+     "var s = 0; for (var i = 0; i < 60; i++) { s += useGen(i); asy(i).then(function (v) { s += v; }, function "
+     "(e) { s += 1000; }); } "
+     "Promise.resolve().then(function () {}).then(function () {}).then(function () {}).then(function () { "
+     "print(s, log.length, log.slice(0, 6).join(), log.slice(-3).join()); }); ",
+     "23870 120 g0,g1,g2,g3,g4,g5 a57,a58,a59\n"},
+    {"try-finally with break, continue and return inside loops that a function called once runs",
+     "function once() { var r = '', n = 0; "
+     "for (var i = 0; i < 300; i++) { try { try { if (i % 7 == 0) continue; if (i == 290) break; r += i % 10; if "
+     "(i % 11 == 0) throw i; } finally { r += i % 3 == 0 ? '.' : ''; } } catch (e) { n += e; } finally { n++; } } "
+     "outer: for (var k = 0; k < 50; k++) { for (var j = 0; j < 5; j++) { try { if (j == k % 5) continue outer; "
+     "if (k == 45) break outer; } finally { n += j; } } } "
+     "for (let q = 0; q < 60; q++) { let c = () => q; try { if (q == 50) return [r.length, r.slice(-24), n, "
+     "c()].join(); } finally { n += c(); } } "
+     "} "
+     "print(once()); ",
+     "345,0.12.456.789.12.345.68.9,5115,50\n"},
 };
 
 TEST(JitFn, ThrowsCaughtInBodiesAgreeInEveryTier) { tier_cases::check_all(TRY_CASES, true); }
@@ -2813,5 +2934,27 @@ TEST(JitFn, ThrowsCaughtInBodiesAgreeInEveryTier) { tier_cases::check_all(TRY_CA
 TEST(JitFn, ThrowsCaughtInBodiesAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(TRY_CASES); }
 
 TEST(JitFn, ThrowsCaughtInBodiesTranslatedLateAgree) { tier_cases::check_translated_late(TRY_CASES, {40, 150}); }
+
+// The cases of finally blocks and block environments outside generators: every body and loop of
+// theirs is translated, none refused.
+TEST(JitFn, BodiesHoldingFinallyAndBlockEnvironmentsAreTranslated) {
+    for (size_t i = 3; i < 8; i++) {
+        jit::jit_installieren();
+        jit::jit_schwelle(1);
+        jit::jit_schwelle_fn(1);
+        js_host::Host* h = js_host::host_open(1);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        js_host::Outcome o = js_host::host_run_script(*h, TRY_CASES[i].src);
+        EXPECT_EQ(int(o.end), int(js_host::End::COMPLETED)) << TRY_CASES[i].name;
+        const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit);
+        ASSERT_NE(js, nullptr);
+        EXPECT_EQ(jit::jit_n_abgelehnt(js), 0u) << TRY_CASES[i].name;
+        EXPECT_GE(jit::jit_n_rumpfe(js), 2u) << TRY_CASES[i].name;
+        js_host::host_close(h);
+        jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
+        jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
+    }
+}
 
 }  // namespace

@@ -1498,10 +1498,34 @@ TEST_F(JitDriver, RefusedOpcodesLateInALongBodyEmitNothingAndNameTheFirst) {
     const uint64_t b = bcs.code.len;
     for (int i = 0; i < 100; i++) emit(bc::OP_MOV, 1, 2);
     emit(bc::OP_POPENV);
+    emit(bc::OP_YIELD, 1);
     emit(bc::OP_RETU);
     EXPECT_EQ(uebersetzen(b, bcs.code.len, jit::MODUS_RUMPF), 0u);
-    EXPECT_EQ(jit::jit_ablehnung().opcode, uint32_t(bc::OP_POPENV));
+    EXPECT_EQ(jit::jit_ablehnung().opcode, uint32_t(bc::OP_YIELD));
     EXPECT_EQ(jit::jit_n_oktette(st), vorher);
+}
+
+// A finally block's route jumps and block environments are translated in a body as in a loop; a
+// generator's yield is refused in both.
+TEST_F(JitDriver, FinallyRoutesAndBlockEnvironmentsAreTranslatedAndAYieldIsRefused) {
+    for (uint8_t modus : {jit::MODUS_RUMPF, jit::MODUS_SCHLEIFE}) {
+        const uint64_t a = emit(bc::OP_TRY, 2, 0, 0, 0);
+        emit(bc::OP_PUSHENV, 1, 0, bc::ENV_BLOCK, 0);
+        emit(bc::OP_ITERENV);
+        emit(bc::OP_POPENV, 1);
+        emit(bc::OP_ENDTRY);
+        const uint64_t jk = emit(bc::OP_JK, 0, 3, 2, 0);
+        const uint64_t j = emit(bc::OP_JMP, 0, 0, 0, uint32_t(a));
+        bcs.code.ptr[a + 1] = uint32_t(jk);
+        bcs.code.ptr[jk + 1] = uint32_t(a);
+        EXPECT_NE(uebersetzen(a, j + 2, modus), 0u) << int(modus);
+        const uint64_t y = emit(bc::OP_PUSHENV, 1, 0, bc::ENV_BLOCK, 0);
+        emit(bc::OP_YIELD, 1);
+        const uint64_t k = emit(bc::OP_JMP, 0, 0, 0, uint32_t(y));
+        EXPECT_EQ(uebersetzen(y, k + 2, modus), 0u) << int(modus);
+        EXPECT_EQ(jit::jit_ablehnung().grund, jit::GRUND_OPCODE);
+        EXPECT_EQ(jit::jit_ablehnung().opcode, uint32_t(bc::OP_YIELD));
+    }
 }
 
 TEST_F(JitDriver, UnknownOpcodesAndForOfSetUpAreRefusedNamingTheOpcode) {
