@@ -1425,7 +1425,7 @@ __attribute__((noinline)) void inc_begin(HeapState* s) {
     mark_roots(s, false);
     s->in_collect = 0;
     s->inc_open = 1;
-    s->trigger = 0;  // the refill without the slow path stops until the cycle ends (collection_end sets it)
+    s->trigger = 0;  // every refill asks whether a step is due until the cycle ends (collection_end sets it)
     if (s->inc_auto) {
         // The live records of the last collection, and those allocated since by the share of its
         // own the last cycle kept, traced INC_PACE times as fast as the room left to the
@@ -2071,10 +2071,15 @@ uint64_t vec_inline_class_slot(uint64_t cap) {
 namespace {
 
 // The refill of a made class whose taken word ran out, when nothing else is due (no collection by
-// the pacing or the stress mode, not inside one): the next word taken straight away, without the
-// general path's look-ups. Answers 0 when the general path must decide.
+// the pacing or the stress mode, not inside one, no step of a paced cycle): the next word taken
+// straight away, without the general path's look-ups. Answers 0 when the general path must decide.
+// Between two steps of a paced cycle the general path would take the word all the same, black.
 inline int refill_quick(HeapState* s, uint32_t cls) {
-    if (s->stress || s->in_collect || heap.since >= s->trigger) return 0;
+    if (s->stress || s->in_collect) return 0;
+    if (heap.since >= s->trigger &&
+        (!s->inc_open || !s->inc_auto || heap.since >= s->inc_goal ||
+         (heap.since > s->inc_last && heap.since - s->inc_last >= INC_STEP_KIB * 1024)))
+        return 0;
     return take_word(s, cls);
 }
 

@@ -202,8 +202,9 @@ Result<void*> alloc_sized_slow(uint32_t type, uint64_t bytes);
 #define GC_INLINE_ALLOC 1
 #endif
 // For allocation in generated code: the class whose inline record is c given a taken word with
-// room when it has none, as the slow path's first step takes one (never a collection, nothing
-// while one is due or in stress mode). 1 when c has cells then.
+// room when it has none, as the slow path's first step takes one (never a collection or a marking
+// step, nothing while one is due or in stress mode; black while a paced cycle marks). 1 when c has
+// cells then.
 int refill_fast(AllocFast* c);
 // The next cell of a class whose taken word has room; else null.
 inline void* alloc_fast(AllocFast* c) {

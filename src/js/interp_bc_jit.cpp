@@ -1942,11 +1942,11 @@ uint64_t jit_adr_kalt() { return adr(&jh_kalt); }
 uint64_t jit_adr_element_lesen() { return adr(&jh_element_lesen); }
 
 // An inline allocation that found a class's taken word empty: the next word taken for each of the
-// classes a and b (b may be null) that has none, outside a collection phase. 1 when one was
-// taken and both have cells now, so the code tries again; else 0, the cold instruction (which
-// collects when one is due). Answering 0 when nothing was taken bounds the retries.
+// classes a and b (b may be null) that has none, as the runtime's allocation takes it (while a
+// paced cycle marks, black, between its steps). 1 when one was taken and both have cells now, so
+// the code tries again; else 0, the cold instruction (which collects or takes a marking step
+// when one is due). Answering 0 when nothing was taken bounds the retries.
 uint64_t jh_zellen(gc::AllocFast* a, gc::AllocFast* b) {
-    if (gc::heap.marking != 0) return 0;
     uint64_t genommen = 0;
     for (gc::AllocFast* c : {a, b}) {
         if (c == nullptr || c->free_bits != 0) continue;

@@ -105,8 +105,9 @@ uint32_t zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, C
 
 // The object in register o as init_words leaves it, with RDI its prototype, RDX its table and ver its
 // last word (the version, and its own key bits in the high half); R9 holds 1 << 32 and R8 zero
-// (with xmm0_null XMM0 zero too). Its prototype and table are stored by the barrier's plain path
-// (no collection phase), counted with the table's own stores (zaehl).
+// (with xmm0_null XMM0 zero too). Its prototype and table are stored by the barrier's plain path,
+// counted with the table's own stores (zaehl): first stores into fresh records, which also while
+// a cycle marks need no barrier (a record made then is black, gc.cpp's marking notes).
 void objekt_fuellen(JitUnit& u, uint64_t ver, uint64_t zaehl, bool xmm0_null = false, uint32_t o = RCX) {
     Puf& p = u.code;
     x_mov_m_imm(p, W64, m(o, 0), int64_t(val::TAG_OBJECT));
@@ -186,16 +187,12 @@ void realm_proto_laden(JitUnit& u, uint32_t proto) {
 }
 
 // The cells of a literal's object and its second record, with RDI the realm's prototype of that
-// index (as realm_proto reads it), outside any collection phase; any refusal leaves through the
+// index (as realm_proto reads it), also while a cycle marks; any refusal leaves through the
 // unit's guards before anything is written. The object's register answered (zellen_nehmen).
 uint32_t realm_proto_zellen(JitUnit& u, uint32_t proto, uint64_t obj_klasse, uint64_t zweite_klasse,
                             bool r10_frei = false) {
-    Puf& p = u.code;
     CpBuf fehl;
     mem::cp_init(fehl);
-    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
-    nein(CC_NE);
     realm_proto_laden(u, proto);
     const uint32_t o = zellen_nehmen(u, obj_klasse, zweite_klasse, fehl, r10_frei);
     for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, uint32_t(fehl.ptr[i]));
@@ -219,15 +216,13 @@ void array_kopf(JitUnit& u, uint64_t laenge, uint32_t o = RCX) {
     rm(p, 0x89, W64, R8, m(o, 56));
 }
 
-// The empty array array_new makes (and a literal of no elements), into register a, outside any
-// collection phase: a bare vector (no storage, no elements, of references: every word zero) and
+// The empty array array_new makes (and a literal of no elements), into register a, also while a
+// cycle marks: a bare vector (no storage, no elements, of references: every word zero) and
 // the object, its prototype and vector counted as the barrier's plain path counts them. Any
 // refusal jumps to a field in fehl before anything is taken. With eins the register of a single
 // element, the vector holds it in its own last word, as a first push leaves it.
 void leeres_array(JitUnit& u, uint32_t a, uint64_t obj_klasse, CpBuf& fehl, uint32_t eins = 256) {
     Puf& p = u.code;
-    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
-    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
     const uint64_t vec_klasse = reinterpret_cast<uint64_t>(&gc::heap.fixed[gc::VEC_TYPE]);
     uint64_t obj_direkt = 0, vec_direkt = 0;
     // The free bits tested by the BSF that finds the cell, the object's into R10 where its class
@@ -384,9 +379,6 @@ static void neu_machen(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, uint64_t anf
         alu_rr(p, ALU_XOR, W32, RCX, RCX);
         x_ret(p);
     };
-    // No collection phase: the stores below take the barrier's plain path.
-    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
-    nein(CC_NE);
     // Its "prototype" at the slot the site's entry remembers, the key still there: a data
     // property holding an object. No slot remembered (the word 0) wraps to 2^32 - 1, past
     // every table's cap.
@@ -590,8 +582,6 @@ bool newobj_leer_inline(JitUnit& u, uint32_t a, uint32_t imm) {
     Puf& p = u.code;
     const uint64_t wachen_vor = u.wachen.len, anfang = pos(u);
     rax_vergessen(u);
-    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
-    wache(u, CC_NE);
     realm_proto_laden(u, val::PROTO_OBJECT);
     alu_m_imm(p, ALU_CMP, W8, m(RDI, O_HINT), 0);
     wache(u, CC_NE);
@@ -646,13 +636,11 @@ bool func_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     Puf& p = u.code;
     const uint64_t wachen_vor = u.wachen.len, anfang = pos(u);
     rax_vergessen(u);
-    // Lazy function objects on, no collection phase (the stores take the barrier's plain path),
+    // Lazy function objects on (the stores into the fresh records take the barrier's plain path),
     // the realm's function prototype (realm_proto) and free cells of the classes: every refusal
     // comes before anything is taken.
     alu_m_imm(p, ALU_CMP, W32, fest_mem(u, reinterpret_cast<uint64_t>(interp::lazyfn_adr()), R8), 0);
     wache(u, CC_E);
-    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
-    wache(u, CC_NE);
     realm_proto_laden(u, val::PROTO_FUNCTION);
     uint64_t direkt = 0;
     const uint64_t zelle = klasse_laden(u, klasse, R10, R11, u.wachen, &direkt);

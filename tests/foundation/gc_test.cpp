@@ -3181,6 +3181,75 @@ TEST(Gc, PacedCyclesOpenAheadOfTheThresholdAndKeepWhatRawInitialisationStores) {
     gc::root_remove(&g_inc_map);
 }
 
+// Generated code hands out the cells of a taken word itself and asks refill_fast for the next
+// word. While a paced cycle marks, the refill takes words between the cycle's steps (black, as the
+// slow path takes them) and refuses once a step is due, which the slow path then takes. A chain of
+// such cells, linked by raw first stores, must come through the cycles whole.
+Pair* g_fast_chain;
+struct FastTally {
+    uint64_t open_takes;     // cells from words refill_fast took while a cycle was open
+    uint64_t open_refusals;  // its refusals while one was open
+};
+__attribute__((noinline)) void fast_chain(uint64_t n, uint64_t keep, FastTally* t) {
+    gc::AllocFast* c = gc::heap.fixed[T_PAIR];
+    ASSERT_NE(c, nullptr);
+    for (uint64_t i = 0; i < n; i++) {
+        const uint32_t open = gc::incremental_stats().open;
+        Pair* p;
+        if (c->free_bits == 0 && !gc::refill_fast(c)) {
+            t->open_refusals += open;
+            p = new_pair(0);  // the slow path: a step, or the cycle's end or start
+            ASSERT_NE(p, nullptr);
+        } else {
+            p = static_cast<Pair*>(gc::alloc_taken(c));
+            t->open_takes += open;
+        }
+        p->x = i;
+        if (i % keep == 0) {
+            p->a = g_fast_chain;
+            g_fast_chain = p;
+        }
+    }
+}
+
+TEST(Gc, RefillsForGeneratedCodeWhileACycleMarksTakeBlackWordsBetweenSteps) {
+#if !GC_INLINE_ALLOC
+    GTEST_SKIP() << "cells are handed out by the slow path alone in this build";
+#else
+    setup();
+    ASSERT_EQ(gc::root_add(&g_fast_chain), STATUS_OK);
+    const int was = gc::stress();
+    gc::set_stress(0);
+    gc::set_incremental(gc::INC_PACED | gc::INC_CHECK, 0);
+    gc::set_incremental_min(1);
+    ASSERT_NE(new_pair(0), nullptr);  // the class made
+    scrub_stack();
+    const gc::IncStats s0 = gc::incremental_stats();
+    const uint64_t n = 6000000, keep = 16;
+    FastTally t{0, 0};
+    fast_chain(n, keep, &t);
+    const gc::IncStats s1 = gc::incremental_stats();
+    gc::set_incremental_min(gc::INC_LIVE_DEFAULT);
+    gc::set_incremental(gc::INC_PACED, 0);
+    gc::set_stress(was);
+    EXPECT_GE(s1.cycles - s0.cycles, 2u);
+    EXPECT_EQ(s1.misses, s0.misses) << "reachable records left unmarked";
+    EXPECT_LE(t.open_refusals, (s1.steps - s0.steps) + 2 * (s1.cycles - s0.cycles) + 2) << "a refusal a step";
+    EXPECT_GT(t.open_takes, 100 * t.open_refusals) << "the words between steps taken for the code";
+    scrub_stack();
+    gc::collect();
+    uint64_t want = (n - 1) / keep * keep, found = 0, bad = 0;
+    for (Pair* p = g_fast_chain; p; p = p->a, found++) {
+        if (p->x != want) bad++;
+        want -= keep;
+    }
+    EXPECT_EQ(found, (n - 1) / keep + 1);
+    EXPECT_EQ(bad, 0u);
+    g_fast_chain = nullptr;
+    gc::root_remove(&g_fast_chain);
+#endif
+}
+
 // The live size the next collection is expected to find: the heap's growth over the last cycle
 // carried over the next threshold.
 TEST(Gc, PacedLiveCarriesTheLastCyclesGrowthOverTheNextThreshold) {

@@ -1896,6 +1896,57 @@ TEST(JitSchnell, ConstructionsOutOfCellsTakeTheNextWordInGeneratedCode) {
     gc::set_stress(0);
 }
 
+// Paced cycles from any live size, each checked by a mark from scratch: while a cycle marks, a
+// used-up class takes its next word in generated code between the cycle's steps (black, as the
+// runtime's allocation takes it), so only a due step or collection sends an allocation to the
+// executor. Every object of the ring, made inline in the marking windows and linked in through
+// the barrier, must come through whole, and the check must find nothing reachable unmarked.
+TEST(JitSchnell, AllocationsWhileACycleMarksTakeTheNextWordInGeneratedCode) {
+    const Fall f = {"constructions, literals and arrays into a ring while paced cycles mark",
+                    "function P(i, o) { this.i = i; this.o = o; } var n = 20000, m = 400000, ring = new Array(n), s = 0;"
+                    "for (var i = 0; i < m; i++) { var o = {a: i, b: [i, 's' + (i & 15)]}, p = new P(i, o);"
+                    "  s = (s + p.o.a + o.b[0]) % 1000003; ring[i % n] = p; }"
+                    "var bad = 0; for (var j = 0; j < n; j++) { var p = ring[j], k = m - n + j;"
+                    "  if (p.i !== k || p.o.a !== k || p.o.b.length !== 2 || p.o.b[0] !== k || p.o.b[1] !== 's' + (k & 15)) bad++; }"
+                    "print(s, bad);"};
+    js_host::host_close(js_host::host_open(1));  // the heap made before its modes are set
+    const int stress = gc::stress();
+    gc::set_stress(0);
+    gc::set_incremental(gc::INC_PACED | gc::INC_CHECK, 0);
+    gc::set_incremental_min(1);
+    const gc::IncStats s0 = gc::incremental_stats();
+    Lauf bc = laufen(f.src, false);
+    interp::jit_zaehlen_setzen(1);
+    const uint32_t ops[] = {bc::OP_NEWOBJ, bc::OP_NEWARR, bc::OP_NEW};
+    uint64_t vorher = 0;
+    for (uint32_t op : ops) vorher += interp::jit_kalt_zahl(op);
+    const gc::IncStats s1 = gc::incremental_stats();
+    const uint64_t sammlungen = gc::heap.collections;
+    Lauf jit = laufen(f.src, true);
+    uint64_t nachher = 0;
+    for (uint32_t op : ops) nachher += interp::jit_kalt_zahl(op);
+    interp::jit_zaehlen_setzen(0);
+    const gc::IncStats s2 = gc::incremental_stats();
+    const uint64_t jit_sammlungen = gc::heap.collections - sammlungen;
+    gc::set_incremental_min(gc::INC_LIVE_DEFAULT);
+    gc::set_incremental(gc::INC_PACED, 0);
+    gc::set_stress(stress);
+    EXPECT_EQ(int(jit.end), int(bc.end)) << jit.message << " / " << bc.message;
+    EXPECT_EQ(jit.printed, bc.printed);
+    EXPECT_EQ(bc.printed.substr(bc.printed.find(' ')), " 0\n") << "the ring whole";
+    EXPECT_GT(jit.uebersetzt, 0u);
+    EXPECT_EQ(s2.misses, s0.misses) << "reachable records left unmarked";
+    EXPECT_GE(s2.cycles - s1.cycles, 2u) << "the JIT's run marks in paced cycles";
+    const uint64_t schritte = s2.steps - s1.steps;
+    EXPECT_GT(schritte, 20u);
+#if GC_INLINE_ALLOC
+    // At most one refusal a step or collection for each class that takes the next word then.
+    EXPECT_LT(nachher - vorher, 4 * (schritte + jit_sammlungen) + 40);
+#else
+    (void)nachher, (void)vorher, (void)jit_sammlungen;
+#endif
+}
+
 // Without the collector's stress: a collection at every allocation of a million-deep recursion
 // scans the whole stack each time.
 TEST(JitSchnell, RecursionThroughNewReachesTheDepthLimitAsTheBytecodeTierDoes) {
