@@ -2672,26 +2672,31 @@ TEST(JitFn, ForInLoopsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(F
 
 TEST(JitFn, ForInLoopsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(FOR_IN_CASES); }
 
-// The first two hold for-in loops alone: no body or loop of theirs is refused.
-TEST(JitFn, BodiesAndLoopsHoldingForInAreTranslated) {
-    for (size_t i = 0; i < 2; i++) {
+// Runs cases[from, to) with every body and loop offered at once: none may be refused, and at
+// least min_bodies bodies must be translated.
+template <size_t N>
+void expect_translated_whole(const tier_cases::Case (&cases)[N], size_t from, size_t to, uint64_t min_bodies) {
+    for (size_t i = from; i < to && i < N; i++) {
         jit::jit_installieren();
         jit::jit_schwelle(1);
         jit::jit_schwelle_fn(1);
         js_host::Host* h = js_host::host_open(1);
         ASSERT_NE(h, nullptr);
         ASSERT_TRUE(js_host::host_new_realm(*h));
-        js_host::Outcome o = js_host::host_run_script(*h, FOR_IN_CASES[i].src);
-        EXPECT_EQ(int(o.end), int(js_host::End::COMPLETED)) << FOR_IN_CASES[i].name;
+        js_host::Outcome o = js_host::host_run_script(*h, cases[i].src);
+        EXPECT_EQ(int(o.end), int(js_host::End::COMPLETED)) << cases[i].name;
         const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit);
         ASSERT_NE(js, nullptr);
-        EXPECT_EQ(jit::jit_n_abgelehnt(js), 0u) << FOR_IN_CASES[i].name;
-        EXPECT_GE(jit::jit_n_rumpfe(js), 3u) << FOR_IN_CASES[i].name;
+        EXPECT_EQ(jit::jit_n_abgelehnt(js), 0u) << cases[i].name;
+        EXPECT_GE(jit::jit_n_rumpfe(js), min_bodies) << cases[i].name;
         js_host::host_close(h);
         jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
         jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
     }
 }
+
+// The first two hold for-in loops alone: no body or loop of theirs is refused.
+TEST(JitFn, BodiesAndLoopsHoldingForInAreTranslated) { expect_translated_whole(FOR_IN_CASES, 0, 2, 3); }
 
 // Calls of bodies in generated code, whose value the caller takes in RAX as well as its register:
 // read by the instruction behind, returned at once, merged from two callees; arity, arguments,
@@ -2937,24 +2942,6 @@ TEST(JitFn, ThrowsCaughtInBodiesTranslatedLateAgree) { tier_cases::check_transla
 
 // The cases of finally blocks and block environments outside generators: every body and loop of
 // theirs is translated, none refused.
-TEST(JitFn, BodiesHoldingFinallyAndBlockEnvironmentsAreTranslated) {
-    for (size_t i = 3; i < 8; i++) {
-        jit::jit_installieren();
-        jit::jit_schwelle(1);
-        jit::jit_schwelle_fn(1);
-        js_host::Host* h = js_host::host_open(1);
-        ASSERT_NE(h, nullptr);
-        ASSERT_TRUE(js_host::host_new_realm(*h));
-        js_host::Outcome o = js_host::host_run_script(*h, TRY_CASES[i].src);
-        EXPECT_EQ(int(o.end), int(js_host::End::COMPLETED)) << TRY_CASES[i].name;
-        const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit);
-        ASSERT_NE(js, nullptr);
-        EXPECT_EQ(jit::jit_n_abgelehnt(js), 0u) << TRY_CASES[i].name;
-        EXPECT_GE(jit::jit_n_rumpfe(js), 2u) << TRY_CASES[i].name;
-        js_host::host_close(h);
-        jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
-        jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
-    }
-}
+TEST(JitFn, BodiesHoldingFinallyAndBlockEnvironmentsAreTranslated) { expect_translated_whole(TRY_CASES, 3, 8, 2); }
 
 }  // namespace
