@@ -1634,6 +1634,11 @@ void inc_advance(HeapState* s) {
     if (mark_step(s, s->inc_budget)) collect_now(s, inc_finish);
 }
 
+// What has been allocated since a paced cycle's last step, in KiB (a step is due at INC_STEP_KIB).
+inline uint64_t inc_kib_since_step(const HeapState* s) {
+    return heap.since > s->inc_last ? (heap.since - s->inc_last) / 1024 : 0;
+}
+
 // A turn of a paced cycle: a step of as many records as the bytes allocated since the last one
 // ask for, and the cycle's end once nothing is left to trace or the threshold is reached.
 void inc_paced_step(HeapState* s) {
@@ -1641,7 +1646,7 @@ void inc_paced_step(HeapState* s) {
         collect_now(s, inc_finish);
         return;
     }
-    const uint64_t kib = heap.since > s->inc_last ? (heap.since - s->inc_last) / 1024 : 0;
+    const uint64_t kib = inc_kib_since_step(s);
     if (kib < INC_STEP_KIB) return;
     s->inc_last = heap.since;
     uint64_t budget = kib * s->inc_rate;
@@ -2077,8 +2082,7 @@ namespace {
 inline int refill_quick(HeapState* s, uint32_t cls) {
     if (s->stress || s->in_collect) return 0;
     if (heap.since >= s->trigger &&
-        (!s->inc_open || !s->inc_auto || heap.since >= s->inc_goal ||
-         (heap.since > s->inc_last && heap.since - s->inc_last >= INC_STEP_KIB * 1024)))
+        (!s->inc_open || !s->inc_auto || heap.since >= s->inc_goal || inc_kib_since_step(s) >= INC_STEP_KIB))
         return 0;
     return take_word(s, cls);
 }
