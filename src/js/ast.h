@@ -46,7 +46,9 @@ namespace ast {
 
 // Whatever scripts a page parses stays in one store, so its size is bounded: nodes, list entries
 // and literal units each stay far below the 2^32 their 32-bit offsets reach.
-constexpr uint64_t NODES_MAX = uint64_t(1) << 25;  // 0.9 GiB of columns; a 10 MB script has ~1.5 M
+// An eval-heavy page adds a whole library's tree with every eval of it: Octane's code-load makes
+// 30 M nodes in its two seconds on a fast machine.
+constexpr uint64_t NODES_MAX = uint64_t(1) << 26;  // 1.8 GiB of columns; a 10 MB script has ~1.5 M
 constexpr uint64_t POOL_MAX = uint64_t(1) << 27;
 
 // Node kinds. 35-39 and 69 are never made.
