@@ -1,7 +1,11 @@
 // The translation driver: one pass over a range of bytecode, each instruction either an inline
 // fast path guarded by a slow-path stub, a cold call of the executor's handler, or a refusal of
-// the whole range. Bytecode registers live in memory only, so control may leave at any
-// instruction boundary with the position in RAX.
+// the whole range. Control may leave at any instruction boundary with the position in RAX (a
+// stub, a cold call, an exit): there every register the executor may still read is in its frame
+// word. Between those points a value may stay in RAX for the next instruction, a double go on
+// unboxed in XMM0, and a store no one reads be left out; the plans that decide it are made per
+// body, and a reader they missed, found while translating, makes the range translate again with
+// the store kept.
 #include <cstddef>
 #include <utility>
 

@@ -1791,6 +1791,7 @@ TEST_F(BcExec, ReadinessCheckFailsWithoutAJitAndLeavesTheSwitchOff) {
     uint32_t start = countdown(*this, 3, false);
     EXPECT_EQ(run(start), val::smi_new(0));
     EXPECT_EQ(interp::jit_bereitschaft(), 2u);
+    EXPECT_EQ(interp::jit_bereit_grund(), interp::JIT_GRUND_KONFIG) << "the statistics line names the reason";
     EXPECT_EQ(interp::jit_an(), 0u);
     EXPECT_NE(interp::g_jit_tafel[0], 0u) << "the helper table was filled";
 }
