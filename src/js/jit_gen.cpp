@@ -458,6 +458,18 @@ void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t 
         return;
     }
     if (!u.xmm_weiter && !u.xmm_fern && !nur_doppelt(u, l, r)) {
+        // A sum whose left side is a string (text building) goes to the guard at once, where the
+        // routine's refusal would take it: the string join is the instruction's second chance.
+        if (sse_op == SD_ADD) {
+            x86::x_test_r_imm(u.code, W8, RAX, 1);
+            const uint64_t klein = jcc_feld(u, CC_NE);
+            test_rr(u, RAX);
+            const uint64_t null = jcc_feld(u, CC_E);
+            x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_STRING));
+            wache(u, CC_E);
+            flicken_hier(u, klein);
+            flicken_hier(u, null);
+        }
         // Converting, computing and boxing all happen in the shared routine; 0 is its refusal.
         zahl_ruf(u, sse_op == SD_ADD ? ZAHL_ADD : sse_op == SD_SUB ? ZAHL_SUB : sse_op == SD_MUL ? ZAHL_MUL : ZAHL_DIV);
         test_rr(u, RAX);
