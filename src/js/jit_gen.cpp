@@ -458,6 +458,18 @@ void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t 
         return;
     }
     if (!u.xmm_weiter && !u.xmm_fern && !nur_doppelt(u, l, r)) {
+        // A sum whose left side is a string (text building) goes to the guard at once, where the
+        // routine's refusal would take it: the string join is the instruction's second chance.
+        if (sse_op == SD_ADD) {
+            x86::x_test_r_imm(u.code, W8, RAX, 1);
+            const uint64_t klein = jcc_feld(u, CC_NE);
+            test_rr(u, RAX);
+            const uint64_t null = jcc_feld(u, CC_E);
+            x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_STRING));
+            wache(u, CC_E);
+            flicken_hier(u, klein);
+            flicken_hier(u, null);
+        }
         // Converting, computing and boxing all happen in the shared routine; 0 is its refusal.
         zahl_ruf(u, sse_op == SD_ADD ? ZAHL_ADD : sse_op == SD_SUB ? ZAHL_SUB : sse_op == SD_MUL ? ZAHL_MUL : ZAHL_DIV);
         test_rr(u, RAX);
@@ -2537,6 +2549,8 @@ void wachen_hier(JitUnit& u, uint64_t wachen);
 
 // An equality site: the cases the words answer inline, the others through the unit's shared
 // routine of its kind (EDX 0 the site's guard, 1 equal, 2 unequal).
+// The longest string constant an equality tells by its units inline, four at a time.
+constexpr uint64_t TEXT_INLINE_MAX = 16;
 static void g_gleich(JitUnit& u, bool streng, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
     CpBuf ja, nein;
     mem::cp_init(ja);
@@ -2548,8 +2562,8 @@ static void g_gleich(JitUnit& u, bool streng, uint32_t gleich, uint32_t a, uint3
     const auto* kt = u.kt_reg == c + 1 ? reinterpret_cast<const val::JsStr*>(u.kt_wort) : nullptr;
     if (kt != nullptr && kt->len <= uint64_t(INT32_MAX)) {
         // A string constant on the right (a switch's case, a typeof's name): a string of another
-        // length is unequal and one of up to four units is told by its units, both inline; a
-        // value that is no string is unequal (strict) or takes the general way (loose).
+        // length is unequal and one of up to TEXT_INLINE_MAX units is told by its units, both
+        // inline; a value that is no string is unequal (strict) or takes the general way (loose).
         Puf& p = u.code;
         CpBuf allgemein, zum_ruf;
         mem::cp_init(allgemein);
@@ -2561,7 +2575,7 @@ static void g_gleich(JitUnit& u, bool streng, uint32_t gleich, uint32_t a, uint3
         x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, S_LEN), int64_t(n));
         liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
         constexpr int32_t EINH = int32_t(sizeof(val::Units));
-        const val::Unit* e = n != 0 && n <= 4 ? val::units_slots(kt->units) : nullptr;
+        const val::Unit* e = n != 0 && n <= TEXT_INLINE_MAX ? val::units_slots(kt->units) : nullptr;
         if (n == 0) {
             liste_an(u, ja, uint32_t(jmp_feld(u)));
         } else if (e != nullptr) {
@@ -2578,10 +2592,20 @@ static void g_gleich(JitUnit& u, bool streng, uint32_t gleich, uint32_t a, uint3
                     x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(e[2]));
                 }
             } else {
-                mov_rm(u, RDX, m(RDX, EINH));
-                x86::x_mov_r_imm(p, W64, RSI, int64_t(uint64_t(e[0]) | uint64_t(e[1]) << 16 | uint64_t(e[2]) << 32 |
-                                                     uint64_t(e[3]) << 48));
-                cmp_rr(u, RDX, RSI);
+                // Four units a word, the last word ending with the string (it overlaps the one
+                // before when n is no multiple of four): a block holds at least its string's units.
+                auto wort = [&](uint64_t i) {
+                    return uint64_t(e[i]) | uint64_t(e[i + 1]) << 16 | uint64_t(e[i + 2]) << 32 | uint64_t(e[i + 3]) << 48;
+                };
+                for (uint64_t i = 0; i + 4 < n; i += 4) {
+                    mov_rm(u, RSI, m(RDX, EINH + 2 * int32_t(i)));
+                    x86::x_mov_r_imm(p, W64, RDI, int64_t(wort(i)));
+                    cmp_rr(u, RSI, RDI);
+                    liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+                }
+                mov_rm(u, RSI, m(RDX, EINH + 2 * int32_t(n - 4)));
+                x86::x_mov_r_imm(p, W64, RDI, int64_t(wort(n - 4)));
+                cmp_rr(u, RSI, RDI);
             }
             liste_an(u, ja, uint32_t(jcc_feld(u, CC_E)));
             liste_an(u, nein, uint32_t(jmp_feld(u)));

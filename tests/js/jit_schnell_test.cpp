@@ -435,7 +435,8 @@ const Fall VERKETTEN[] = {
 
 // Sums with a string constant on either side, which machine code joins without the number paths:
 // numbers, strings of every length, objects converted by valueOf, toString and Symbol.toPrimitive
-// (their calls logged in order), symbols that throw, and sums whose right operand was just made.
+// (their calls logged in order), symbols that throw, and sums whose right operand was just made;
+// then sums of two unknown operands, whose string on the left goes to the join at once.
 const Fall TEXT_SUMME[] = {
     {"constants joined onto numbers, strings and objects that convert, on the left and on the right",
      "var log = [], o1 = { valueOf: function () { log.push('v1'); return 7; }, toString: function () { log.push('t1'); return 'T1'; } },"
@@ -457,6 +458,12 @@ const Fall TEXT_SUMME[] = {
      "var base = 'shared', r = [], vals = ['', 'p', base, base.slice(1, 4), 7, -0, 2.5, null, undefined, true, { toString: function () { return 'T'; } }, [1, 2]];"
      "for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var a = grow(k + 1, vals[i]), b = more(k + 2, vals[i]);"
      "  r.push(a.length + a.slice(0, 6) + a.slice(-9), b.slice(0, 12) + b.slice(-30)); } print(r.join(' '), base);"},
+    {"sums of two unknown operands, a string, a number, null, an object that converts or a symbol on either side",
+     "var o = { valueOf: function () { return 7; } }, p = { toString: function () { return 'T'; } };"
+     "var vals = ['', 'a', 'x'.repeat(12), 1, 2.5, -0, null, undefined, true, o, p, [1, 2], NaN, Symbol('s')];"
+     "function cat(a, b) { try { return a + b; } catch (e) { return e.name; } } var r = [];"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) for (var j = 0; j < vals.length; j++) r.push(String(cat(vals[i], vals[j])));"
+     "print(r.slice(-vals.length * vals.length).join(' '));"},
 };
 
 // Text built by the hundred thousand from labels, numbers, booleans, null and undefined, and sums
@@ -1424,6 +1431,16 @@ const char* const STRING_KONST =
     "var vals = ['', 'a', 'b', '1', 1, 0, -0, 'ab', 'ac', 'bb', '\\uffff\\u8000', '\\uffff\\u8001', 'abc', 'abd', 'ab\\u1234', 'ab\\u1235', 'abcd', 'abce', 'xbcd', '\\u8001bcd', 'abcde', 'abcdx', 'abcdy', '/CharString', '/CharStrinG', null, undefined, true, false, NaN, {}, [], ['1'], {toString: function () { return 'abcd'; }}, 1n, 0n, Symbol('a'), s, s + 'c', String.fromCharCode(97, 98, 99), 'xabcd'.substring(1), 'ab'.concat('cd'), new String('ab')];"
     "var r = []; for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) r.push(f(vals[i])); print(r.slice(2 * vals.length).join(' '));";
 
+// Equality against string constants of 6 to 17 units, which machine code compares four units to a
+// word with the last word overlapping: strings that differ in each unit, are one shorter or longer,
+// built unit by unit, units above 0x7FFF, and values that loose equality converts.
+const char* const STRING_KONST_LANG =
+    "function f(t) { var r = 0; if (t === 'abcdef') r += 1; if (t == 'abcdefgh') r += 2; if (t !== 'abcdefghi') r += 4; if (t === 'abcdefghijkl') r += 8; if (t == 'abcdefghijklmnop') r += 16; if (t === 'abcdefghijklmnopq') r += 32; if (t === '\\uffff\\u8000cdefghij') r += 64; return r; }"
+    "var ks = ['abcdef', 'abcdefgh', 'abcdefghi', 'abcdefghijkl', 'abcdefghijklmnop', 'abcdefghijklmnopq', '\\uffff\\u8000cdefghij'], vals = [];"
+    "ks.forEach(function (k) { vals.push(k, k.slice(0, -1), k + 'x', 'x' + k.slice(1)); for (var i = 0; i < k.length; i++) vals.push(k.slice(0, i) + 'Z' + k.slice(i + 1)); var b = ''; for (var i = 0; i < k.length; i++) b += k[i]; vals.push(b); });"
+    "vals.push(null, undefined, 1, {toString: function () { return 'abcdefgh'; }}, new String('abcdef'));"
+    "var r = []; for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) r.push(f(vals[i])); print(r.slice(2 * vals.length).join(' '));";
+
 const tier_cases::Case KONST_FAELLE[] = {
     {"constants of every kind loaded while garbage is made, and a number constant an arithmetic reads",
      "function f(i) { var g = [i, {}, 'x' + i]; return [1.5, -0, 'text', 2 ** 40, 12345678901234567890n, NaN, 'a' + i, 1e300, g.length].join('|'); }"
@@ -1439,6 +1456,7 @@ const tier_cases::Case KONST_FAELLE[] = {
      "  if (i % 17 == 0) r.push(t); } print(r.join(' '), e29[0], e29[1]);",
      "pre0|0|post pre17|46.75|post pre34|93.5|post pre51|140.25|post c55_29 84.5\n"},
     {"equality against string constants", STRING_KONST, "4243n 4244n 4240n 4248n 4248n 4242n 4242n 4224y 4240n 4240n 4272n 4240n 4304n 4240n 4112n 4240n 4496n 4240n 4240n 4752n 5264n 6288n 4240n 144n 4240n 4240n 4240n 4248n 4242n 4240n 4240n 4242n 4248n 4240n 4248n 4242n 4240n 4224y 4304n 4304n 4496n 4496n 4240y\n"},
+    {"equality against string constants of 6 to 17 units", STRING_KONST_LANG, "5 4 4 4 4 4 4 4 4 4 5 6 4 4 4 4 4 4 4 4 4 4 4 6 0 6 4 4 4 4 4 4 4 4 4 4 4 0 12 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 12 20 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 20 36 20 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 36 68 4 4 4 4 4 4 4 4 4 4 4 4 4 68 4 4 4 6 4\n"},
 };
 
 TEST(JitSchnell, ConstantsAndEqualitiesWithStringConstantsAgreeInEveryTier) {
