@@ -293,7 +293,7 @@ void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x, bool rdx_frei = true, boo
         const uint64_t rec = jcc_feld(u, CC_A);
         wache(u, CC_B);
         x86::shift_r_imm(u.code, EXT_SAR, W64, r, 1);
-        x86::x_cvtsi2sd(u.code, x, r);
+        x86::x_cvtsi2sd_frei(u.code, x, r);
         const uint64_t ende = jmp_feld(u);
         flicken_hier(u, rec);
         x86::alu_m_imm(u.code, ALU_CMP, W64, m(r, O_TAG), int64_t(val::TAG_NUMBER));
@@ -306,7 +306,7 @@ void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x, bool rdx_frei = true, boo
     x86::x_test_r_imm(u.code, W8, r, 1);
     uint64_t rec = jcc_feld(u, CC_E);
     x86::shift_r_imm(u.code, EXT_SAR, W64, r, 1);
-    x86::x_cvtsi2sd(u.code, x, r);
+    x86::x_cvtsi2sd_frei(u.code, x, r);
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, rec);
     satz_nach_xmm(u, r, RDX, r, x);
@@ -324,7 +324,7 @@ void wert_nach_xmm(JitUnit& u, uint32_t r, uint32_t v, uint32_t x) {
         else x86::x_movsd_x_m(u.code, x, m(r, N_BITS));
     } else if (smi_bekannt(u, v)) {
         x86::shift_r_imm(u.code, EXT_SAR, W64, r, 1);
-        x86::x_cvtsi2sd(u.code, x, r);
+        x86::x_cvtsi2sd_frei(u.code, x, r);
     } else {
         zahl_nach_xmm(u, r, x, true, getragen && bmi1);
     }
@@ -1659,7 +1659,7 @@ bool ganz_test(JitUnit& u, uint32_t r) {
         x86::puf_bytes(u.code, vroundsd, 6);
     } else {
         x86::x_cvttsd2si(u.code, r, 0);
-        x86::x_cvtsi2sd(u.code, 1, r);
+        x86::x_cvtsi2sd_frei(u.code, 1, r);
     }
     x86::x_ucomisd(u.code, 0, 1);
     return !avx;
@@ -2035,13 +2035,13 @@ void rest_doppelt(JitUnit& u, uint32_t a, int64_t d) {
     speichere(u, a, RAX);
     const uint64_t ende = jmp_feld(u);
     flicken_hier(u, klein);
-    x86::sse_rr(p, 0xF2, 0, 0x10, 1, 0);  // MOVSD XMM1, XMM0
+    x86::x_movaps_rr(p, 1, 0);
     const double kehrwert = 1.0 / double(d), teiler = double(d);
     uint64_t bits = 0;
     __builtin_memcpy(&bits, &kehrwert, 8);
     konst_op(u, bits, [&](const Mem& x) { x86::rm_0f(p, 0xF2, 0, SD_MUL, 1, x); });
     x86::x_cvttsd2si(p, RAX, 1);
-    x86::x_cvtsi2sd(p, 1, RAX);
+    x86::x_cvtsi2sd_frei(p, 1, RAX);
     __builtin_memcpy(&bits, &teiler, 8);
     konst_op(u, bits, [&](const Mem& x) { x86::rm_0f(p, 0xF2, 0, SD_MUL, 1, x); });
     x86::x_arith_sd(p, SD_SUB, 0, 1);
@@ -5940,7 +5940,7 @@ static void ta_schreiben(JitUnit& u, const Mem& wert) {
     flicken_hier(u, nicht_geklemmt);
     ganz_speichern();
     flicken_hier(u, smi_gleit);
-    x86::x_cvtsi2sd(p, 0, R10);
+    x86::x_cvtsi2sd_frei(p, 0, R10);
     gleit_speichern();
     flicken_hier(u, kein_smi);
     satz_nach_xmm(u, R10, RDI, RDI, 0);
@@ -6057,7 +6057,7 @@ static void ta_direkt_schreiben(JitUnit& u, const Mem& wert, const TaArt& art, C
     }
     const uint64_t satz = jcc_feld(u, CC_E);
     x86::shift_r_imm(p, EXT_SAR, W64, R10, 1);
-    x86::x_cvtsi2sd(p, 0, R10);
+    x86::x_cvtsi2sd_frei(p, 0, R10);
     const uint64_t speichern = jmp_feld(u);
     flicken_hier(u, satz);
     test_rr(u, R10);
@@ -8099,13 +8099,13 @@ static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_
     Puf& p = u.code;
     // XMM0 = d, XMM1 = the other operand; then left and right in that order.
     if (b == d && c == d) {
-        x86::sse_rr(p, 0xF2, 0, 0x10, 1, 0);  // MOVSD XMM1, XMM0
+        x86::x_movaps_rr(p, 1, 0);
     } else {
         const uint32_t andere = b == d ? c : b;
         // d on the right: XMM1 = d first and the left operand into XMM0, which every refusal
         // below still finds holding d (the conversion's guards come before its write).
         const uint32_t x = b == d ? 1 : 0;
-        if (x == 0) x86::sse_rr(p, 0xF2, 0, 0x10, 1, 0);  // MOVSD XMM1, XMM0
+        if (x == 0) x86::x_movaps_rr(p, 1, 0);
         lade(u, RCX, andere);
         uint64_t gewartet = 0;
         if (andere == fern) {
