@@ -275,6 +275,24 @@ void traeger_satz(JitUnit& u, uint32_t r, uint32_t x) {
     flicken_hier(u, ende);
 }
 
+// A distant producer's double stays in XMM14 too. The consumer takes it from there while its bits
+// are still the frame word's (a call on a path between them may have spent the register): the
+// load from the frame word then only settles the branch and stays off the double's chain.
+constexpr uint32_t XMM_FERN = 14;
+
+// The double waiting in the frame word into x; RDX is spent.
+void fern_nach_xmm(JitUnit& u, uint32_t x) {
+    Puf& p = u.code;
+    x86::x_movq_r_x(p, RDX, XMM_FERN);
+    x86::rm(p, 0x3B, W64, RDX, m(RSP, FERN_PLATZ));  // CMP RDX, [RSP + FERN_PLATZ]
+    const uint64_t anders = jcc_feld(u, CC_NE);
+    x86::x_movaps_rr(p, x, XMM_FERN);
+    const uint64_t ende = jmp_feld(u);
+    flicken_hier(u, anders);
+    x86::x_movsd_x_m(p, x, m(RSP, FERN_PLATZ));
+    flicken_hier(u, ende);
+}
+
 // The producer of a carried double: its copy in XMM15.
 void traeger_merken(JitUnit& u) {
     if (u.traeger_setzen) x86::sse_rr(u.code, 0x66, 0, 0x28, XMM_TRAEGER, 0);  // MOVAPD XMM15, XMM0
@@ -421,6 +439,7 @@ void zahl_abgeben(JitUnit& u, uint32_t d, bool status) {
     } else if (u.xmm_fern) {
         // The bits wait in the frame; the zero word (no value) tells the consumer to take them.
         x86::x_movsd_m_x(u.code, m(RSP, FERN_PLATZ), 0);
+        x86::x_movaps_rr(u.code, XMM_FERN, 0);
         x86::x_mov_m_imm(u.code, W64, reg_mem(d), 0);
     } else {
         zahl_zurueck(u, d, status);
@@ -434,7 +453,7 @@ void fern_abholen(JitUnit& u) {
     if (u.fern_ein == 0) return;
     x86::alu_m_imm(u.code, ALU_CMP, W64, reg_mem(u.fern_ein - 1), 0);
     const uint64_t da = jcc_feld(u, CC_NE);
-    x86::x_movsd_x_m(u.code, 0, m(RSP, FERN_PLATZ));
+    fern_nach_xmm(u, 0);
     liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
     flicken_hier(u, da);
     u.fern_ein = 0;
@@ -8111,7 +8130,7 @@ static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_
         if (andere == fern) {
             test_rr(u, RCX);
             const uint64_t wert = jcc_feld(u, CC_NE);
-            x86::x_movsd_x_m(p, x, m(RSP, FERN_PLATZ));
+            fern_nach_xmm(u, x);
             gewartet = jmp_feld(u);
             flicken_hier(u, wert);
         }
