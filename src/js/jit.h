@@ -676,8 +676,8 @@ constexpr uint32_t NAMEN_BYTES = 48;
 constexpr uint32_t XMM_WEITER = 1;
 constexpr uint32_t XMM_EINGANG = 2;
 // A double result a consumer a few quiet instructions further on reads and leaves dead: the
-// producer (XMM_FERN_AUS) keeps its bits in the unit's frame word FERN_PLATZ and a zero word in
-// the register; the consumer (XMM_FERN_EIN, the register in bits 8 to 15) takes the bits when it
+// producer (XMM_FERN_AUS) keeps its bits in the unit's frame word FERN_PLATZ (and in XMM14) and a
+// zero word in the register; the consumer (XMM_FERN_EIN, the register in bits 8 to 15) takes the bits when it
 // finds the zero word there.
 constexpr uint32_t XMM_FERN_AUS = 4;
 constexpr uint32_t XMM_FERN_EIN = 8;

@@ -275,6 +275,24 @@ void traeger_satz(JitUnit& u, uint32_t r, uint32_t x) {
     flicken_hier(u, ende);
 }
 
+// A distant producer's double stays in XMM14 too. The consumer takes it from there while its bits
+// are still the frame word's (a call on a path between them may have spent the register): the
+// load from the frame word then only settles the branch and stays off the double's chain.
+constexpr uint32_t XMM_FERN = 14;
+
+// The double waiting in the frame word into x; RDX is spent.
+void fern_nach_xmm(JitUnit& u, uint32_t x) {
+    Puf& p = u.code;
+    x86::x_movq_r_x(p, RDX, XMM_FERN);
+    x86::rm(p, 0x3B, W64, RDX, m(RSP, FERN_PLATZ));  // CMP RDX, [RSP + FERN_PLATZ]
+    const uint64_t anders = jcc_feld(u, CC_NE);
+    x86::x_movaps_rr(p, x, XMM_FERN);
+    const uint64_t ende = jmp_feld(u);
+    flicken_hier(u, anders);
+    x86::x_movsd_x_m(p, x, m(RSP, FERN_PLATZ));
+    flicken_hier(u, ende);
+}
+
 // The producer of a carried double: its copy in XMM15.
 void traeger_merken(JitUnit& u) {
     if (u.traeger_setzen) x86::sse_rr(u.code, 0x66, 0, 0x28, XMM_TRAEGER, 0);  // MOVAPD XMM15, XMM0
@@ -293,7 +311,7 @@ void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x, bool rdx_frei = true, boo
         const uint64_t rec = jcc_feld(u, CC_A);
         wache(u, CC_B);
         x86::shift_r_imm(u.code, EXT_SAR, W64, r, 1);
-        x86::x_cvtsi2sd(u.code, x, r);
+        x86::x_cvtsi2sd_frei(u.code, x, r);
         const uint64_t ende = jmp_feld(u);
         flicken_hier(u, rec);
         x86::alu_m_imm(u.code, ALU_CMP, W64, m(r, O_TAG), int64_t(val::TAG_NUMBER));
@@ -306,7 +324,7 @@ void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x, bool rdx_frei = true, boo
     x86::x_test_r_imm(u.code, W8, r, 1);
     uint64_t rec = jcc_feld(u, CC_E);
     x86::shift_r_imm(u.code, EXT_SAR, W64, r, 1);
-    x86::x_cvtsi2sd(u.code, x, r);
+    x86::x_cvtsi2sd_frei(u.code, x, r);
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, rec);
     satz_nach_xmm(u, r, RDX, r, x);
@@ -324,7 +342,7 @@ void wert_nach_xmm(JitUnit& u, uint32_t r, uint32_t v, uint32_t x) {
         else x86::x_movsd_x_m(u.code, x, m(r, N_BITS));
     } else if (smi_bekannt(u, v)) {
         x86::shift_r_imm(u.code, EXT_SAR, W64, r, 1);
-        x86::x_cvtsi2sd(u.code, x, r);
+        x86::x_cvtsi2sd_frei(u.code, x, r);
     } else {
         zahl_nach_xmm(u, r, x, true, getragen && bmi1);
     }
@@ -421,6 +439,7 @@ void zahl_abgeben(JitUnit& u, uint32_t d, bool status) {
     } else if (u.xmm_fern) {
         // The bits wait in the frame; the zero word (no value) tells the consumer to take them.
         x86::x_movsd_m_x(u.code, m(RSP, FERN_PLATZ), 0);
+        x86::x_movaps_rr(u.code, XMM_FERN, 0);
         x86::x_mov_m_imm(u.code, W64, reg_mem(d), 0);
     } else {
         zahl_zurueck(u, d, status);
@@ -434,7 +453,7 @@ void fern_abholen(JitUnit& u) {
     if (u.fern_ein == 0) return;
     x86::alu_m_imm(u.code, ALU_CMP, W64, reg_mem(u.fern_ein - 1), 0);
     const uint64_t da = jcc_feld(u, CC_NE);
-    x86::x_movsd_x_m(u.code, 0, m(RSP, FERN_PLATZ));
+    fern_nach_xmm(u, 0);
     liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
     flicken_hier(u, da);
     u.fern_ein = 0;
@@ -1671,7 +1690,7 @@ bool ganz_test(JitUnit& u, uint32_t r) {
         x86::puf_bytes(u.code, vroundsd, 6);
     } else {
         x86::x_cvttsd2si(u.code, r, 0);
-        x86::x_cvtsi2sd(u.code, 1, r);
+        x86::x_cvtsi2sd_frei(u.code, 1, r);
     }
     x86::x_ucomisd(u.code, 0, 1);
     return !avx;
@@ -2047,13 +2066,13 @@ void rest_doppelt(JitUnit& u, uint32_t a, int64_t d) {
     speichere(u, a, RAX);
     const uint64_t ende = jmp_feld(u);
     flicken_hier(u, klein);
-    x86::sse_rr(p, 0xF2, 0, 0x10, 1, 0);  // MOVSD XMM1, XMM0
+    x86::x_movaps_rr(p, 1, 0);
     const double kehrwert = 1.0 / double(d), teiler = double(d);
     uint64_t bits = 0;
     __builtin_memcpy(&bits, &kehrwert, 8);
     konst_op(u, bits, [&](const Mem& x) { x86::rm_0f(p, 0xF2, 0, SD_MUL, 1, x); });
     x86::x_cvttsd2si(p, RAX, 1);
-    x86::x_cvtsi2sd(p, 1, RAX);
+    x86::x_cvtsi2sd_frei(p, 1, RAX);
     __builtin_memcpy(&bits, &teiler, 8);
     konst_op(u, bits, [&](const Mem& x) { x86::rm_0f(p, 0xF2, 0, SD_MUL, 1, x); });
     x86::x_arith_sd(p, SD_SUB, 0, 1);
@@ -5964,7 +5983,7 @@ static void ta_schreiben(JitUnit& u, const Mem& wert) {
     flicken_hier(u, nicht_geklemmt);
     ganz_speichern();
     flicken_hier(u, smi_gleit);
-    x86::x_cvtsi2sd(p, 0, R10);
+    x86::x_cvtsi2sd_frei(p, 0, R10);
     gleit_speichern();
     flicken_hier(u, kein_smi);
     satz_nach_xmm(u, R10, RDI, RDI, 0);
@@ -6081,7 +6100,7 @@ static void ta_direkt_schreiben(JitUnit& u, const Mem& wert, const TaArt& art, C
     }
     const uint64_t satz = jcc_feld(u, CC_E);
     x86::shift_r_imm(p, EXT_SAR, W64, R10, 1);
-    x86::x_cvtsi2sd(p, 0, R10);
+    x86::x_cvtsi2sd_frei(p, 0, R10);
     const uint64_t speichern = jmp_feld(u);
     flicken_hier(u, satz);
     test_rr(u, R10);
@@ -8123,19 +8142,19 @@ static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_
     Puf& p = u.code;
     // XMM0 = d, XMM1 = the other operand; then left and right in that order.
     if (b == d && c == d) {
-        x86::sse_rr(p, 0xF2, 0, 0x10, 1, 0);  // MOVSD XMM1, XMM0
+        x86::x_movaps_rr(p, 1, 0);
     } else {
         const uint32_t andere = b == d ? c : b;
         // d on the right: XMM1 = d first and the left operand into XMM0, which every refusal
         // below still finds holding d (the conversion's guards come before its write).
         const uint32_t x = b == d ? 1 : 0;
-        if (x == 0) x86::sse_rr(p, 0xF2, 0, 0x10, 1, 0);  // MOVSD XMM1, XMM0
+        if (x == 0) x86::x_movaps_rr(p, 1, 0);
         lade(u, RCX, andere);
         uint64_t gewartet = 0;
         if (andere == fern) {
             test_rr(u, RCX);
             const uint64_t wert = jcc_feld(u, CC_NE);
-            x86::x_movsd_x_m(p, x, m(RSP, FERN_PLATZ));
+            fern_nach_xmm(u, x);
             gewartet = jmp_feld(u);
             flicken_hier(u, wert);
         }

@@ -669,7 +669,7 @@ void nativ_zahl_hier(JitUnit& u, uint64_t m, uint32_t first, uint64_t slot, CpBu
         nativ_zahl(u, R9, 0, ruf);
         nativ_zahl(u, R11, 1, ruf);
         x86::x_cvttsd2si(p, RDX, 1);
-        x86::x_cvtsi2sd(p, 2, RDX);
+        x86::x_cvtsi2sd_frei(p, 2, RDX);
         x86::x_ucomisd(p, 1, 2);
         zum_ruf(CC_NE);
         zum_ruf(CC_P);
@@ -699,7 +699,7 @@ void nativ_zahl_hier(JitUnit& u, uint64_t m, uint32_t first, uint64_t slot, CpBu
         x86::x_movq_x_r(p, 0, R11);
         x86::x_test_rr(p, W64, RDX, RDX);
         const uint64_t kehrwert = jcc_feld(u, CC_S);
-        x86::sse_rr(p, 0xF2, 0, 0x10, 0, 2);  // MOVSD XMM0, XMM2
+        x86::x_movaps_rr(p, 0, 2);
         const uint64_t hat = jmp_feld(u);
         flicken_hier(u, kehrwert);
         x86::x_arith_sd(p, SD_DIV, 0, 2);
@@ -790,13 +790,13 @@ void nativ_zahl_hier(JitUnit& u, uint64_t m, uint32_t first, uint64_t slot, CpBu
     konst_op(u, uint64_t(0x4330000000000000ull) << 1, [&](const x86::Mem& x) { x86::rm(p, 0x3B, W64, R11, x); });  // CMP R11, [x]
     zum_ruf(CC_AE);
     x86::x_cvttsd2si(p, RCX, 0);
-    x86::x_cvtsi2sd(p, 1, RCX);
+    x86::x_cvtsi2sd_frei(p, 1, RCX);
     if (m == 1 || m == 3) {
         // floor (and round's first step): one less when x < trunc(x)
         x86::x_ucomisd(p, 0, 1);
         const uint64_t gut = jcc_feld(u, CC_AE);
         x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
-        if (m == 3) x86::x_cvtsi2sd(p, 1, RCX);
+        if (m == 3) x86::x_cvtsi2sd_frei(p, 1, RCX);
         flicken_hier(u, gut);
     } else if (m == 2) {
         // ceil: one more when trunc(x) < x
@@ -880,7 +880,7 @@ void nativ_zahl(JitUnit& u, uint32_t wort, uint32_t xmm, CpBuf& nein) {
     uint64_t satz = jcc_feld(u, CC_E);
     x86::rr(p, 0x89, W64, wort, RDX);
     x86::shift_r_imm(p, EXT_SAR, W64, RDX, 1);
-    x86::x_cvtsi2sd(p, xmm, RDX);
+    x86::x_cvtsi2sd_frei(p, xmm, RDX);
     uint64_t da = jmp_feld(u);
     flicken_hier(u, satz);
     x86::x_test_rr(p, W64, wort, wort);
@@ -1018,7 +1018,7 @@ void nativ_routine(JitUnit& u) {
     konst_op(u, uint64_t(0x4330000000000000ull) << 1, [&](const x86::Mem& x) { x86::rm(p, 0x3B, W64, R11, x); });  // CMP R11, [x]
     uint64_t selbst2 = jcc_feld(u, CC_AE);
     x86::x_cvttsd2si(p, RAX, 0);
-    x86::x_cvtsi2sd(p, 1, RAX);
+    x86::x_cvtsi2sd_frei(p, 1, RAX);
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 3);
     uint64_t zu_round = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 4);
@@ -1049,7 +1049,7 @@ void nativ_routine(JitUnit& u) {
     x86::x_ucomisd(p, 0, 1);
     uint64_t r1 = jcc_feld(u, CC_AE);
     x86::alu_r_imm(p, ALU_SUB, W64, RAX, 1);
-    x86::x_cvtsi2sd(p, 1, RAX);
+    x86::x_cvtsi2sd_frei(p, 1, RAX);
     flicken_hier(u, r1);
     x86::x_movq_r_x(p, R9, 0);
     x86::x_arith_sd(p, SD_SUB, 0, 1);
@@ -1127,7 +1127,7 @@ void nativ_routine(JitUnit& u) {
     flicken_hier(u, zu_box1);
     flicken_hier(u, zu_box2);
     x86::x_cvttsd2si(p, RAX, 0);
-    x86::x_cvtsi2sd(p, 1, RAX);
+    x86::x_cvtsi2sd_frei(p, 1, RAX);
     x86::x_ucomisd(p, 0, 1);
     uint64_t b1 = jcc_feld(u, CC_NE);
     uint64_t b2 = jcc_feld(u, CC_P);

@@ -693,6 +693,12 @@ void sse_rr(Puf& p, uint32_t prefix, uint32_t w, uint32_t opcode, uint32_t reg, 
 void x_movq_x_r(Puf& p, uint32_t xmm, uint32_t gpr) { sse_rr(p, 0x66, 1, 0x6E, xmm, gpr); }
 void x_movq_r_x(Puf& p, uint32_t gpr, uint32_t xmm) { sse_rr(p, 0x66, 1, 0x7E, xmm, gpr); }
 void x_cvtsi2sd(Puf& p, uint32_t xmm, uint32_t gpr) { sse_rr(p, 0xF2, 1, 0x2A, xmm, gpr); }
+void x_cvtsi2sd_frei(Puf& p, uint32_t xmm, uint32_t gpr) {
+    x_xorps_rr(p, xmm, xmm);
+    x_cvtsi2sd(p, xmm, gpr);
+}
+void x_movaps_rr(Puf& p, uint32_t dst, uint32_t src) { sse_rr(p, 0, 0, 0x28, dst, src); }
+void x_xorps_rr(Puf& p, uint32_t dst, uint32_t src) { sse_rr(p, 0, 0, 0x57, dst, src); }
 void x_cvttsd2si(Puf& p, uint32_t gpr, uint32_t xmm) { sse_rr(p, 0xF2, 1, 0x2C, gpr, xmm); }
 void x_arith_sd(Puf& p, uint32_t op, uint32_t dst, uint32_t src) { sse_rr(p, 0xF2, 0, op, dst, src); }
 void x_ucomisd(Puf& p, uint32_t a, uint32_t b) { sse_rr(p, 0x66, 0, 0x2E, a, b); }

@@ -273,6 +273,12 @@ void sse_rr(Puf& p, uint32_t prefix, uint32_t w, uint32_t opcode, uint32_t reg, 
 void x_movq_x_r(Puf& p, uint32_t xmm, uint32_t gpr);
 void x_movq_r_x(Puf& p, uint32_t gpr, uint32_t xmm);
 void x_cvtsi2sd(Puf& p, uint32_t xmm, uint32_t gpr);
+// CVTSI2SD writes only the low quadword and so waits on the register's last writer; XORPS xmm, xmm
+// first (a zeroing idiom, no flags touched) cuts that wait off a double's chain.
+void x_cvtsi2sd_frei(Puf& p, uint32_t xmm, uint32_t gpr);
+// Whole-register copies and zeroing: MOVSD xmm, xmm would merge into dst's high half.
+void x_movaps_rr(Puf& p, uint32_t dst, uint32_t src);
+void x_xorps_rr(Puf& p, uint32_t dst, uint32_t src);
 void x_cvttsd2si(Puf& p, uint32_t gpr, uint32_t xmm);
 void x_arith_sd(Puf& p, uint32_t op, uint32_t dst, uint32_t src);
 void x_ucomisd(Puf& p, uint32_t a, uint32_t b);

@@ -131,6 +131,8 @@ TEST(X86Exact, FormsMatchTheirBytes) {
         {"blsr r8, r11", [](Puf& p) { x_blsr_rr(p, W64, R8, R11); }, {0xC4, 0xC2, 0xB8, 0xF3, 0xCB}},
         {"blsr edx, r9d", [](Puf& p) { x_blsr_rr(p, W32, RDX, R9); }, {0xC4, 0xC2, 0x68, 0xF3, 0xC9}},
         {"movsd xmm0, [r9] puts F2 before REX", [](Puf& p) { x_movsd_x_m(p, 0, mem_basis(R9)); }, {0xF2, 0x41, 0x0F, 0x10, 0x01}},
+        {"cvtsi2sd xmm9, r10 zeroes xmm9 first", [](Puf& p) { x_cvtsi2sd_frei(p, 9, R10); },
+         {0x45, 0x0F, 0x57, 0xC9, 0xF2, 0x4D, 0x0F, 0x2A, 0xCA}},
         {"movsx rax, byte [r9] takes REX.W", [](Puf& p) { x_movsx_r_m8(p, RAX, mem_basis(R9)); }, {0x49, 0x0F, 0xBE, 0x01}},
         {"movsxd rax, [r9]", [](Puf& p) { x_movsxd_r_m(p, RAX, mem_basis(R9)); }, {0x49, 0x63, 0x01}},
         {"setne r12b", [](Puf& p) { x_setcc_r(p, CC_NE, R12); }, {0x41, 0x0F, 0x95, 0xC4}},
@@ -574,6 +576,8 @@ std::vector<Case> all_cases() {
             add("movq " + x + "," + reg(W64, g), [=](Puf& p) { x_movq_x_r(p, r, g); });
             add("movq " + reg(W64, g) + "," + x, [=](Puf& p) { x_movq_r_x(p, g, r); });
             add("cvtsi2sd " + x + "," + reg(W64, g), [=](Puf& p) { x_cvtsi2sd(p, r, g); });
+            add("movaps " + x + "," + y, [=](Puf& p) { x_movaps_rr(p, r, g); });
+            add("xorps " + x + "," + y, [=](Puf& p) { x_xorps_rr(p, r, g); });
             add("cvttsd2si " + reg(W64, g) + "," + x, [=](Puf& p) { x_cvttsd2si(p, g, r); });
             add("addsd " + x + "," + y, [=](Puf& p) { x_arith_sd(p, SD_ADD, r, g); });
             add("mulsd " + x + "," + y, [=](Puf& p) { x_arith_sd(p, SD_MUL, r, g); });
