@@ -1585,11 +1585,9 @@ void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl, 
 // prototype, the stamp it was proved under, the holder's Prop; made by merk_fuellen): every
 // object from that prototype to the holder is watched, so while the stamp stands the chain is as
 // the walk found it, and only the receiver's own lack of the key is left to prove. The entries
-// past the first are tried here: register d = the value, which RAX then holds, and a jump added
-// to `enden`. The first entry's hit, the likeliest, is the field answered (its prototype matched,
-// RCX that prototype and RSI the stamp): merk_erster there, at the end of the site's code, falls
-// through. RAX (the receiver, objekt_kopf done) stays until a hit; anything else jumps to a field
-// added to `fehl`. RCX, RDX, RSI, RDI, R8, R9 and R11 are spent.
+// are tried in turn: register d = the value, which RAX then holds, and a jump added to `enden`.
+// RAX (the receiver, objekt_kopf done) stays until a hit; anything else (a stale stamp too) jumps
+// to a field added to `fehl`, which the walk takes. RCX, RDX, RSI, RDI, R8, R9 and R11 are spent.
 static bool merk_direkt(const JitUnit& u, uint64_t merk) { return fest_direkt(u, merk) && fest_direkt(u, merk + MERK_BYTES); }
 static Mem merk_wort(const JitUnit& u, uint64_t merk, int32_t off) {
     return merk_direkt(u, merk) ? fest_direkt_mem(u, merk + uint64_t(off)) : m(R8, off);
@@ -1606,14 +1604,37 @@ void merk_eintrag(JitUnit& u, uint32_t d, uint64_t merk, int32_t i, CpBuf& fehl)
     speichere(u, d, RAX);
 }
 
-uint64_t proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl, CpBuf& enden) {
+void proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl, CpBuf& enden) {
     Puf& p = u.code;
     const bool direkt = merk_direkt(u, merk);
+    // A receiver that never had the key (the usual read) goes straight through to the first
+    // entry's hit, taking no jump; its prototype in RCX, the epoch in RSI. A stale stamp takes
+    // the walk, which fills the entry afresh.
+    x86::x_test_m_bits(p, m(RAX, O_OWN), uint32_t(val::prop_own_bit(key)));
+    const uint64_t offen = jcc_feld(u, CC_NE);
+    mov_rm(u, RCX, m(RAX, O_PROTO));
+    // The entries at their absolute addresses when the block lies low enough, else through R8.
+    if (!direkt) x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
+    merk_epoche(u, RSI);
+    cmp_mr(u, merk_wort(u, merk, MK_PROTO), RCX);
+    const uint64_t nicht_erster = jcc_feld(u, CC_NE);
+    merk_eintrag(u, d, merk, 0, fehl);
+    liste_an(u, enden, uint32_t(jmp_feld(u)));
+    // The other entries, which the probe's way below joins.
+    flicken_hier(u, nicht_erster);
+    const uint64_t andere = pos(u);
+    for (int32_t i = 1; i < int32_t(MERK_WEGE); i++) {
+        cmp_mr(u, merk_wort(u, merk, MK_E * i + MK_PROTO), RCX);
+        const uint64_t weiter = jcc_feld(u, CC_NE);
+        merk_eintrag(u, d, merk, i, fehl);
+        liste_an(u, enden, uint32_t(jmp_feld(u)));
+        flicken_hier(u, weiter);
+    }
+    liste_an(u, fehl, uint32_t(jmp_feld(u)));
     // A receiver whose own key bits leave the key open (one of many keys) would need a probe of
     // its table: the first entry's receiver at its version (R10D, which the probe leaves) lacks
     // the key still.
-    x86::x_test_m_bits(p, m(RAX, O_OWN), uint32_t(val::prop_own_bit(key)));
-    const uint64_t nie_eigen = jcc_feld(u, CC_E);
+    flicken_hier(u, offen);
     if (!direkt) x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
     mov32_rm(u, R10, m(RAX, O_VER));
     cmp_mr(u, merk_wort(u, merk, MK_EMPF), RAX);
@@ -1630,45 +1651,16 @@ uint64_t proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& 
     for (uint64_t f : {fremd, veraltet, alt}) flicken_hier(u, f);
     schluessel_fehlt(u, RAX, KEIN_REG, key, &fehl, true);
     // The probe proved it: a hit of the first entry makes the receiver at its version the
-    // entry's (a stale stamp goes to the walk, which fills the entry afresh).
+    // entry's.
     mov_rm(u, RCX, m(RAX, O_PROTO));
     if (!direkt) x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
     merk_epoche(u, RSI);
     cmp_mr(u, merk_wort(u, merk, MK_PROTO), RCX);
-    const uint64_t nicht_erster = jcc_feld(u, CC_NE);
+    flicken(u, jcc_feld(u, CC_NE), andere);
     mov_mr(u, merk_wort(u, merk, MK_EMPF), RAX);
     mov_mr(u, merk_wort(u, merk, MK_VER), R10);
     merk_eintrag(u, d, merk, 0, fehl);
     liste_an(u, enden, uint32_t(jmp_feld(u)));
-    flicken_hier(u, nie_eigen);
-    mov_rm(u, RCX, m(RAX, O_PROTO));
-    // The entries at their absolute addresses when the block lies low enough, else through R8.
-    if (!direkt) x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
-    merk_epoche(u, RSI);
-    cmp_mr(u, merk_wort(u, merk, MK_PROTO), RCX);
-    const uint64_t erster = jcc_feld(u, CC_E);
-    flicken_hier(u, nicht_erster);
-    for (int32_t i = 1; i < int32_t(MERK_WEGE); i++) {
-        cmp_mr(u, merk_wort(u, merk, MK_E * i + MK_PROTO), RCX);
-        const uint64_t weiter = jcc_feld(u, CC_NE);
-        merk_eintrag(u, d, merk, i, fehl);
-        liste_an(u, enden, uint32_t(jmp_feld(u)));
-        flicken_hier(u, weiter);
-    }
-    liste_an(u, fehl, uint32_t(jmp_feld(u)));
-    return erster;
-}
-
-// After a site's memo hits and its walk (at walk): the memo's first entry (its field erster)
-// last, falling through to the hit; a stale stamp there takes the walk.
-void merk_erster_zuletzt(JitUnit& u, uint32_t a, uint64_t merk, uint64_t erster, uint64_t walk, CpBuf& enden) {
-    liste_an(u, enden, uint32_t(jmp_feld(u)));
-    flicken_hier(u, erster);
-    CpBuf alt;
-    mem::cp_init(alt);
-    merk_eintrag(u, a, merk, 0, alt);
-    for (uint64_t i = 0; i < alt.len; i++) flicken(u, alt.ptr[i], walk);
-    mem::cp_free(alt);
 }
 
 }  // namespace
@@ -3384,22 +3376,18 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     auto wert = [&](uint32_t basis, int32_t disp) { getp_wert(u, a, basis, disp); };
     if (proto && g_proto_inline && w6 == 0 && w7 >= 16 && (w7 & 15) <= PROTO_FEST_TIEFE &&
         (w7 >> 4) - 1 < PLATZ_FEST_MAX) {
-        uint64_t merk = 0, erster = 0, walk = 0;
+        uint64_t merk = 0;
         // The site's memo first: a hit there needs no walk, and it keeps up to MERK_WEGE
         // prototypes, so that a site whose receivers come from several classes hits as well.
         if (u.merk_block != 0 && u.merk_benutzt < u.merk_zahl && key != uint32_t(k(K_LENGTH))) {
             merk_nr = u.merk_benutzt + 1;
             merk = u.merk_block + MERK_BYTES * u.merk_benutzt++;
-            erster = proto_merk(u, a, key, merk, fehl, enden);
-            walk = pos(u);
+            proto_merk(u, a, key, merk, fehl, enden);
             for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
             fehl.len = 0;
         }
         // Its hit goes on; the own probe is the cold block's.
         proto_fest(u, a, key, w7, fehl, merk, b);
-        if (erster != 0) {
-            merk_erster_zuletzt(u, a, merk, erster, walk, enden);
-        }
     } else if (proto) {
         // The own hit at the fixed platz falls through; its misses go to the cold block.
         if (platz_fest_kalt(u, b, key, slot, wert, fest_kalt, n_fest, beleg)) tafel_weiter(u, b, a, w6, false);
@@ -3435,13 +3423,11 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
                 // version, not by a probe of its table on every read. (A body's sites that had
                 // not run mostly run seldom: there the memo's code would cost more to make.)
                 const uint64_t merk = u.merk_block + MERK_BYTES * u.merk_benutzt++;
-                const uint64_t erster = proto_merk(u, a, key, merk, fehl, enden);
-                const uint64_t walk = pos(u);
+                proto_merk(u, a, key, merk, fehl, enden);
                 for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
                 fehl.len = 0;
                 x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
                 proto_ruf(u, a, key, slot, u.proto_merk_rufe);
-                merk_erster_zuletzt(u, a, merk, erster, walk, enden);
             } else {
                 getp_leer(u, a, b, key, slot, 0);
             }

@@ -3382,8 +3382,13 @@ uint64_t weiter_neu(JitUnit& u, uint32_t b, uint32_t c, uint32_t n, uint64_t slo
     mem::cp_init(treffer);
     for (uint32_t i = 0; i < MEMO_WEGE; i++) {
         x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, int32_t(EINTRAG_BYTES * i) + E_MEMO));
+        // The first entry's hit jumps straight there; the others step RSI to their entry first.
+        if (i == 0) {
+            liste_an(u, treffer, uint32_t(jcc_feld(u, CC_E)));
+            continue;
+        }
         const uint64_t weiter = jcc_feld(u, CC_NE);
-        if (i != 0) x86::alu_r_imm(p, ALU_ADD, W64, RSI, int64_t(EINTRAG_BYTES * i));
+        x86::alu_r_imm(p, ALU_ADD, W64, RSI, int64_t(EINTRAG_BYTES * i));
         liste_an(u, treffer, uint32_t(jmp_feld(u)));
         flicken_hier(u, weiter);
     }
@@ -3596,24 +3601,30 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     // new: a callee word that is an entry's memo, its stamp the collection count (so that the
     // memo still names that function, jit_stelle_fuellen), needs neither the tests nor the
     // search by node; RSI is then that entry.
-    uint64_t neu_gefunden = 0, weiter_fertig = 0;
+    // The memo proves the flags the inline allocation tests (a function's kind never changes,
+    // and an entry's callee was made whole by its call): a hit enters behind them (the jump
+    // fields in neu_gefunden).
+    CpBuf neu_gefunden;
+    mem::cp_init(neu_gefunden);
+    uint64_t weiter_fertig = 0;
     if (neu) {
         x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
         x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, E_MEMO));
-        uint64_t weiter = jcc_feld(u, CC_NE);
-        const uint64_t stempel = pos(u);
-        // Where every collection empties the memos, a memo that matches was met since the last
-        // one: its stamp is the count, and needs no test.
-        uint64_t alt = 0;
+        uint64_t weiter = 0, alt = 0;
         if (u.st == nullptr || !u.st->memo_wache) {
+            weiter = jcc_feld(u, CC_NE);
+            const uint64_t stempel = pos(u);
             x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
             x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
             alt = jcc_feld(u, CC_NE);
+            liste_an(u, neu_gefunden, uint32_t(jmp_feld(u)));
+            weiter = memo_weitere_wege(u, weiter, stempel);
+        } else {
+            // Where every collection empties the memos, a memo that matches was met since the
+            // last one: its stamp is the count, and needs no test.
+            liste_an(u, neu_gefunden, uint32_t(jcc_feld(u, CC_E)));
+            weiter = memo_weitere_wege(u, 0, 0, &neu_gefunden);
         }
-        // The memo proves the flags the inline allocation tests (a function's kind never
-        // changes, and an entry's callee was made whole by its call): it enters behind them.
-        neu_gefunden = jmp_feld(u);
-        weiter = memo_weitere_wege(u, weiter, stempel);
         flicken_hier(u, weiter);
         if (alt != 0) flicken_hier(u, alt);
     }
@@ -3646,7 +3657,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         uint64_t ohne_flags = 0;
         // Nothing emitted: the helper's alone.
         (void)neu_objekt_inline(u, zum_helfer, bereit, gemacht, &ohne_flags);
-        flicken(u, neu_gefunden, ohne_flags != 0 ? ohne_flags : vor_objekt);
+        for (uint64_t i = 0; i < neu_gefunden.len; i++) flicken(u, neu_gefunden.ptr[i], ohne_flags != 0 ? ohne_flags : vor_objekt);
         // The helper's fifth argument (R8): the prototype when the maker found it (only the
         // cells were missing), else 0.
         for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
@@ -3726,6 +3737,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         }
     }
     mem::cp_free(spaet_felder);
+    mem::cp_free(neu_gefunden);
     if (vorbei != 0) flicken_hier(u, vorbei);
     if (ende0 != 0) flicken_hier(u, ende0);
     for (uint64_t f : nativ_memo_ende)
