@@ -2517,10 +2517,15 @@ bool exec_known(Realm* realm, JsRegExp* re, JsStr* s, Result<Value>* out) {
     return build_result(realm, re, s, cb.caps, cb.slots, cb.memo_at);
 }
 
+// A result filled through a pointer in this frame, handed back field by field: the record's
+// copy would load its status with the padding after it, a word the status's own four-byte store
+// cannot forward, and wait until that store reached the cache.
+[[gnu::always_inline]] inline Result<Value> handed_back(const Result<Value>& r) { return {r.status, r.value}; }
+
 // regexp_exec past the tests exec_known leaves to its caller, which passed.
 [[gnu::noinline]] Result<Value> exec_plain(Realm* realm, Value r, JsRegExp* re, JsStr* s) {
     Result<Value> known{STATUS_OK, 0};
-    if (exec_known(realm, re, s, &known)) return known;
+    if (exec_known(realm, re, s, &known)) return handed_back(known);
     return exec_steps(realm, r, re, s);
 }
 
@@ -2533,10 +2538,10 @@ bool exec_known(Realm* realm, JsRegExp* re, JsStr* s, Result<Value>* out) {
     JsStr* s = val::as_str(str.value);
     Result<Value> known{STATUS_OK, 0};
     if ((re->re_bits & (FLAG_G | FLAG_Y)) != 0) {
-        if (exec_known_gy(realm, re, s, &known)) return known;
+        if (exec_known_gy(realm, re, s, &known)) return handed_back(known);
     } else if (!interp::stapel_knapp(*realm->ctx)) {
         if (anchored_miss(re, s, 0)) return {STATUS_OK, val::realm_null(realm)};
-        if (exec_known(realm, re, s, &known)) return known;
+        if (exec_known(realm, re, s, &known)) return handed_back(known);
     }
     return exec_steps(realm, r, re, s);
 }
