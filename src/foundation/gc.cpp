@@ -1294,6 +1294,8 @@ int make_room(HeapState* s, uint64_t need) {
     return s->mapped + need <= s->limit;
 }
 
+constexpr uint64_t SWEEP_AHEAD = 16;  // blocks
+
 void sweep(HeapState* s) {
     for (uint32_t c = 0; c < s->nclasses; c++) {
         AllocClass& ac = s->classes[c];
@@ -1306,6 +1308,18 @@ void sweep(HeapState* s) {
     }
     uint64_t live_bytes = 0, live_records = 0;
     for (uint64_t bi = s->region_top; bi-- > 0;) {
+        // The descriptor SWEEP_AHEAD blocks on, each line the common cells' bits use (the header
+        // with the first allocation words, the rest of eight of them, and eight mark words, which
+        // cross a line): swept backwards, a descriptor's lines are no stream the processor fetches
+        // by itself, and the sweep of splay's heap of 25000 blocks, the most of a paced cycle's
+        // last pause, took half as long so.
+        if (bi >= SWEEP_AHEAD && s->block_state[bi - SWEEP_AHEAD] == BS_USED) {
+            const Block* nb = &s->blocks[bi - SWEEP_AHEAD];
+            __builtin_prefetch(nb, 1);
+            __builtin_prefetch(&nb->alloc[7], 1);
+            __builtin_prefetch(&nb->mark[0], 1);
+            __builtin_prefetch(&nb->mark[7], 1);
+        }
         if (s->block_state[bi] != BS_USED) continue;
         Block* b = &s->blocks[bi];
         uint32_t live = 0;
