@@ -112,9 +112,10 @@ struct alignas(64) Block {
     // is (mark_of), so marking asks the mark word alone. Apart rather than side by side, the mark
     // words marking reads for the blocks of cells of 64 bytes and more fit one line: on a large
     // heap a reference's mark word is seldom in the cache (a tenth less time to mark 176 MiB live
-    // in 787 MiB of blocks, and a third less to sweep them).
-    uint64_t alloc[BITMAP_WORDS];
-    uint64_t mark[BITMAP_WORDS];
+    // in 787 MiB of blocks, and a third less to sweep them). Each starts a line, so that the
+    // eight words of a block of cells of 64 bytes (four of 128) lie in one line rather than two.
+    alignas(64) uint64_t alloc[BITMAP_WORDS];
+    alignas(64) uint64_t mark[BITMAP_WORDS];
 };
 
 // What marking needs of a block besides its bits, 32 bytes a block in a dense array of its own: a
@@ -1294,6 +1295,8 @@ int make_room(HeapState* s, uint64_t need) {
     return s->mapped + need <= s->limit;
 }
 
+constexpr uint64_t SWEEP_AHEAD = 16;  // blocks
+
 void sweep(HeapState* s) {
     for (uint32_t c = 0; c < s->nclasses; c++) {
         AllocClass& ac = s->classes[c];
@@ -1306,6 +1309,16 @@ void sweep(HeapState* s) {
     }
     uint64_t live_bytes = 0, live_records = 0;
     for (uint64_t bi = s->region_top; bi-- > 0;) {
+        // The descriptor SWEEP_AHEAD blocks on, its header and the first line of each bitmap (all
+        // the bits of cells of 64 bytes and more): swept backwards, a descriptor's lines are no
+        // stream the processor fetches by itself, and the sweep of splay's heap of 25000 blocks,
+        // the most of a paced cycle's last pause, took half as long so.
+        if (bi >= SWEEP_AHEAD && s->block_state[bi - SWEEP_AHEAD] == BS_USED) {
+            const Block* nb = &s->blocks[bi - SWEEP_AHEAD];
+            __builtin_prefetch(nb, 1);
+            __builtin_prefetch(&nb->alloc[0], 1);
+            __builtin_prefetch(&nb->mark[0], 1);
+        }
         if (s->block_state[bi] != BS_USED) continue;
         Block* b = &s->blocks[bi];
         uint32_t live = 0;
