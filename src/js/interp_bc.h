@@ -519,6 +519,9 @@ struct JitOps {
                           uint8_t this_art, const uint64_t* regs);
     // Zeroed page-aligned memory of the given size that lives as long as the state (0 refused).
     uint64_t (*jit_daten)(void* state, uint64_t bytes);
+    // One of the state's counters, as jit_zahl numbers them (0 loops, 1 refusals, 2 loop entries,
+    // 4 bodies, any other but 5 the bytes of code).
+    uint64_t (*jit_zahl)(const void* state, uint32_t k);
 };
 void jit_ops_setzen(const JitOps* ops);
 constexpr uint64_t JIT_KANTE_ABGELEHNT = 1;
@@ -656,6 +659,8 @@ void jit_an_setzen(uint32_t v);
 void jit_schwelle_setzen(uint32_t n);
 uint32_t jit_schwelle_rumpf();
 uint32_t jit_schwelle_kante();
+// A JIT counter of the BcState (0 while it has no JIT): 0 loops translated, 1 refusals, 2 loop
+// entries, 4 bodies translated, 5 call-site slots filled (over the process), any other the bytes of code.
 uint64_t jit_zahl(bc::BcState& st, uint32_t k);
 // Counters of the helpers generated code calls, kept only while switched on (the statistics of
 // js_run --jsmess=1): cold instructions by opcode, then the calls that left machine code by how

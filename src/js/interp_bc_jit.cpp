@@ -258,7 +258,7 @@ uint32_t jit_schwelle_kante() { return g_schwelle_kante; }
 uint64_t jit_zahl(BcState& st, uint32_t k) {
     if (st.jit == nullptr) return 0;
     if (k == 5) return g_stellen;
-    return 0;  // the JIT keeps its own counters
+    return g_ops != nullptr && g_ops->jit_zahl != nullptr ? g_ops->jit_zahl(st.jit, k) : 0;
 }
 
 void jit_frei_fuer(BcState& st) {

@@ -7630,8 +7630,18 @@ uint64_t op_kante(void* s, bc::BcState* bcs, uint32_t head, uint32_t edge, gc::G
 }
 
 uint64_t op_daten(void* s, uint64_t bytes) { return jit_daten(static_cast<JitState*>(s), bytes); }
+uint64_t op_zahl(const void* s, uint32_t k) {
+    const auto* st = static_cast<const JitState*>(s);
+    switch (k) {
+        case 0: return jit_n_schleifen(st);
+        case 1: return jit_n_abgelehnt(st);
+        case 2: return jit_n_eintritte(st);
+        case 4: return jit_n_rumpfe(st);
+        default: return jit_n_oktette(st);
+    }
+}
 
-const interp::JitOps OPS = {&op_neu, &op_frei, &op_ok, &op_rumpf, &op_kante, &op_daten};
+const interp::JitOps OPS = {&op_neu, &op_frei, &op_ok, &op_rumpf, &op_kante, &op_daten, &op_zahl};
 
 }  // namespace
 

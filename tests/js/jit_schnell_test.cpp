@@ -42,6 +42,11 @@ Lauf laufen(const std::string& src, bool mit_jit, uint32_t schwelle = 1) {
         l.oktette = jit::jit_n_oktette(js);
         l.schleifen = jit::jit_n_schleifen(js);
         l.eintritte = jit::jit_n_eintritte(js);
+        // The executor's coupling reads the same counters.
+        const uint64_t erwartet[] = {l.schleifen, jit::jit_n_abgelehnt(js), l.eintritte, l.oktette, jit::jit_n_rumpfe(js), 0,
+                                     l.oktette};
+        for (uint32_t k = 0; k < 7; k++)
+            if (k != 5) EXPECT_EQ(interp::jit_zahl(h->bcs, k), erwartet[k]) << "counter " << k;
     }
     js_host::host_close(h);
     jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
