@@ -4006,7 +4006,7 @@ void verketten_routine(JitUnit& u) {
             x86::alu_rr(p, ALU_AND, W64, RAX, RDI);
         }
         mov_mr(u, m(RSI, F_FREI), RAX);
-        x86::x_bsf_rr(p, W64, RDI, RDI);
+        (void)niedrigstes_bit(p, RDI, RDI);  // the taken word is not empty
         mov_rm(u, RAX, m(RSI, int32_t(offsetof(gc::AllocFast, cell))));
         x86::x_imul_rr(p, W64, RDI, RAX);
         x86::x_add_r_m(p, W64, RDI, m(RSI, int32_t(offsetof(gc::AllocFast, word_base))));
