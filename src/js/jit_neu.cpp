@@ -412,8 +412,7 @@ static void neu_machen(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, uint64_t anf
     static const bool bmi1 = __builtin_cpu_supports("bmi");
     if (bmi1) {
         // TZCNT RDX, RDI: CF for the zero word, ZF for bit 0 set (a small integer).
-        const uint8_t tzcnt_rdx_rdi[5] = {0xF3, 0x48, 0x0F, 0xBC, 0xD7};
-        puf_bytes(p, tzcnt_rdx_rdi, 5);
+        x_tzcnt_rr(p, W64, RDX, RDI);
         nein(CC_BE);
     } else {
         x_test_r_imm(p, W8, RDI, 1);
