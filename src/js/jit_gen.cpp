@@ -306,8 +306,7 @@ void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x, bool rdx_frei = true, boo
     static const bool bmi1 = __builtin_cpu_supports("bmi");
     if (bmi1 && rdx_frei && r != RDX) {
         // TZCNT RDX, r: CF for the zero word, ZF for a set low bit, both clear for a reference.
-        const uint8_t tzcnt[5] = {0xF3, uint8_t(0x48 | (r >= 8 ? 1 : 0)), 0x0F, 0xBC, uint8_t(0xD0 | (r & 7))};
-        x86::puf_bytes(u.code, tzcnt, 5);
+        x86::x_tzcnt_rr(u.code, W64, RDX, r);
         const uint64_t rec = jcc_feld(u, CC_A);
         wache(u, CC_B);
         x86::shift_r_imm(u.code, EXT_SAR, W64, r, 1);
@@ -629,8 +628,7 @@ void rax_zeiger_wache(JitUnit& u) {
         wache(u, CC_E);
         return;
     }
-    const uint8_t tzcnt_rdx_rax[5] = {0xF3, 0x48, 0x0F, 0xBC, 0xD0};
-    x86::puf_bytes(u.code, tzcnt_rdx_rax, 5);
+    x86::x_tzcnt_rr(u.code, W64, RDX, RAX);
     wache(u, CC_BE);
 }
 // Guards unless RAX (loaded from register o) is a reference to an object, as ist_objekt does.
@@ -2690,8 +2688,7 @@ static void gleich_routine(JitUnit& u, bool streng) {
         auto kein_text = [&](uint32_t r, uint32_t t) {
             if (bmi1) {
                 // TZCNT t, r sets CF for the null word and ZF for a small integer (bit 0 set).
-                const uint8_t tzcnt[5] = {0xF3, 0x48, 0x0F, 0xBC, uint8_t(0xC0 | t << 3 | r)};
-                x86::puf_bytes(p, tzcnt, 5);
+                x86::x_tzcnt_rr(p, W64, t, r);
                 liste_an(u, allgemein, uint32_t(jcc_feld(u, CC_BE)));
             } else {
                 x86::x_test_r_imm(p, W8, r, 1);
@@ -3841,8 +3838,7 @@ void verketten_routine(JitUnit& u) {
     auto text_pruefen = [&](uint32_t r) {
         if (verketten_bmi1()) {
             // TZCNT RAX, r: CF for the null word, ZF for a small integer (bit 0 set).
-            const uint8_t tzcnt[5] = {0xF3, 0x48, 0x0F, 0xBC, uint8_t(0xC0 | r)};
-            x86::puf_bytes(p, tzcnt, 5);
+            x86::x_tzcnt_rr(p, W64, RAX, r);
             nein(CC_BE);
         } else {
             x86::x_test_r_imm(p, W8, r, 1);
@@ -4035,7 +4031,7 @@ void verketten_routine(JitUnit& u) {
             x86::alu_rr(p, ALU_AND, W64, RAX, RDI);
         }
         mov_mr(u, m(RSI, F_FREI), RAX);
-        x86::x_bsf_rr(p, W64, RDI, RDI);
+        (void)niedrigstes_bit(p, RDI, RDI);  // the taken word is not empty
         mov_rm(u, RAX, m(RSI, int32_t(offsetof(gc::AllocFast, cell))));
         x86::x_imul_rr(p, W64, RDI, RAX);
         x86::x_add_r_m(p, W64, RDI, m(RSI, int32_t(offsetof(gc::AllocFast, word_base))));
@@ -5822,8 +5818,7 @@ static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hin
     static const bool bmi1 = __builtin_cpu_supports("bmi");
     uint64_t belegt = 0, undefiniert = 0;
     if (bmi1) {
-        const uint8_t tzcnt_rsi_rax[5] = {0xF3, 0x48, 0x0F, 0xBC, 0xF0};
-        x86::puf_bytes(u.code, tzcnt_rsi_rax, 5);
+        x86::x_tzcnt_rr(u.code, W64, RSI, RAX);
         belegt = jcc_feld(u, CC_BE);
     } else {
         x86::x_test_r_imm(u.code, W8, RAX, 1);

@@ -117,6 +117,10 @@ void neu_routine(JitUnit& u);
 // and the reads behind it waited on the line.
 void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, uint64_t zelle = 0, uint64_t direkt = 0,
                   bool bsf_da = false, bool vorholen = false);
+// The index of f's lowest set bit into z, answered the condition that holds when f was zero. With
+// BMI1 a TZCNT (CF for zero): a BSF leaves z as it was for zero, so it waits on z's last writer,
+// which on some cores costs that writer's whole latency on every allocation.
+uint32_t niedrigstes_bit(x86::Puf& p, uint32_t z, uint32_t f);
 // An allocation class as it is now: its record's address and cell size once it is made (a made
 // class keeps both for the process: the classes sit in the heap's state, which is never moved),
 // else zeros. From a word of gc::heap.fixed, or from one of gc::heap.sized (index + 1).
@@ -131,8 +135,8 @@ Zellklasse zellklasse_sortiert(uint64_t slot);
 // without a free cell jumps to a field noted in fehl. The class's cell size answered, 0 unknown.
 // With direkt, a made class whose record the code reaches without a register leaves k alone and
 // its address in *direkt (else 0) for zelle_nehmen.
-// With bsf_in a register, the free bits are tested by a BSF into it (its ZF), which leaves the
-// index of their lowest bit there for zelle_nehmen's bsf_da; a refusal may leave it changed.
+// With bsf_in a register, the free bits are tested by the scan into it (niedrigstes_bit), which
+// leaves the index of their lowest bit there for zelle_nehmen's bsf_da; a refusal may leave it changed.
 uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& fehl, uint64_t* direkt = nullptr,
                       uint32_t bsf_in = 0xFF);
 // newobj of the one-step form (a template of constant keys in constant imm, the values in

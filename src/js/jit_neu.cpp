@@ -94,9 +94,8 @@ uint32_t zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, C
         x_lea(p, W64, R9, mem_index(R9, RDX, 1, -int32_t(gc::ALLOC_CLASS_BYTES)));
     }
     rm(p, 0x8B, W64, RCX, tafel_direkt != 0 ? fest_direkt_mem(u, tafel_direkt + uint64_t(F_FREI)) : m(R9, F_FREI));
-    // BSF sets ZF for no free cell, and leaves the table cell's index in RDX.
-    x_bsf_rr(p, W64, RDX, RCX);
-    nein(CC_E);
+    // No free cell refuses; the table cell's index is left in RDX.
+    nein(niedrigstes_bit(p, RDX, RCX));
     // Nothing refuses from here on.
     zelle_nehmen(u, R9, RCX, RDX, R8, tafel.zelle, tafel_direkt, true, true);
     zelle_nehmen(u, R10, R11, o, R8, obj_zelle, obj_direkt, vorab, true);
@@ -286,11 +285,21 @@ uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& 
         liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
     }
     if (direkt == nullptr || *direkt == 0) rm(p, 0x8B, W64, f, m(k, F_FREI));
-    // BSF sets ZF for no bit at all, as the TEST does.
-    if (bsf_in != 0xFF) x_bsf_rr(p, W64, bsf_in, f);
+    uint32_t leer = CC_E;
+    if (bsf_in != 0xFF) leer = niedrigstes_bit(p, bsf_in, f);
     else x_test_rr(p, W64, f, f);
-    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    liste_an(u, fehl, uint32_t(jcc_feld(u, leer)));
     return z.zelle;
+}
+
+uint32_t niedrigstes_bit(Puf& p, uint32_t z, uint32_t f) {
+    static const bool bmi1 = __builtin_cpu_supports("bmi");
+    if (!bmi1) {
+        x_bsf_rr(p, W64, z, f);
+        return CC_E;
+    }
+    x_tzcnt_rr(p, W64, z, f);
+    return CC_B;
 }
 
 // PREFETCHW (CPUID 0x80000001, ECX bit 8): older processors without it may not take its opcode.
@@ -313,7 +322,7 @@ void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, ui
     static const bool bmi1 = __builtin_cpu_supports("bmi");
     Puf& p = u.code;
     auto feld = [&](int32_t off) { return direkt != 0 ? fest_direkt_mem(u, direkt + uint64_t(off)) : m(k, off); };
-    if (!bsf_da) x_bsf_rr(p, W64, z, f);
+    if (!bsf_da) (void)niedrigstes_bit(p, z, f);  // f is not zero here
     if (bmi1) {
         x_blsr_rr(p, W64, t, f);
     } else {
@@ -403,8 +412,7 @@ static void neu_machen(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, uint64_t anf
     static const bool bmi1 = __builtin_cpu_supports("bmi");
     if (bmi1) {
         // TZCNT RDX, RDI: CF for the zero word, ZF for bit 0 set (a small integer).
-        const uint8_t tzcnt_rdx_rdi[5] = {0xF3, 0x48, 0x0F, 0xBC, 0xD7};
-        puf_bytes(p, tzcnt_rdx_rdi, 5);
+        x_tzcnt_rr(p, W64, RDX, RDI);
         nein(CC_BE);
     } else {
         x_test_r_imm(p, W8, RDI, 1);

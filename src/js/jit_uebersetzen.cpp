@@ -1611,8 +1611,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             uint64_t andere1 = 0, andere2 = 0;
             if (bmi1()) {
                 // TZCNT RCX, RDI: CF for the zero word, ZF for bit 0 set (a small integer).
-                const uint8_t tzcnt_rcx_rdi[5] = {0xF3, 0x48, 0x0F, 0xBC, 0xCF};
-                x86::puf_bytes(p, tzcnt_rcx_rdi, 5);
+                x86::x_tzcnt_rr(p, W64, RCX, RDI);
                 andere1 = jcc_feld(u, CC_BE);
             } else {
                 x86::x_test_r_imm(p, W8, RDI, 1);
@@ -3314,8 +3313,7 @@ std::pair<uint64_t, uint64_t> direkt_ruf(JitUnit& u, uint32_t art, uint32_t argc
     if (callt && bit != OBJEKT_BIT) {
         // this an object (any other the routine makes what the callee takes).
         if (bmi1()) {
-            const uint8_t tzcnt_rcx_rdi[5] = {0xF3, 0x48, 0x0F, 0xBC, 0xCF};
-            x86::puf_bytes(p, tzcnt_rcx_rdi, 5);
+            x86::x_tzcnt_rr(p, W64, RCX, RDI);
             zu(CC_BE, zum_ruf);
         } else {
             x86::x_test_r_imm(p, W8, RDI, 1);

@@ -571,6 +571,18 @@ void x_bsf_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
     put(p, e);
 }
 
+void x_tzcnt_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
+    Insn e{{}, 0, 0, 0};
+    // The operand-size prefix goes before F3 and the REX byte last, against the opcode.
+    e_66(e, width);
+    ib(e, 0xF3);
+    e_rex(e, breite_w(width), bit3(dst), 0, bit3(src), false);
+    ib(e, 0x0F);
+    ib(e, 0xBC);
+    e_modrm_reg(e, dst, src);
+    put(p, e);
+}
+
 void x_blsr_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
     Insn e{{}, 0, 0, 0};
     // Three-byte VEX: R, X and B inverted, map 0F38; W, the destination inverted in vvvv, L 0, no

@@ -236,6 +236,10 @@ void x_sar_cl(Puf& p, uint32_t width, uint32_t reg);
 
 void x_movsxd_rr(Puf& p, uint32_t dst, uint32_t src);
 void x_bsf_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
+// tzcnt dst, src (BMI1, F3 0F BC): the index of src's lowest set bit, its width for zero (CF set
+// then, ZF for a result of zero). Unlike BSF it writes dst whatever src holds, so it waits on no
+// earlier writer of dst. Widths 16, 32 and 64; the caller knows the processor has BMI1.
+void x_tzcnt_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
 // blsr dst, src (BMI1, VEX.LZ.0F38 F3 /1): dst = src & (src - 1). Widths 32 and 64; the caller
 // knows the processor has BMI1.
 void x_blsr_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);

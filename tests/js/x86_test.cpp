@@ -123,6 +123,11 @@ TEST(X86Exact, FormsMatchTheirBytes) {
         {"bsf rcx, rax", [](Puf& p) { x_bsf_rr(p, W64, RCX, RAX); }, {0x48, 0x0F, 0xBC, 0xC8}},
         {"bsf r9, r10", [](Puf& p) { x_bsf_rr(p, W64, R9, R10); }, {0x4D, 0x0F, 0xBC, 0xCA}},
         {"bsf edx, r8d", [](Puf& p) { x_bsf_rr(p, W32, RDX, R8); }, {0x41, 0x0F, 0xBC, 0xD0}},
+        // F3 before REX: a REX byte anywhere but against the opcode is ignored.
+        {"tzcnt rdx, rcx puts F3 before REX.W", [](Puf& p) { x_tzcnt_rr(p, W64, RDX, RCX); }, {0xF3, 0x48, 0x0F, 0xBC, 0xD1}},
+        {"tzcnt r10, r11 takes REX.R and REX.B", [](Puf& p) { x_tzcnt_rr(p, W64, R10, R11); }, {0xF3, 0x4D, 0x0F, 0xBC, 0xD3}},
+        {"tzcnt eax, r8d", [](Puf& p) { x_tzcnt_rr(p, W32, RAX, R8); }, {0xF3, 0x41, 0x0F, 0xBC, 0xC0}},
+        {"tzcnt cx, dx puts 66 before F3", [](Puf& p) { x_tzcnt_rr(p, W16, RCX, RDX); }, {0x66, 0xF3, 0x0F, 0xBC, 0xCA}},
         {"prefetchw [r10 + 64] takes REX.B and /1", [](Puf& p) { x_prefetchw(p, mem_disp(R10, 64)); }, {0x41, 0x0F, 0x0D, 0x4A, 0x40}},
         {"prefetcht0 [rax + 128] takes disp32", [](Puf& p) { x_prefetcht0(p, mem_disp(RAX, 128)); },
          {0x0F, 0x18, 0x88, 0x80, 0x00, 0x00, 0x00}},
@@ -476,6 +481,7 @@ std::vector<Case> all_cases() {
                         add("cmov" + std::string(kCc[cc]) + " " + reg(w, a) + "," + reg(w, b), [=](Puf& p) { x_cmov_rr(p, cc, w, a, b); });
                     add("movzx " + reg(w, a) + "," + reg(W8, b), [=](Puf& p) { x_movzx_r8(p, w, a, b); });
                     add("bsf " + reg(w, a) + "," + reg(w, b), [=](Puf& p) { x_bsf_rr(p, w, a, b); });
+                    add("tzcnt " + reg(w, a) + "," + reg(w, b), [=](Puf& p) { x_tzcnt_rr(p, w, a, b); });
                     if (w != W16) add("blsr " + reg(w, a) + "," + reg(w, b), [=](Puf& p) { x_blsr_rr(p, w, a, b); });
                 }
             }
