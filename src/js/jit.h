@@ -414,6 +414,9 @@ struct JitUnit {
     uint64_t namen_block;
     uint64_t namen_benutzt;
     uint64_t namen_zahl;
+    // Behind them the cell memos of global reads in inlined callees (einbett_global).
+    uint64_t einbett_namen_benutzt;
+    uint64_t einbett_namen_zahl;
     uint8_t proto_flag;
     uint64_t proto_feld;
     CpBuf kalt_liste;  // the cold blocks the generators leave for after the body (kalt_bloecke)
@@ -672,6 +675,8 @@ constexpr uint32_t WEG_BYTES = 32;
 // in watched environments plus the collection count, and the environment holding the binding),
 // then a global read's cell (the epoch stamp its cache slot held and that slot's Prop).
 constexpr uint32_t NAMEN_BYTES = 48;
+// Cell memos a unit keeps for the global reads of the callees it inlines.
+constexpr uint32_t EINBETT_NAMEN = 8;
 
 constexpr uint32_t XMM_WEITER = 1;
 constexpr uint32_t XMM_EINGANG = 2;

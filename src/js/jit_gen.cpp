@@ -5497,11 +5497,52 @@ void einbett_setzen(JitUnit& u, uint32_t key, uint32_t platz, uint32_t r, bool g
     mov_mr(u, m(RCX, M_SLOTS + d + 8 + P_VALUE), r);
 }
 
+// The words of a name read's way memo.
+constexpr int32_t NM_VON = 0;
+constexpr int32_t NM_STEMPEL = 8;
+constexpr int32_t NM_HALTER = 16;
+// The cell words of a global read's memo: the odd epoch stamp (32 bits, 0 = none) and the Prop.
+constexpr int32_t NM_ZSTEMPEL = 24;
+constexpr int32_t NM_ZELLE = 32;
+// A global read's start: the site's environment its whole way out was proved from under the way's
+// stamp (1 = none).
+constexpr int32_t NM_START = 40;
+static_assert(NAMEN_BYTES >= 48, "a name memo holds the way's three words, the cell's two and the start");
+
 // The global object's data property that cache slot `slot` (ic_von) holds, as the executor's
 // global read takes it: the slot's form, declarations stamp, object and its version, the Prop no
 // accessor; or, with the epoch, a slot stamped at the present one over this global object. The
 // value into RAX; RCX, RDX and RSI are spent.
+// With a memo of the unit's inlined reads the value comes through the memo's cell when its stamp
+// is the present one (as zelle_lesen reads it), and a miss refills the cell from the slot.
 void einbett_global(JitUnit& u, uint32_t slot) {
+    if (k(K_EPOCHE) != 0 && u.einbett_namen_benutzt < u.einbett_namen_zahl) {
+        Puf& p = u.code;
+        const uint64_t memo = u.namen_block + NAMEN_BYTES * (u.namen_zahl + u.einbett_namen_benutzt++);
+        *reinterpret_cast<uint32_t*>(memo + NM_ZSTEMPEL) = 0;  // no stamp: the cell is empty
+        mov32_rm(u, RCX, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, RCX));
+        FestBasis b = fest_basis(u, memo, NM_ZELLE + 8, RDX);
+        x86::rm(p, 0x39, W32, RCX, fest_wort(u, b, NM_ZSTEMPEL));  // CMP [stamp], ECX
+        const uint64_t fehl = jcc_feld(u, CC_NE);
+        mov_rm(u, RSI, fest_wort(u, b, NM_ZELLE));
+        const uint64_t lesen = pos(u);
+        mov_rm(u, RAX, m(RSI, P_VALUE));
+        const uint64_t ende = jmp_feld(u);
+        flicken_hier(u, fehl);
+        ic_basis(u);
+        x86::rm(p, 0x39, W32, RCX, m(RDX, ic_off(slot, 3)));  // CMP [word 3], ECX
+        wache(u, CC_NE);
+        mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
+        cmp_mr(u, m(RDX, ic_off(slot, 0)), RSI);
+        wache(u, CC_NE);
+        mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
+        b = fest_basis(u, memo, NM_ZELLE + 8, RDX);
+        x86::rm(p, 0x89, W32, RCX, fest_wort(u, b, NM_ZSTEMPEL));
+        mov_mr(u, fest_wort(u, b, NM_ZELLE), RSI);
+        flicken(u, jmp_feld(u), lesen);
+        flicken_hier(u, ende);
+        return;
+    }
     ic_basis(u);
     if (k(K_EPOCHE) != 0) {
         mov32_rm(u, RCX, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, RCX));
@@ -6710,18 +6751,6 @@ static void name_voll(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
 }
 
 void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key) { name_lesen(u, a, key); }
-
-// The words of a name read's way memo.
-constexpr int32_t NM_VON = 0;
-constexpr int32_t NM_STEMPEL = 8;
-constexpr int32_t NM_HALTER = 16;
-// The cell words of a global read's memo: the odd epoch stamp (32 bits, 0 = none) and the Prop.
-constexpr int32_t NM_ZSTEMPEL = 24;
-constexpr int32_t NM_ZELLE = 32;
-// A global read's start: the site's environment its whole way out was proved from under the way's
-// stamp (1 = none).
-constexpr int32_t NM_START = 40;
-static_assert(NAMEN_BYTES >= 48, "a name memo holds the way's three words, the cell's two and the start");
 
 // Kind-3 hits further out than this are left to the shared routine.
 constexpr uint32_t NAME_TIEFE_INLINE = 3;

@@ -6501,12 +6501,14 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     if (k(K_RUF) == 0 || k(K_RUMPF_WEITER) == 0 || k(K_RUF_BUDGET) == 0) rufe = 0;
     if (k(K_EPOCHE) == 0 || k(K_GC_ZAEHLER) == 0) lesen = 0;
     if (k(K_SCHLUESSEL) == 0 || k(K_EIGENSCHAFT) == 0 || k(K_R_INTERN) == 0) elemente = 0;
+    // Inlined callees read globals only at call sites.
+    const uint64_t einbett_namen = rufe != 0 && k(K_GC_ZAEHLER) != 0 ? EINBETT_NAMEN : 0;
     if (k(K_GC_ZAEHLER) == 0) namen = 0;
     constexpr uint64_t SCHLUESSEL_BYTES = 8 * interp::SCHLUESSEL_WORTE;
     const uint64_t vor_namen = rufe * STELLE_BYTES + lesen * (MERK_BYTES + WEG_BYTES) + elemente * SCHLUESSEL_BYTES;
     uint64_t block = 0;
-    if (rufe + lesen + elemente + namen != 0) {
-        const uint64_t groesse = mem::page_round(vor_namen + namen * NAMEN_BYTES);
+    if (rufe + lesen + elemente + namen + einbett_namen != 0) {
+        const uint64_t groesse = mem::page_round(vor_namen + (namen + einbett_namen) * NAMEN_BYTES);
         const uint64_t r = daten_holen(st, groesse);
         if (r != 0) {
             if (block_merken(st, r, groesse) == STATUS_OK) block = r;
@@ -6530,9 +6532,11 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     u.schluessel_block = block != 0 && elemente != 0 ? block + rufe * STELLE_BYTES + lesen * (MERK_BYTES + WEG_BYTES) : 0;
     u.schluessel_benutzt = 0;
     u.schluessel_zahl = elemente;
-    u.namen_block = block != 0 && namen != 0 ? block + vor_namen : 0;
+    u.namen_block = block != 0 && namen + einbett_namen != 0 ? block + vor_namen : 0;
     u.namen_benutzt = 0;
     u.namen_zahl = namen;
+    u.einbett_namen_benutzt = 0;
+    u.einbett_namen_zahl = u.namen_block != 0 ? einbett_namen : 0;
     if (g_test_code_grenze != 0) x86::puf_grenze(u.code, g_test_code_grenze);
     // About what a translation emits per instruction, stubs included: the code buffer grows once
     // instead of doubling its way up.

@@ -3224,6 +3224,36 @@ TEST(JitSchnell, DeepGlobalReadsAgreeWithTheBytecodeTier) {
     beide_schwellen(GLOBAL_TIEF);
 }
 
+// Small callees placed into their caller read globals through cells of the caller's unit: the
+// value written later, the property deleted and put back, made an accessor or read-only, another
+// property added to the global object, and the name shadowed by a top-level let; a compare body
+// and a store body, two reads of one body and one global read by two callees.
+const Fall GLOBAL_EINBETT[] = {
+    {"a compare body reading two global constants while they are written, deleted, made accessors, shadowed",
+     "globalThis.HELD = 4; globalThis.SUSP = 2; function T(s) { this.s = s; }"
+     "T.prototype.held = function () { return (this.s & HELD) != 0 || this.s == SUSP; };"
+     "var ts = [new T(0), new T(2), new T(4), new T(6)], r = [];"
+     "function run() { for (var i = 0; i < 300; i++) { if (i == 60) HELD = 2; if (i == 90) globalThis['x' + i] = i;"
+     "  if (i == 120) { delete globalThis.SUSP; globalThis.SUSP = 0; }"
+     "  if (i == 150) Object.defineProperty(globalThis, 'HELD', {get() { return 6; }, configurable: true});"
+     "  if (i == 180) Object.defineProperty(globalThis, 'HELD', {value: 1, writable: false, configurable: true});"
+     "  if (i == 210) delete globalThis.HELD; if (i == 240) (0, eval)('let HELD = 8;');"
+     "  var n = 0; for (var j = 0; j < 4; j++) { try { if (ts[j].held()) n += 1 << j; } catch (e) { n = e.name; } } r.push(n); } }"
+     "run(); print(r.join());"},
+    {"a store body of two globals and a compare body of one while they change",
+     "globalThis.A = 1; globalThis.B = 16; function P() { this.v = 0; } P.prototype.put = function () { this.v = A | B; };"
+     "P.prototype.a1 = function () { return this.v == A; }; var p = new P(), r = [];"
+     "function run() { for (var i = 0; i < 300; i++) { if (i == 50) A = 3; if (i == 160) globalThis.C = 1;"
+     "  if (i == 200) { delete globalThis.A; globalThis.A = 17; } if (i == 250) (0, eval)('let B = 64;');"
+     "  p.put(); r.push(p.v, p.a1()); } }"
+     "run(); print(r.join());"},
+};
+
+// Translated after the callees' caches are filled, so that their bodies are placed in the caller.
+TEST(JitSchnell, GlobalReadsOfInlinedCalleesAgreeWithTheBytecodeTier) {
+    alle(GLOBAL_EINBETT, sizeof GLOBAL_EINBETT / sizeof GLOBAL_EINBETT[0], 20);
+}
+
 TEST(JitSchnell, ClosureReadsAtFixedSlotsAndThroughWayMemosAgreeWithTheBytecodeTier) {
     beide_schwellen(WEGE);
 }
