@@ -2980,7 +2980,7 @@ void einbett_prog(JitUnit& u, const Einbettung& e) {
             else if (e.quelle[rb] != 0 && objekt_bekannt(u, e.quelle[rb] - 1u)) bekannt = EB_BEKANNT_OBJEKT;
             holen(RAX, rb);
             if (key == uint32_t(k(K_LENGTH))) {
-                einbett_laenge(u);
+                einbett_laenge(u, bekannt != EB_BEKANNT_NICHTS);
             } else {
                 einbett_eigen(u, key, bc::ic_read(*u.bc, ic_von(u.bc, q) - 1, 6), bekannt);
                 objekt[rb] = true;
@@ -3067,10 +3067,13 @@ void einbett_prog(JitUnit& u, const Einbettung& e) {
 // One chain of reads (einbett_plan) from its root, the value left in RAX.
 void kette_lesen(JitUnit& u, const EbKette& kt) {
     lade(u, RAX, kt.wurzel);
+    // A root the facts prove an object needs only its class tested.
+    const bool objekt = objekt_bekannt(u, kt.wurzel);
     for (uint32_t i = 0; i < kt.n; i++) {
-        if (kt.art[i] == EB_EIGEN) einbett_eigen(u, kt.wert[i], kt.platz[i]);
-        else if (kt.art[i] == EB_LAENGE) einbett_laenge(u);
-        else einbett_element(u, kt.wert[i]);
+        const bool o = i == 0 && objekt;
+        if (kt.art[i] == EB_EIGEN) einbett_eigen(u, kt.wert[i], kt.platz[i], o ? EB_BEKANNT_OBJEKT : EB_BEKANNT_NICHTS);
+        else if (kt.art[i] == EB_LAENGE) einbett_laenge(u, o);
+        else einbett_element(u, kt.wert[i], o);
     }
 }
 
