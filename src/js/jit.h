@@ -417,6 +417,10 @@ struct JitUnit {
     // Behind them the cell memos of global reads in inlined callees (einbett_global).
     uint64_t einbett_namen_benutzt;
     uint64_t einbett_namen_zahl;
+    // Behind those, one call-site entry's worth of words per call site (the site's number as its
+    // slot's), listed with the slots: word JIT_STELLE_MEMO the callee an inlined body's site
+    // proved last (einbetten_ruf), emptied at every collection as the entries' memos are. 0 = none.
+    uint64_t einbett_memo_block;
     uint8_t proto_flag;
     uint64_t proto_feld;
     CpBuf kalt_liste;  // the cold blocks the generators leave for after the body (kalt_bloecke)

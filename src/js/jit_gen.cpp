@@ -5586,10 +5586,12 @@ void einbett_konst(JitUnit& u, uint32_t i) {
 
 // An array's length, for an array without named properties of its own (a "length" made
 // read-only is one).
-void einbett_laenge(JitUnit& u) {
-    rax_zeiger_wache(u);
-    x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
-    wache(u, CC_NE);
+void einbett_laenge(JitUnit& u, bool objekt) {
+    if (!objekt) {
+        rax_zeiger_wache(u);
+        x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+        wache(u, CC_NE);
+    }
     x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_ARRAY));
     wache(u, CC_NE);
     keine_eigenen(u);
@@ -5600,10 +5602,12 @@ void einbett_laenge(JitUnit& u) {
 }
 
 // An array's element at the small integer in register idxreg, present in its dense storage.
-void einbett_element(JitUnit& u, uint32_t idxreg) {
-    rax_zeiger_wache(u);
-    x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
-    wache(u, CC_NE);
+void einbett_element(JitUnit& u, uint32_t idxreg, bool objekt) {
+    if (!objekt) {
+        rax_zeiger_wache(u);
+        x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+        wache(u, CC_NE);
+    }
     x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_ARRAY));
     wache(u, CC_NE);
     lade(u, RCX, idxreg);

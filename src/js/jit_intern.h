@@ -350,8 +350,9 @@ constexpr uint32_t EB_BEKANNT_NICHTS = 0;
 constexpr uint32_t EB_BEKANNT_OBJEKT = 1;
 constexpr uint32_t EB_BEKANNT_GELESEN = 2;
 void einbett_eigen(JitUnit& u, uint32_t key, uint32_t platz, uint32_t bekannt = EB_BEKANNT_NICHTS);
-void einbett_laenge(JitUnit& u);
-void einbett_element(JitUnit& u, uint32_t idxreg);
+// objekt: RAX is known to hold an object, which then needs only its class tested.
+void einbett_laenge(JitUnit& u, bool objekt = false);
+void einbett_element(JitUnit& u, uint32_t idxreg, bool objekt = false);
 void einbett_konst(JitUnit& u, uint32_t i);
 void einbett_setzen(JitUnit& u, uint32_t key, uint32_t platz, uint32_t r, bool gelesen, bool gleich);
 void einbett_global(JitUnit& u, uint32_t slot);

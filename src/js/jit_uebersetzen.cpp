@@ -2980,7 +2980,7 @@ void einbett_prog(JitUnit& u, const Einbettung& e) {
             else if (e.quelle[rb] != 0 && objekt_bekannt(u, e.quelle[rb] - 1u)) bekannt = EB_BEKANNT_OBJEKT;
             holen(RAX, rb);
             if (key == uint32_t(k(K_LENGTH))) {
-                einbett_laenge(u);
+                einbett_laenge(u, bekannt != EB_BEKANNT_NICHTS);
             } else {
                 einbett_eigen(u, key, bc::ic_read(*u.bc, ic_von(u.bc, q) - 1, 6), bekannt);
                 objekt[rb] = true;
@@ -3067,10 +3067,13 @@ void einbett_prog(JitUnit& u, const Einbettung& e) {
 // One chain of reads (einbett_plan) from its root, the value left in RAX.
 void kette_lesen(JitUnit& u, const EbKette& kt) {
     lade(u, RAX, kt.wurzel);
+    // A root the facts prove an object needs only its class tested.
+    const bool objekt = objekt_bekannt(u, kt.wurzel);
     for (uint32_t i = 0; i < kt.n; i++) {
-        if (kt.art[i] == EB_EIGEN) einbett_eigen(u, kt.wert[i], kt.platz[i]);
-        else if (kt.art[i] == EB_LAENGE) einbett_laenge(u);
-        else einbett_element(u, kt.wert[i]);
+        const bool o = i == 0 && objekt;
+        if (kt.art[i] == EB_EIGEN) einbett_eigen(u, kt.wert[i], kt.platz[i], o ? EB_BEKANNT_OBJEKT : EB_BEKANNT_NICHTS);
+        else if (kt.art[i] == EB_LAENGE) einbett_laenge(u, o);
+        else einbett_element(u, kt.wert[i], o);
     }
 }
 
@@ -3080,22 +3083,41 @@ void kette_lesen(JitUnit& u, const EbKette& kt) {
 // a, the answered field jumps past the call.
 constexpr int32_t EB_FEHL = int32_t(8 * interp::JIT_STELLE_EINBETT_FEHL);
 const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g);
+uint64_t einbett_memo(const JitUnit& u, uint64_t slot) {
+    if (u.einbett_memo_block == 0 || slot < u.stellen_block) return 0;
+    return u.einbett_memo_block + 8 * interp::JIT_STELLE_WORTE * ((slot - u.stellen_block) / STELLE_BYTES) +
+           8 * interp::JIT_STELLE_MEMO;
+}
+
 uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t callee, uint64_t slot, CpBuf& anders,
                        CpBuf& aus) {
     Puf& p = u.code;
     auto weg = [&](uint32_t cc) { liste_an(u, anders, uint32_t(jcc_feld(u, cc))); };
     // The callee first: a read just before (the method of x.m()) may have left it in RAX.
     lade(u, RAX, callee);
-    x86::alu_m_imm(p, ALU_CMP, W64, fest_mem(u, slot + EB_FEHL, RSI), int64_t(interp::JIT_EINBETT_FEHL_MAX));
-    liste_an(u, aus, uint32_t(jcc_feld(u, CC_AE)));
-    if (!objekt_bekannt(u, callee)) satz_pruefen(u, RAX, val::TAG_OBJECT, weg);
-    x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RAX, O_CLS_R), int64_t(val::CLS_FUNCTION));
-    weg(CC_NE);
-    x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, O_NODE), int64_t(e.node));
-    weg(CC_NE);
-    // An arrow's this is its environment's, and a class's constructor throws when called.
-    x86::x_test_m_imm(p, W32, x86::mem_disp(RAX, O_FLAGS_R), int64_t(val::FN_ARROW | val::FN_CLASS_CTOR));
-    weg(CC_NE);
+    // The callee the site proved last: a function of the body, neither arrow nor constructor,
+    // that no collection has run since (which empties the memo), so the same object still. Its
+    // tests, and the misses' count (a miss empties the memo), run out of line.
+    const uint64_t memo = einbett_memo(u, slot);
+    uint64_t voll = 0;
+    if (memo != 0) {
+        x86::rm(p, 0x3B, W64, RAX, fest_mem(u, memo, RSI));
+        voll = jcc_feld(u, CC_NE);
+    }
+    const uint64_t bekannt = pos(u);
+    auto callee_pruefen = [&]() {
+        x86::alu_m_imm(p, ALU_CMP, W64, fest_mem(u, slot + EB_FEHL, RSI), int64_t(interp::JIT_EINBETT_FEHL_MAX));
+        liste_an(u, aus, uint32_t(jcc_feld(u, CC_AE)));
+        if (!objekt_bekannt(u, callee)) satz_pruefen(u, RAX, val::TAG_OBJECT, weg);
+        x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RAX, O_CLS_R), int64_t(val::CLS_FUNCTION));
+        weg(CC_NE);
+        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, O_NODE), int64_t(e.node));
+        weg(CC_NE);
+        // An arrow's this is its environment's, and a class's constructor throws when called.
+        x86::x_test_m_imm(p, W32, x86::mem_disp(RAX, O_FLAGS_R), int64_t(val::FN_ARROW | val::FN_CLASS_CTOR));
+        weg(CC_NE);
+    };
+    if (memo == 0) callee_pruefen();
     // The body's global reads answer as its caches do from the global environment: the realm's,
     // as a frame that generated code built has not written its own yet.
     if (e.ng != 0) {
@@ -3177,7 +3199,14 @@ uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t cal
         u.rax_pos = pos(u);
         sprung_bc(u, CC_E, g.bei_wahr ? g.ziel : g.weiter, false);
     }
-    return jmp_feld(u);
+    const uint64_t ende = jmp_feld(u);
+    if (memo != 0) {
+        flicken_hier(u, voll);
+        callee_pruefen();
+        x86::rm(p, 0x89, W64, RAX, fest_mem(u, memo, RSI));
+        flicken(u, jmp_feld(u), bekannt);
+    }
+    return ende;
 }
 
 // call (this undefined), callt (this in B), new (this the object made for the callee) or fwdapply
@@ -3502,9 +3531,14 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         mem::cp_init(anders);
         mem::cp_init(aus);
         eb_ende = einbetten_ruf(u, eb, a, callee, slot, anders, aus);
-        // A miss is counted, then takes the ordinary call.
+        // A miss is counted, then takes the ordinary call; the site's memo is emptied, so that
+        // its next call counts against the limit again.
         for (uint64_t i = 0; i < anders.len; i++) flicken_hier(u, anders.ptr[i]);
         x86::alu_m_imm(p, ALU_ADD, W64, fest_mem(u, slot + EB_FEHL, RSI), 1);
+        if (const uint64_t memo = einbett_memo(u, slot); memo != 0) {
+            x86::x_mov_r_imm(p, W64, RCX, int64_t(interp::JIT_MEMO_LEER));
+            x86::rm(p, 0x89, W64, RCX, fest_mem(u, memo, RSI));
+        }
         for (uint64_t i = 0; i < aus.len; i++) flicken_hier(u, aus.ptr[i]);
         mem::cp_free(anders);
         mem::cp_free(aus);
@@ -6506,9 +6540,14 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     if (k(K_GC_ZAEHLER) == 0) namen = 0;
     constexpr uint64_t SCHLUESSEL_BYTES = 8 * interp::SCHLUESSEL_WORTE;
     const uint64_t vor_namen = rufe * STELLE_BYTES + lesen * (MERK_BYTES + WEG_BYTES) + elemente * SCHLUESSEL_BYTES;
+    // The callees inlined bodies' sites proved, behind the name memos: only where every
+    // collection empties them.
+    constexpr uint64_t EINBETT_MEMO_BYTES = 8 * interp::JIT_STELLE_WORTE;
+    const uint64_t vor_memos = vor_namen + (namen + einbett_namen) * NAMEN_BYTES;
+    const uint64_t einbett_memos = rufe != 0 && st->memo_wache ? rufe : 0;
     uint64_t block = 0;
     if (rufe + lesen + elemente + namen + einbett_namen != 0) {
-        const uint64_t groesse = mem::page_round(vor_namen + (namen + einbett_namen) * NAMEN_BYTES);
+        const uint64_t groesse = mem::page_round(vor_memos + einbett_memos * EINBETT_MEMO_BYTES);
         const uint64_t r = daten_holen(st, groesse);
         if (r != 0) {
             if (block_merken(st, r, groesse) == STATUS_OK) block = r;
@@ -6537,6 +6576,10 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     u.namen_zahl = namen;
     u.einbett_namen_benutzt = 0;
     u.einbett_namen_zahl = u.namen_block != 0 ? einbett_namen : 0;
+    u.einbett_memo_block = u.stellen_block != 0 && einbett_memos != 0 &&
+                                   stellen_merken(st, block + vor_memos, einbett_memos * EINBETT_MEMO_BYTES) == STATUS_OK
+                               ? block + vor_memos
+                               : 0;
     if (g_test_code_grenze != 0) x86::puf_grenze(u.code, g_test_code_grenze);
     // About what a translation emits per instruction, stubs included: the code buffer grows once
     // instead of doubling its way up.

@@ -1952,6 +1952,21 @@ const Case INLINE_CASES[] = {
      "for (var i = 0; i < 3000; i++) { var r = i < 10 || i > 2000 ? a : t; s += r.at(i % 3); } "
      "print(s); ",
      "13964\n"},
+    {"a site that runs its callee meets one callee ten times, drops it, then meets fresh callees of another body "
+     "made where collections freed it",
+     "function mkx() { return function () { return this.x; }; } "
+     "function mky() { return function () { return this.y; }; } "
+     "var o = { x: 'x', y: 'y', m: null }, f = null, ys = [], s = ''; "
+     "for (var i = 0; i < 1200; i++) { "
+     "  var ph = i % 20; "
+     "  if (ph == 0) f = mkx(); "
+     "  if (ph == 10 && i > 200) { f = null; ys = []; for (var k = 0; k < 10; k++) ys.push(mky()); } "
+     "  o.m = f != null ? f : ys[ph - 10]; "
+     "  s += o.m(); "
+     "  o.m = null; "
+     "} "
+     "print(s.length, s.split('y').length - 1, s.slice(190, 230)); ",
+     "1200 500 xxxxxxxxxxxxxxxxxxxxyyyyyyyyyyxxxxxxxxxx\n"},
 };
 
 TEST(JitFn, CallSitesRunningTheirCalleeAgreeInEveryTier) { tier_cases::check_all(INLINE_CASES, true); }
