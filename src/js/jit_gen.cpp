@@ -3227,6 +3227,10 @@ constexpr uint32_t KALT_NAME_INNEN = 15;
 // An allocation's guards (w[0] .. w[3] the two classes' records, the second 0 for none): their
 // taken words refilled by the helper, then the instruction from its start; the stub otherwise.
 constexpr uint32_t KALT_ZELLEN = 17;
+// A prototype read whose memo (w[4] 1 + its index) missed: the walk at the depth and entry of
+// w[5] (the slot's word 7), which refills the memo, then the own probe and getp_leer as
+// KALT_GETP_SONDE. Entered with RAX the receiver.
+constexpr uint32_t KALT_GETP_PROTO = 18;
 
 // The data property of obj's own table at the platz w[3] with key w[2], into w[0]; the guards
 // leave for the stub. RCX and RDX are spent.
@@ -3370,6 +3374,7 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     mem::cp_init(enden);
     mem::cp_init(fehl);
     uint32_t fest_kalt[2] = {0, 0}, n_fest = 0;
+    bool walk_kalt = false;
     auto wert = [&](uint32_t basis, int32_t disp) { getp_wert(u, a, basis, disp); };
     if (proto && g_proto_inline && w6 == 0 && w7 >= 16 && (w7 & 15) <= PROTO_FEST_TIEFE &&
         (w7 >> 4) - 1 < PLATZ_FEST_MAX) {
@@ -3380,11 +3385,17 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
             merk_nr = u.merk_benutzt + 1;
             merk = u.merk_block + MERK_BYTES * u.merk_benutzt++;
             proto_merk(u, a, key, merk, fehl, enden);
-            for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+            // A memo that missed takes the walk, which refills it, in the cold block.
+            for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+            enden.len = 0;
+            const uint32_t werte[KALT_WERTE] = {a, b, key, slot, uint32_t(merk_nr), w7};
+            kalt_merken(u, KALT_GETP_PROTO, fehl.ptr, fehl.len, werte);
             fehl.len = 0;
+            walk_kalt = true;
+        } else {
+            // Its hit goes on; the own probe is the cold block's.
+            proto_fest(u, a, key, w7, fehl, 0, b);
         }
-        // Its hit goes on; the own probe is the cold block's.
-        proto_fest(u, a, key, w7, fehl, merk, b);
     } else if (proto) {
         // The own hit at the fixed platz falls through; its misses go to the cold block.
         if (platz_fest_kalt(u, b, key, slot, wert, fest_kalt, n_fest, beleg)) tafel_weiter(u, b, a, w6, false);
@@ -3392,7 +3403,8 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         platz_rest(u, key, slot, nullptr, &wert, &enden);
         wert(RCX, 0);
     }
-    if (proto) {
+    if (walk_kalt) {
+    } else if (proto) {
         const uint32_t werte[KALT_WERTE] = {a, b, key, slot, uint32_t(merk_nr)};
         if (fehl.len != 0 || n_fest != 0) {
             for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
@@ -8460,8 +8472,17 @@ void kalt_bloecke(JitUnit& u) {
             if (klein != 0) flicken_hier(u, klein);
             if (!strecke_raus(u, u.akt, u.akt + 2)) heim();
         };
-        if (art == KALT_GETP_SONDE || art == KALT_GETP_LEER) {
-            if (art == KALT_GETP_SONDE) {
+        if (art == KALT_GETP_SONDE || art == KALT_GETP_LEER || art == KALT_GETP_PROTO) {
+            if (art == KALT_GETP_PROTO) {
+                CpBuf fehl;
+                mem::cp_init(fehl);
+                proto_fest(u, w[0], w[2], w[5], fehl, u.merk_block + MERK_BYTES * (w[4] - 1), w[1]);
+                heim();
+                for (uint64_t f = 0; f < fehl.len; f++) flicken_hier(u, fehl.ptr[f]);
+                mem::cp_free(fehl);
+                rax_vergessen(u);
+            }
+            if (art != KALT_GETP_LEER) {
                 uint64_t leer = 0;
                 platz_lauf(u, w[2], w[3], &leer);
                 getp_wert(u, w[0], RCX, 0);
