@@ -610,7 +610,7 @@ bool zugriff_folgt(const JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
 // same instruction that holds KALT_MARKE in place of the field.
 constexpr uint32_t KALT_KLASSE = 16;
 constexpr uint32_t KALT_MARKE = 0xFFFFFFFFu;
-constexpr uint32_t KALT_WERTE = 6;
+constexpr uint32_t KALT_WERTE = 8;
 static void kalt_merken(JitUnit& u, uint32_t art, const uint32_t* felder, uint64_t n,
                         const uint32_t (&werte)[KALT_WERTE]);
 
@@ -1602,7 +1602,27 @@ void merk_eintrag(JitUnit& u, uint32_t d, uint64_t merk, int32_t i, CpBuf& fehl)
     speichere(u, d, RAX);
 }
 
-void proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl, CpBuf& enden) {
+// The receiver in RAX at its version R10D, whose own key bits leave the key open: a probe of its
+// table proves the lack, then a hit of the first entry makes the receiver at that version the
+// entry's; another prototype goes on at `andere`, the entries' ways, with RCX its prototype and
+// RSI the epoch. Misses jump to fields added to `fehl`; a hit ends with register d = the value.
+void merk_sonde(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, uint64_t andere, CpBuf& fehl) {
+    const bool direkt = merk_direkt(u, merk);
+    schluessel_fehlt(u, RAX, KEIN_REG, key, &fehl, true);
+    mov_rm(u, RCX, m(RAX, O_PROTO));
+    if (!direkt) x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
+    merk_epoche(u, RSI);
+    cmp_mr(u, merk_wort(u, merk, MK_PROTO), RCX);
+    flicken(u, jcc_feld(u, CC_NE), andere);
+    mov_mr(u, merk_wort(u, merk, MK_EMPF), RAX);
+    mov_mr(u, merk_wort(u, merk, MK_VER), R10);
+    merk_eintrag(u, d, merk, 0, fehl);
+}
+
+// With `sonde` the probe of merk_sonde is left to a cold block: the jumps to it are added to
+// `sonde`, and the offset of the entries' ways it goes on at is returned.
+uint64_t proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl, CpBuf& enden,
+                    CpBuf* sonde = nullptr) {
     Puf& p = u.code;
     const bool direkt = merk_direkt(u, merk);
     // A receiver that never had the key (the usual read) goes straight through to the first
@@ -1645,20 +1665,15 @@ void proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl
     mov_rm(u, RAX, merk_wort(u, merk, MK_PROP));
     mov_rm(u, RAX, m(RAX, P_VALUE));
     speichere(u, d, RAX);
+    if (sonde != nullptr) {
+        for (uint64_t f : {fremd, veraltet, alt}) liste_an(u, *sonde, uint32_t(f));
+        return andere;
+    }
     liste_an(u, enden, uint32_t(jmp_feld(u)));
     for (uint64_t f : {fremd, veraltet, alt}) flicken_hier(u, f);
-    schluessel_fehlt(u, RAX, KEIN_REG, key, &fehl, true);
-    // The probe proved it: a hit of the first entry makes the receiver at its version the
-    // entry's.
-    mov_rm(u, RCX, m(RAX, O_PROTO));
-    if (!direkt) x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
-    merk_epoche(u, RSI);
-    cmp_mr(u, merk_wort(u, merk, MK_PROTO), RCX);
-    flicken(u, jcc_feld(u, CC_NE), andere);
-    mov_mr(u, merk_wort(u, merk, MK_EMPF), RAX);
-    mov_mr(u, merk_wort(u, merk, MK_VER), R10);
-    merk_eintrag(u, d, merk, 0, fehl);
+    merk_sonde(u, d, key, merk, andere, fehl);
     liste_an(u, enden, uint32_t(jmp_feld(u)));
+    return andere;
 }
 
 }  // namespace
@@ -3229,8 +3244,12 @@ constexpr uint32_t KALT_NAME_INNEN = 15;
 constexpr uint32_t KALT_ZELLEN = 17;
 // A prototype read whose memo (w[4] 1 + its index) missed: the walk at the depth and entry of
 // w[5] (the slot's word 7), which refills the memo, then the own probe and getp_leer as
-// KALT_GETP_SONDE. Entered with RAX the receiver.
+// KALT_GETP_SONDE. Entered with RAX the receiver. Its first w[6] fields enter merk_sonde
+// before (w[7] the memo ways' offset), whose misses take the walk.
 constexpr uint32_t KALT_GETP_PROTO = 18;
+// merk_sonde of a site that had not run (w[7] the memo ways' offset); its misses go to the
+// offset w[5] in the site's code.
+constexpr uint32_t KALT_MERK_SONDE = 19;
 
 // The data property of obj's own table at the platz w[3] with key w[2], into w[0]; the guards
 // leave for the stub. RCX and RDX are spent.
@@ -3375,6 +3394,9 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     mem::cp_init(fehl);
     uint32_t fest_kalt[2] = {0, 0}, n_fest = 0;
     bool walk_kalt = false;
+    CpBuf sonde;
+    mem::cp_init(sonde);
+    uint64_t sonde_kalt = 0, sonde_ziel = 0;
     auto wert = [&](uint32_t basis, int32_t disp) { getp_wert(u, a, basis, disp); };
     if (proto && g_proto_inline && w6 == 0 && w7 >= 16 && (w7 & 15) <= PROTO_FEST_TIEFE &&
         (w7 >> 4) - 1 < PLATZ_FEST_MAX) {
@@ -3384,12 +3406,18 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         if (u.merk_block != 0 && u.merk_benutzt < u.merk_zahl && key != uint32_t(k(K_LENGTH))) {
             merk_nr = u.merk_benutzt + 1;
             merk = u.merk_block + MERK_BYTES * u.merk_benutzt++;
-            proto_merk(u, a, key, merk, fehl, enden);
-            // A memo that missed takes the walk, which refills it, in the cold block.
+            // A memo that missed takes the walk, which refills it, in the cold block; so does the
+            // probe of a receiver whose own key bits leave the key open, its fields first.
+            CpBuf felder;
+            mem::cp_init(felder);
+            const uint64_t andere = proto_merk(u, a, key, merk, fehl, enden, &felder);
             for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
             enden.len = 0;
-            const uint32_t werte[KALT_WERTE] = {a, b, key, slot, uint32_t(merk_nr), w7};
-            kalt_merken(u, KALT_GETP_PROTO, fehl.ptr, fehl.len, werte);
+            const uint32_t werte[KALT_WERTE] = {a, b, key, slot, uint32_t(merk_nr), w7, uint32_t(felder.len),
+                                                uint32_t(andere)};
+            for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, felder, fehl.ptr[i]);
+            kalt_merken(u, KALT_GETP_PROTO, felder.ptr, felder.len, werte);
+            mem::cp_free(felder);
             fehl.len = 0;
             walk_kalt = true;
         } else {
@@ -3431,8 +3459,12 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
                 // fills: a receiver with many keys of its own then proves the key's lack by its
                 // version, not by a probe of its table on every read. (A body's sites that had
                 // not run mostly run seldom: there the memo's code would cost more to make.)
+                // The probe of a receiver whose own key bits leave the key open is cold.
+                merk_nr = u.merk_benutzt + 1;
                 const uint64_t merk = u.merk_block + MERK_BYTES * u.merk_benutzt++;
-                proto_merk(u, a, key, merk, fehl, enden);
+                sonde_kalt = proto_merk(u, a, key, merk, fehl, enden, &sonde);
+                liste_an(u, enden, uint32_t(jmp_feld(u)));
+                sonde_ziel = pos(u);
                 for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
                 fehl.len = 0;
                 x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
@@ -3441,6 +3473,11 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
                 getp_leer(u, a, b, key, slot, 0);
             }
             for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+            if (sonde.len != 0) {
+                const uint32_t werte_sonde[KALT_WERTE] = {a, b, key, slot, uint32_t(merk_nr), uint32_t(sonde_ziel),
+                                                          0, uint32_t(sonde_kalt)};
+                kalt_merken(u, KALT_MERK_SONDE, sonde.ptr, sonde.len, werte_sonde);
+            }
         }
     } else {
         for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
@@ -3450,6 +3487,7 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     if (text.len != 0) kalt_merken(u, KALT_GETP_TEXT, text.ptr, text.len, werte_eigen);
     mem::cp_free(nativ);
     mem::cp_free(text);
+    mem::cp_free(sonde);
     mem::cp_free(enden);
     mem::cp_free(fehl);
 }
@@ -8430,7 +8468,10 @@ void kalt_bloecke(JitUnit& u) {
         const uint32_t* w = r + 5 + n;
         // A global read's block has two entries: its first w[3] fields the cell's refill, the
         // rest the routine.
-        const uint32_t n_erst = art == KALT_NAME_ZELLE && w[3] < n ? w[3] : art == KALT_ZAHL ? (w[4] != 0 ? 1 : 0) : n;
+        const uint32_t n_erst = art == KALT_NAME_ZELLE && w[3] < n     ? w[3]
+                                : art == KALT_ZAHL                      ? (w[4] != 0 ? 1 : 0)
+                                : art == KALT_GETP_PROTO && w[6] <= n ? w[6]
+                                                                        : n;
         rax_vergessen(u);
         for (uint32_t f = 0; f < n; f++)
             if (r[2 + f] == KALT_MARKE) u.fehler = 1;  // cannot happen: the class block came first
@@ -8474,9 +8515,19 @@ void kalt_bloecke(JitUnit& u) {
         };
         if (art == KALT_GETP_SONDE || art == KALT_GETP_LEER || art == KALT_GETP_PROTO) {
             if (art == KALT_GETP_PROTO) {
+                const uint64_t merk = u.merk_block + MERK_BYTES * (w[4] - 1);
                 CpBuf fehl;
                 mem::cp_init(fehl);
-                proto_fest(u, w[0], w[2], w[5], fehl, u.merk_block + MERK_BYTES * (w[4] - 1), w[1]);
+                if (n_erst != 0) {
+                    // RAX the receiver at its version R10D, as the site's memo test left them.
+                    merk_sonde(u, w[0], w[2], merk, w[7], fehl);
+                    heim();
+                    for (uint64_t f = 0; f < fehl.len; f++) flicken_hier(u, fehl.ptr[f]);
+                    fehl.len = 0;
+                }
+                for (uint32_t f = n_erst; f < n; f++) flicken_hier(u, r[2 + f]);
+                rax_vergessen(u);
+                proto_fest(u, w[0], w[2], w[5], fehl, merk, w[1]);
                 heim();
                 for (uint64_t f = 0; f < fehl.len; f++) flicken_hier(u, fehl.ptr[f]);
                 mem::cp_free(fehl);
@@ -8492,6 +8543,13 @@ void kalt_bloecke(JitUnit& u) {
             const uint64_t merk = w[4] != 0 ? u.merk_block + MERK_BYTES * (w[4] - 1) : 0;
             getp_leer(u, w[0], w[1], w[2], w[3], merk);
             tafel_beweisen(w[1]);
+        } else if (art == KALT_MERK_SONDE) {
+            CpBuf fehl;
+            mem::cp_init(fehl);
+            merk_sonde(u, w[0], w[2], u.merk_block + MERK_BYTES * (w[4] - 1), w[7], fehl);
+            heim();
+            for (uint64_t f = 0; f < fehl.len; f++) flicken(u, fehl.ptr[f], w[5]);
+            mem::cp_free(fehl);
         } else if (art == KALT_SETP_RUF) {
             setp_ruf(u, RCX, int32_t(w[3]));
             heim();
