@@ -1619,40 +1619,44 @@ void merk_sonde(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, uint64_t an
     merk_eintrag(u, d, merk, 0, fehl);
 }
 
-// With `sonde` the probe of merk_sonde is left to a cold block: the jumps to it are added to
-// `sonde`, and the offset of the entries' ways it goes on at is returned.
-uint64_t proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl, CpBuf& enden,
-                    CpBuf* sonde = nullptr) {
-    Puf& p = u.code;
-    const bool direkt = merk_direkt(u, merk);
-    // A receiver that never had the key (the usual read) goes straight through to the first
-    // entry's hit, taking no jump; its prototype in RCX, the epoch in RSI. A stale stamp takes
-    // the walk, which fills the entry afresh.
-    x86::x_test_m_bits(p, m(RAX, O_OWN), uint32_t(val::prop_own_bit(key)));
-    const uint64_t offen = jcc_feld(u, CC_NE);
+// The hot part: a receiver that never had the key (the usual read) whose prototype is the first
+// entry's goes straight through to its hit, taking no jump. Its other ways are merk_kalt's, in a
+// cold block: kalt[0] is entered with the key open in the receiver's own key bits, kalt[1] with
+// another prototype in RCX and the epoch in RSI. A stale stamp takes the walk, which fills the
+// entry afresh.
+void proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl, uint32_t (&kalt)[2]) {
+    x86::x_test_m_bits(u.code, m(RAX, O_OWN), uint32_t(val::prop_own_bit(key)));
+    kalt[0] = uint32_t(jcc_feld(u, CC_NE));
     mov_rm(u, RCX, m(RAX, O_PROTO));
     // The entries at their absolute addresses when the block lies low enough, else through R8.
-    if (!direkt) x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
+    if (!merk_direkt(u, merk)) x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
     merk_epoche(u, RSI);
     cmp_mr(u, merk_wort(u, merk, MK_PROTO), RCX);
-    const uint64_t nicht_erster = jcc_feld(u, CC_NE);
+    kalt[1] = uint32_t(jcc_feld(u, CC_NE));
     merk_eintrag(u, d, merk, 0, fehl);
-    liste_an(u, enden, uint32_t(jmp_feld(u)));
-    // The other entries, which the probe's way below joins.
-    flicken_hier(u, nicht_erster);
+}
+
+// The cold part of proto_merk: the entries past the first, and a receiver whose own key bits
+// leave the key open (one of many keys), which would need a probe of its table: the first entry's
+// receiver at its version (R10D, which the probe leaves) lacks the key still. Each hit ends in
+// heim(); the misses jump to fields added to `fehl`.
+template <class F>
+void merk_kalt(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, const uint32_t (&kalt)[2], CpBuf& fehl, F heim) {
+    Puf& p = u.code;
+    const bool direkt = merk_direkt(u, merk);
+    flicken_hier(u, kalt[1]);
+    rax_vergessen(u);
     const uint64_t andere = pos(u);
     for (int32_t i = 1; i < int32_t(MERK_WEGE); i++) {
         cmp_mr(u, merk_wort(u, merk, MK_E * i + MK_PROTO), RCX);
         const uint64_t weiter = jcc_feld(u, CC_NE);
         merk_eintrag(u, d, merk, i, fehl);
-        liste_an(u, enden, uint32_t(jmp_feld(u)));
+        heim();
         flicken_hier(u, weiter);
     }
     liste_an(u, fehl, uint32_t(jmp_feld(u)));
-    // A receiver whose own key bits leave the key open (one of many keys) would need a probe of
-    // its table: the first entry's receiver at its version (R10D, which the probe leaves) lacks
-    // the key still.
-    flicken_hier(u, offen);
+    flicken_hier(u, kalt[0]);
+    rax_vergessen(u);
     if (!direkt) x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
     mov32_rm(u, R10, m(RAX, O_VER));
     cmp_mr(u, merk_wort(u, merk, MK_EMPF), RAX);
@@ -1665,15 +1669,10 @@ uint64_t proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& 
     mov_rm(u, RAX, merk_wort(u, merk, MK_PROP));
     mov_rm(u, RAX, m(RAX, P_VALUE));
     speichere(u, d, RAX);
-    if (sonde != nullptr) {
-        for (uint64_t f : {fremd, veraltet, alt}) liste_an(u, *sonde, uint32_t(f));
-        return andere;
-    }
-    liste_an(u, enden, uint32_t(jmp_feld(u)));
+    heim();
     for (uint64_t f : {fremd, veraltet, alt}) flicken_hier(u, f);
     merk_sonde(u, d, key, merk, andere, fehl);
-    liste_an(u, enden, uint32_t(jmp_feld(u)));
-    return andere;
+    heim();
 }
 
 }  // namespace
@@ -3244,12 +3243,16 @@ constexpr uint32_t KALT_NAME_INNEN = 15;
 constexpr uint32_t KALT_ZELLEN = 17;
 // A prototype read whose memo (w[4] 1 + its index) missed: the walk at the depth and entry of
 // w[5] (the slot's word 7), which refills the memo, then the own probe and getp_leer as
-// KALT_GETP_SONDE. Entered with RAX the receiver. Its first w[6] fields enter merk_sonde
-// before (w[7] the memo ways' offset), whose misses take the walk.
+// KALT_GETP_SONDE. Entered with RAX the receiver. Its first two fields enter merk_kalt
+// before, whose misses take the walk.
 constexpr uint32_t KALT_GETP_PROTO = 18;
-// merk_sonde of a site that had not run (w[7] the memo ways' offset); its misses go to the
+// merk_kalt of a site that had not run, entered through its two fields; its misses go to the
 // offset w[5] in the site's code.
-constexpr uint32_t KALT_MERK_SONDE = 19;
+constexpr uint32_t KALT_MERK_WEGE = 19;
+// The object in RAX, whose own key bits leave the key w[0] open, has no own entry for it (no
+// map, an empty one, or a probe from the key's home slot that meets an empty slot first); back
+// where it was entered from. RDX, RSI, RDI, R8, R9 and R11 are spent.
+constexpr uint32_t KALT_OHNE_SCHLUESSEL = 20;
 
 // The data property of obj's own table at the platz w[3] with key w[2], into w[0]; the guards
 // leave for the stub. RCX and RDX are spent.
@@ -3394,9 +3397,8 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     mem::cp_init(fehl);
     uint32_t fest_kalt[2] = {0, 0}, n_fest = 0;
     bool walk_kalt = false;
-    CpBuf sonde;
-    mem::cp_init(sonde);
-    uint64_t sonde_kalt = 0, sonde_ziel = 0;
+    uint32_t wege[2] = {0, 0};
+    uint64_t sonde_ziel = 0;
     auto wert = [&](uint32_t basis, int32_t disp) { getp_wert(u, a, basis, disp); };
     if (proto && g_proto_inline && w6 == 0 && w7 >= 16 && (w7 & 15) <= PROTO_FEST_TIEFE &&
         (w7 >> 4) - 1 < PLATZ_FEST_MAX) {
@@ -3406,16 +3408,15 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         if (u.merk_block != 0 && u.merk_benutzt < u.merk_zahl && key != uint32_t(k(K_LENGTH))) {
             merk_nr = u.merk_benutzt + 1;
             merk = u.merk_block + MERK_BYTES * u.merk_benutzt++;
-            // A memo that missed takes the walk, which refills it, in the cold block; so does the
-            // probe of a receiver whose own key bits leave the key open, its fields first.
+            // The memo's other ways and a memo that missed take the cold block, the latter the
+            // walk, which refills it; the way's two fields first.
+            uint32_t wege[2];
+            proto_merk(u, a, key, merk, fehl, wege);
             CpBuf felder;
             mem::cp_init(felder);
-            const uint64_t andere = proto_merk(u, a, key, merk, fehl, enden, &felder);
-            for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
-            enden.len = 0;
-            const uint32_t werte[KALT_WERTE] = {a, b, key, slot, uint32_t(merk_nr), w7, uint32_t(felder.len),
-                                                uint32_t(andere)};
+            for (uint32_t f : wege) liste_an(u, felder, f);
             for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, felder, fehl.ptr[i]);
+            const uint32_t werte[KALT_WERTE] = {a, b, key, slot, uint32_t(merk_nr), w7};
             kalt_merken(u, KALT_GETP_PROTO, felder.ptr, felder.len, werte);
             mem::cp_free(felder);
             fehl.len = 0;
@@ -3462,7 +3463,7 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
                 // The probe of a receiver whose own key bits leave the key open is cold.
                 merk_nr = u.merk_benutzt + 1;
                 const uint64_t merk = u.merk_block + MERK_BYTES * u.merk_benutzt++;
-                sonde_kalt = proto_merk(u, a, key, merk, fehl, enden, &sonde);
+                proto_merk(u, a, key, merk, fehl, wege);
                 liste_an(u, enden, uint32_t(jmp_feld(u)));
                 sonde_ziel = pos(u);
                 for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
@@ -3473,10 +3474,9 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
                 getp_leer(u, a, b, key, slot, 0);
             }
             for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
-            if (sonde.len != 0) {
-                const uint32_t werte_sonde[KALT_WERTE] = {a, b, key, slot, uint32_t(merk_nr), uint32_t(sonde_ziel),
-                                                          0, uint32_t(sonde_kalt)};
-                kalt_merken(u, KALT_MERK_SONDE, sonde.ptr, sonde.len, werte_sonde);
+            if (merk_nr != 0) {
+                const uint32_t werte_wege[KALT_WERTE] = {a, b, key, slot, uint32_t(merk_nr), uint32_t(sonde_ziel)};
+                kalt_merken(u, KALT_MERK_WEGE, wege, 2, werte_wege);
             }
         }
     } else {
@@ -3487,7 +3487,6 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     if (text.len != 0) kalt_merken(u, KALT_GETP_TEXT, text.ptr, text.len, werte_eigen);
     mem::cp_free(nativ);
     mem::cp_free(text);
-    mem::cp_free(sonde);
     mem::cp_free(enden);
     mem::cp_free(fehl);
 }
@@ -3503,10 +3502,6 @@ static void keine_eigenen(JitUnit& u) {
     flicken_hier(u, ohne_karte);
 }
 
-// The object in RAX has no own entry for key in its property map (no map, an empty one, or a
-// probe from the key's home slot that meets an empty slot first); RDX, RSI, RDI, R8, R9 and R11
-// are spent. The key is the compares' immediate.
-static void ohne_schluessel(JitUnit& u, uint32_t key) { schluessel_fehlt(u, RAX, KEIN_REG, key); }
 
 // RAX = a typed array: RCX = its length, proven to be what its "length" reads by the kind's
 // record in the JitState (made by helper-table entry 47): the view never had an own "length"
@@ -5698,7 +5693,11 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     uint64_t kein_feld = jcc_feld(u, CC_NE);
     // An array's length is its own word unless its map holds a "length" entry (one made
     // read-only); named properties of its own (a match result's index and input) leave it so.
-    ohne_schluessel(u, key);
+    // An own key bit that leaves the key open takes the probe in a cold block, which comes back.
+    x86::x_test_m_bits(u.code, m(RAX, O_OWN), uint32_t(val::prop_own_bit(key)));
+    const uint32_t offen = uint32_t(jcc_feld(u, CC_NE));
+    const uint32_t werte_offen[KALT_WERTE] = {key};
+    kalt_merken(u, KALT_OHNE_SCHLUESSEL, &offen, 1, werte_offen);
     mov_rm(u, RCX, m(RAX, O_LENGTH));
     box();
     if (!objekt) {
@@ -8470,7 +8469,7 @@ void kalt_bloecke(JitUnit& u) {
         // rest the routine.
         const uint32_t n_erst = art == KALT_NAME_ZELLE && w[3] < n     ? w[3]
                                 : art == KALT_ZAHL                      ? (w[4] != 0 ? 1 : 0)
-                                : art == KALT_GETP_PROTO && w[6] <= n ? w[6]
+                                : art == KALT_GETP_PROTO || art == KALT_MERK_WEGE ? 0
                                                                         : n;
         rax_vergessen(u);
         for (uint32_t f = 0; f < n; f++)
@@ -8518,14 +8517,11 @@ void kalt_bloecke(JitUnit& u) {
                 const uint64_t merk = u.merk_block + MERK_BYTES * (w[4] - 1);
                 CpBuf fehl;
                 mem::cp_init(fehl);
-                if (n_erst != 0) {
-                    // RAX the receiver at its version R10D, as the site's memo test left them.
-                    merk_sonde(u, w[0], w[2], merk, w[7], fehl);
-                    heim();
-                    for (uint64_t f = 0; f < fehl.len; f++) flicken_hier(u, fehl.ptr[f]);
-                    fehl.len = 0;
-                }
-                for (uint32_t f = n_erst; f < n; f++) flicken_hier(u, r[2 + f]);
+                const uint32_t wege[2] = {r[2], r[3]};
+                merk_kalt(u, w[0], w[2], merk, wege, fehl, heim);
+                for (uint64_t f = 0; f < fehl.len; f++) flicken_hier(u, fehl.ptr[f]);
+                fehl.len = 0;
+                for (uint32_t f = 2; f < n; f++) flicken_hier(u, r[2 + f]);
                 rax_vergessen(u);
                 proto_fest(u, w[0], w[2], w[5], fehl, merk, w[1]);
                 heim();
@@ -8543,11 +8539,14 @@ void kalt_bloecke(JitUnit& u) {
             const uint64_t merk = w[4] != 0 ? u.merk_block + MERK_BYTES * (w[4] - 1) : 0;
             getp_leer(u, w[0], w[1], w[2], w[3], merk);
             tafel_beweisen(w[1]);
-        } else if (art == KALT_MERK_SONDE) {
+        } else if (art == KALT_OHNE_SCHLUESSEL) {
+            schluessel_fehlt(u, RAX, KEIN_REG, w[0], nullptr, true);
+            heim();
+        } else if (art == KALT_MERK_WEGE) {
             CpBuf fehl;
             mem::cp_init(fehl);
-            merk_sonde(u, w[0], w[2], u.merk_block + MERK_BYTES * (w[4] - 1), w[7], fehl);
-            heim();
+            const uint32_t wege[2] = {r[2], r[3]};
+            merk_kalt(u, w[0], w[2], u.merk_block + MERK_BYTES * (w[4] - 1), wege, fehl, heim);
             for (uint64_t f = 0; f < fehl.len; f++) flicken(u, fehl.ptr[f], w[5]);
             mem::cp_free(fehl);
         } else if (art == KALT_SETP_RUF) {

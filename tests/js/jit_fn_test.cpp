@@ -181,7 +181,8 @@ TEST(JitFn, PrototypeReadsThroughTheSiteMemoAgreeUnderCollectionAtEveryAllocatio
 // Object.assign, a table grown past its size; objects made with the key by a constructor, a
 // literal, JSON.parse and class fields; iterator results and match arrays over prototypes
 // holding their keys, a proxy, a frozen object and an array that takes no keys; receivers whose
-// many own keys leave every key bit set, which prove the lack by a probe of their tables.
+// many own keys leave every key bit set, which prove the lack by a probe of their tables, and
+// arrays whose length reads do the same.
 const Case OWN_KEY_BIT_CASES[] = {
     {"prototype reads of receivers given the key after the memo was filled",
      "function P() {} P.prototype.k = 'p'; P.prototype.m = function () { return 'pm'; }; "
@@ -242,6 +243,16 @@ const Case OWN_KEY_BIT_CASES[] = {
      "warm:ppm0,ppm100,qpm200,ppm300,qpm400,ppm500\n"
      "changed:ppm0,own1pm100,qpm200,ppm300,qpm400,pom\n"
      "loop:p,pm0,p,om,q,pm400,p,pm300,q,pm200,own1,pm100|q,pm200,p,pm100,p,pm0,p,om,q,pm400,p,pm300|q2,pm400,p,pm300,q2,pm200,p,pm100,p,pm0,p,om|own0,pm0,p,om,q2,pm400,p,pm300,q2,pm200,p,pm100\n"},
+    {"array length reads of arrays whose many own keys leave the length's key bit set, one made read-only",
+     "var as = []; "
+     "for (var n = 0; n < 6; n++) { var a = [1, 2, 3, n]; if (n % 2) for (var j = 0; j < 40; j++) a['x' + j] = j; as.push(a); } "
+     "var m = 'abcab'.match(/b/); as.push(m); "
+     "function len(a) { return a.length; } "
+     "var r = []; "
+     "for (var i = 0; i < 120; i++) { var a = as[i % as.length]; r.push(len(a)); if (i == 50) as[1].push(9); if (i == 80) { as[3].length = 2; } if (i == 90) Object.defineProperty(as[5], 'length', { writable: false }); } "
+     "var s = 0; for (var i = 0; i < 200; i++) s += as[i % as.length].length; "
+     "print(r.join(), s); ",
+     "4,4,4,4,4,4,1,4,4,4,4,4,4,1,4,4,4,4,4,4,1,4,4,4,4,4,4,1,4,4,4,4,4,4,1,4,4,4,4,4,4,1,4,4,4,4,4,4,1,4,4,4,4,4,4,1,4,5,4,4,4,4,1,4,5,4,4,4,4,1,4,5,4,4,4,4,1,4,5,4,4,4,4,1,4,5,4,2,4,4,1,4,5,4,2,4,4,1,4,5,4,2,4,4,1,4,5,4,2,4,4,1,4,5,4,2,4,4,1,4 687\n"},
 };
 
 TEST(JitFn, ReceiversGivenTheKeyAfterTheMemoAgreeInEveryTier) { tier_cases::check_all(OWN_KEY_BIT_CASES, true); }
