@@ -610,7 +610,7 @@ bool zugriff_folgt(const JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
 // same instruction that holds KALT_MARKE in place of the field.
 constexpr uint32_t KALT_KLASSE = 16;
 constexpr uint32_t KALT_MARKE = 0xFFFFFFFFu;
-constexpr uint32_t KALT_WERTE = 6;
+constexpr uint32_t KALT_WERTE = 8;
 static void kalt_merken(JitUnit& u, uint32_t art, const uint32_t* felder, uint64_t n,
                         const uint32_t (&werte)[KALT_WERTE]);
 
@@ -1602,37 +1602,61 @@ void merk_eintrag(JitUnit& u, uint32_t d, uint64_t merk, int32_t i, CpBuf& fehl)
     speichere(u, d, RAX);
 }
 
-void proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl, CpBuf& enden) {
-    Puf& p = u.code;
+// The receiver in RAX at its version R10D, whose own key bits leave the key open: a probe of its
+// table proves the lack, then a hit of the first entry makes the receiver at that version the
+// entry's; another prototype goes on at `andere`, the entries' ways, with RCX its prototype and
+// RSI the epoch. Misses jump to fields added to `fehl`; a hit ends with register d = the value.
+void merk_sonde(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, uint64_t andere, CpBuf& fehl) {
     const bool direkt = merk_direkt(u, merk);
-    // A receiver that never had the key (the usual read) goes straight through to the first
-    // entry's hit, taking no jump; its prototype in RCX, the epoch in RSI. A stale stamp takes
-    // the walk, which fills the entry afresh.
-    x86::x_test_m_bits(p, m(RAX, O_OWN), uint32_t(val::prop_own_bit(key)));
-    const uint64_t offen = jcc_feld(u, CC_NE);
+    schluessel_fehlt(u, RAX, KEIN_REG, key, &fehl, true);
     mov_rm(u, RCX, m(RAX, O_PROTO));
-    // The entries at their absolute addresses when the block lies low enough, else through R8.
     if (!direkt) x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
     merk_epoche(u, RSI);
     cmp_mr(u, merk_wort(u, merk, MK_PROTO), RCX);
-    const uint64_t nicht_erster = jcc_feld(u, CC_NE);
+    flicken(u, jcc_feld(u, CC_NE), andere);
+    mov_mr(u, merk_wort(u, merk, MK_EMPF), RAX);
+    mov_mr(u, merk_wort(u, merk, MK_VER), R10);
     merk_eintrag(u, d, merk, 0, fehl);
-    liste_an(u, enden, uint32_t(jmp_feld(u)));
-    // The other entries, which the probe's way below joins.
-    flicken_hier(u, nicht_erster);
+}
+
+// The hot part: a receiver that never had the key (the usual read) whose prototype is the first
+// entry's goes straight through to its hit, taking no jump. Its other ways are merk_kalt's, in a
+// cold block: kalt[0] is entered with the key open in the receiver's own key bits, kalt[1] with
+// another prototype in RCX and the epoch in RSI. A stale stamp takes the walk, which fills the
+// entry afresh.
+void proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl, uint32_t (&kalt)[2]) {
+    x86::x_test_m_bits(u.code, m(RAX, O_OWN), uint32_t(val::prop_own_bit(key)));
+    kalt[0] = uint32_t(jcc_feld(u, CC_NE));
+    mov_rm(u, RCX, m(RAX, O_PROTO));
+    // The entries at their absolute addresses when the block lies low enough, else through R8.
+    if (!merk_direkt(u, merk)) x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
+    merk_epoche(u, RSI);
+    cmp_mr(u, merk_wort(u, merk, MK_PROTO), RCX);
+    kalt[1] = uint32_t(jcc_feld(u, CC_NE));
+    merk_eintrag(u, d, merk, 0, fehl);
+}
+
+// The cold part of proto_merk: the entries past the first, and a receiver whose own key bits
+// leave the key open (one of many keys), which would need a probe of its table: the first entry's
+// receiver at its version (R10D, which the probe leaves) lacks the key still. Each hit ends in
+// heim(); the misses jump to fields added to `fehl`.
+template <class F>
+void merk_kalt(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, const uint32_t (&kalt)[2], CpBuf& fehl, F heim) {
+    Puf& p = u.code;
+    const bool direkt = merk_direkt(u, merk);
+    flicken_hier(u, kalt[1]);
+    rax_vergessen(u);
     const uint64_t andere = pos(u);
     for (int32_t i = 1; i < int32_t(MERK_WEGE); i++) {
         cmp_mr(u, merk_wort(u, merk, MK_E * i + MK_PROTO), RCX);
         const uint64_t weiter = jcc_feld(u, CC_NE);
         merk_eintrag(u, d, merk, i, fehl);
-        liste_an(u, enden, uint32_t(jmp_feld(u)));
+        heim();
         flicken_hier(u, weiter);
     }
     liste_an(u, fehl, uint32_t(jmp_feld(u)));
-    // A receiver whose own key bits leave the key open (one of many keys) would need a probe of
-    // its table: the first entry's receiver at its version (R10D, which the probe leaves) lacks
-    // the key still.
-    flicken_hier(u, offen);
+    flicken_hier(u, kalt[0]);
+    rax_vergessen(u);
     if (!direkt) x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
     mov32_rm(u, R10, m(RAX, O_VER));
     cmp_mr(u, merk_wort(u, merk, MK_EMPF), RAX);
@@ -1645,20 +1669,10 @@ void proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl
     mov_rm(u, RAX, merk_wort(u, merk, MK_PROP));
     mov_rm(u, RAX, m(RAX, P_VALUE));
     speichere(u, d, RAX);
-    liste_an(u, enden, uint32_t(jmp_feld(u)));
+    heim();
     for (uint64_t f : {fremd, veraltet, alt}) flicken_hier(u, f);
-    schluessel_fehlt(u, RAX, KEIN_REG, key, &fehl, true);
-    // The probe proved it: a hit of the first entry makes the receiver at its version the
-    // entry's.
-    mov_rm(u, RCX, m(RAX, O_PROTO));
-    if (!direkt) x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
-    merk_epoche(u, RSI);
-    cmp_mr(u, merk_wort(u, merk, MK_PROTO), RCX);
-    flicken(u, jcc_feld(u, CC_NE), andere);
-    mov_mr(u, merk_wort(u, merk, MK_EMPF), RAX);
-    mov_mr(u, merk_wort(u, merk, MK_VER), R10);
-    merk_eintrag(u, d, merk, 0, fehl);
-    liste_an(u, enden, uint32_t(jmp_feld(u)));
+    merk_sonde(u, d, key, merk, andere, fehl);
+    heim();
 }
 
 }  // namespace
@@ -3227,6 +3241,18 @@ constexpr uint32_t KALT_NAME_INNEN = 15;
 // An allocation's guards (w[0] .. w[3] the two classes' records, the second 0 for none): their
 // taken words refilled by the helper, then the instruction from its start; the stub otherwise.
 constexpr uint32_t KALT_ZELLEN = 17;
+// A prototype read whose memo (w[4] 1 + its index) missed: the walk at the depth and entry of
+// w[5] (the slot's word 7), which refills the memo, then the own probe and getp_leer as
+// KALT_GETP_SONDE. Entered with RAX the receiver. Its first two fields enter merk_kalt
+// before, whose misses take the walk.
+constexpr uint32_t KALT_GETP_PROTO = 18;
+// merk_kalt of a site that had not run, entered through its two fields; its misses go to the
+// offset w[5] in the site's code.
+constexpr uint32_t KALT_MERK_WEGE = 19;
+// The object in RAX, whose own key bits leave the key w[0] open, has no own entry for it (no
+// map, an empty one, or a probe from the key's home slot that meets an empty slot first); back
+// where it was entered from. RDX, RSI, RDI, R8, R9 and R11 are spent.
+constexpr uint32_t KALT_OHNE_SCHLUESSEL = 20;
 
 // The data property of obj's own table at the platz w[3] with key w[2], into w[0]; the guards
 // leave for the stub. RCX and RDX are spent.
@@ -3370,6 +3396,9 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     mem::cp_init(enden);
     mem::cp_init(fehl);
     uint32_t fest_kalt[2] = {0, 0}, n_fest = 0;
+    bool walk_kalt = false;
+    uint32_t wege[2] = {0, 0};
+    uint64_t sonde_ziel = 0;
     auto wert = [&](uint32_t basis, int32_t disp) { getp_wert(u, a, basis, disp); };
     if (proto && g_proto_inline && w6 == 0 && w7 >= 16 && (w7 & 15) <= PROTO_FEST_TIEFE &&
         (w7 >> 4) - 1 < PLATZ_FEST_MAX) {
@@ -3379,12 +3408,23 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         if (u.merk_block != 0 && u.merk_benutzt < u.merk_zahl && key != uint32_t(k(K_LENGTH))) {
             merk_nr = u.merk_benutzt + 1;
             merk = u.merk_block + MERK_BYTES * u.merk_benutzt++;
-            proto_merk(u, a, key, merk, fehl, enden);
-            for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+            // The memo's other ways and a memo that missed take the cold block, the latter the
+            // walk, which refills it; the way's two fields first.
+            uint32_t wege[2];
+            proto_merk(u, a, key, merk, fehl, wege);
+            CpBuf felder;
+            mem::cp_init(felder);
+            for (uint32_t f : wege) liste_an(u, felder, f);
+            for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, felder, fehl.ptr[i]);
+            const uint32_t werte[KALT_WERTE] = {a, b, key, slot, uint32_t(merk_nr), w7};
+            kalt_merken(u, KALT_GETP_PROTO, felder.ptr, felder.len, werte);
+            mem::cp_free(felder);
             fehl.len = 0;
+            walk_kalt = true;
+        } else {
+            // Its hit goes on; the own probe is the cold block's.
+            proto_fest(u, a, key, w7, fehl, 0, b);
         }
-        // Its hit goes on; the own probe is the cold block's.
-        proto_fest(u, a, key, w7, fehl, merk, b);
     } else if (proto) {
         // The own hit at the fixed platz falls through; its misses go to the cold block.
         if (platz_fest_kalt(u, b, key, slot, wert, fest_kalt, n_fest, beleg)) tafel_weiter(u, b, a, w6, false);
@@ -3392,7 +3432,8 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         platz_rest(u, key, slot, nullptr, &wert, &enden);
         wert(RCX, 0);
     }
-    if (proto) {
+    if (walk_kalt) {
+    } else if (proto) {
         const uint32_t werte[KALT_WERTE] = {a, b, key, slot, uint32_t(merk_nr)};
         if (fehl.len != 0 || n_fest != 0) {
             for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
@@ -3419,8 +3460,12 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
                 // fills: a receiver with many keys of its own then proves the key's lack by its
                 // version, not by a probe of its table on every read. (A body's sites that had
                 // not run mostly run seldom: there the memo's code would cost more to make.)
+                // The probe of a receiver whose own key bits leave the key open is cold.
+                merk_nr = u.merk_benutzt + 1;
                 const uint64_t merk = u.merk_block + MERK_BYTES * u.merk_benutzt++;
-                proto_merk(u, a, key, merk, fehl, enden);
+                proto_merk(u, a, key, merk, fehl, wege);
+                liste_an(u, enden, uint32_t(jmp_feld(u)));
+                sonde_ziel = pos(u);
                 for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
                 fehl.len = 0;
                 x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
@@ -3429,6 +3474,10 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
                 getp_leer(u, a, b, key, slot, 0);
             }
             for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+            if (merk_nr != 0) {
+                const uint32_t werte_wege[KALT_WERTE] = {a, b, key, slot, uint32_t(merk_nr), uint32_t(sonde_ziel)};
+                kalt_merken(u, KALT_MERK_WEGE, wege, 2, werte_wege);
+            }
         }
     } else {
         for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
@@ -3453,10 +3502,6 @@ static void keine_eigenen(JitUnit& u) {
     flicken_hier(u, ohne_karte);
 }
 
-// The object in RAX has no own entry for key in its property map (no map, an empty one, or a
-// probe from the key's home slot that meets an empty slot first); RDX, RSI, RDI, R8, R9 and R11
-// are spent. The key is the compares' immediate.
-static void ohne_schluessel(JitUnit& u, uint32_t key) { schluessel_fehlt(u, RAX, KEIN_REG, key); }
 
 // RAX = a typed array: RCX = its length, proven to be what its "length" reads by the kind's
 // record in the JitState (made by helper-table entry 47): the view never had an own "length"
@@ -5652,7 +5697,11 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     uint64_t kein_feld = jcc_feld(u, CC_NE);
     // An array's length is its own word unless its map holds a "length" entry (one made
     // read-only); named properties of its own (a match result's index and input) leave it so.
-    ohne_schluessel(u, key);
+    // An own key bit that leaves the key open takes the probe in a cold block, which comes back.
+    x86::x_test_m_bits(u.code, m(RAX, O_OWN), uint32_t(val::prop_own_bit(key)));
+    const uint32_t offen = uint32_t(jcc_feld(u, CC_NE));
+    const uint32_t werte_offen[KALT_WERTE] = {key};
+    kalt_merken(u, KALT_OHNE_SCHLUESSEL, &offen, 1, werte_offen);
     mov_rm(u, RCX, m(RAX, O_LENGTH));
     box();
     if (!objekt) {
@@ -8422,7 +8471,10 @@ void kalt_bloecke(JitUnit& u) {
         const uint32_t* w = r + 5 + n;
         // A global read's block has two entries: its first w[3] fields the cell's refill, the
         // rest the routine.
-        const uint32_t n_erst = art == KALT_NAME_ZELLE && w[3] < n ? w[3] : art == KALT_ZAHL ? (w[4] != 0 ? 1 : 0) : n;
+        const uint32_t n_erst = art == KALT_NAME_ZELLE && w[3] < n     ? w[3]
+                                : art == KALT_ZAHL                      ? (w[4] != 0 ? 1 : 0)
+                                : art == KALT_GETP_PROTO || art == KALT_MERK_WEGE ? 0
+                                                                        : n;
         rax_vergessen(u);
         for (uint32_t f = 0; f < n; f++)
             if (r[2 + f] == KALT_MARKE) u.fehler = 1;  // cannot happen: the class block came first
@@ -8464,8 +8516,24 @@ void kalt_bloecke(JitUnit& u) {
             if (klein != 0) flicken_hier(u, klein);
             if (!strecke_raus(u, u.akt, u.akt + 2)) heim();
         };
-        if (art == KALT_GETP_SONDE || art == KALT_GETP_LEER) {
-            if (art == KALT_GETP_SONDE) {
+        if (art == KALT_GETP_SONDE || art == KALT_GETP_LEER || art == KALT_GETP_PROTO) {
+            if (art == KALT_GETP_PROTO) {
+                const uint64_t merk = u.merk_block + MERK_BYTES * (w[4] - 1);
+                CpBuf fehl;
+                mem::cp_init(fehl);
+                const uint32_t wege[2] = {r[2], r[3]};
+                merk_kalt(u, w[0], w[2], merk, wege, fehl, heim);
+                for (uint64_t f = 0; f < fehl.len; f++) flicken_hier(u, fehl.ptr[f]);
+                fehl.len = 0;
+                for (uint32_t f = 2; f < n; f++) flicken_hier(u, r[2 + f]);
+                rax_vergessen(u);
+                proto_fest(u, w[0], w[2], w[5], fehl, merk, w[1]);
+                heim();
+                for (uint64_t f = 0; f < fehl.len; f++) flicken_hier(u, fehl.ptr[f]);
+                mem::cp_free(fehl);
+                rax_vergessen(u);
+            }
+            if (art != KALT_GETP_LEER) {
                 uint64_t leer = 0;
                 platz_lauf(u, w[2], w[3], &leer);
                 getp_wert(u, w[0], RCX, 0);
@@ -8475,6 +8543,16 @@ void kalt_bloecke(JitUnit& u) {
             const uint64_t merk = w[4] != 0 ? u.merk_block + MERK_BYTES * (w[4] - 1) : 0;
             getp_leer(u, w[0], w[1], w[2], w[3], merk);
             tafel_beweisen(w[1]);
+        } else if (art == KALT_OHNE_SCHLUESSEL) {
+            schluessel_fehlt(u, RAX, KEIN_REG, w[0], nullptr, true);
+            heim();
+        } else if (art == KALT_MERK_WEGE) {
+            CpBuf fehl;
+            mem::cp_init(fehl);
+            const uint32_t wege[2] = {r[2], r[3]};
+            merk_kalt(u, w[0], w[2], u.merk_block + MERK_BYTES * (w[4] - 1), wege, fehl, heim);
+            for (uint64_t f = 0; f < fehl.len; f++) flicken(u, fehl.ptr[f], w[5]);
+            mem::cp_free(fehl);
         } else if (art == KALT_SETP_RUF) {
             setp_ruf(u, RCX, int32_t(w[3]));
             heim();

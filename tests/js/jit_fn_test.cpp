@@ -180,7 +180,9 @@ TEST(JitFn, PrototypeReadsThroughTheSiteMemoAgreeUnderCollectionAtEveryAllocatio
 // accessor, a method, a key deleted and one deleted and added again, a prototype changed,
 // Object.assign, a table grown past its size; objects made with the key by a constructor, a
 // literal, JSON.parse and class fields; iterator results and match arrays over prototypes
-// holding their keys, a proxy, a frozen object and an array that takes no keys.
+// holding their keys, a proxy, a frozen object and an array that takes no keys; receivers whose
+// many own keys leave every key bit set, which prove the lack by a probe of their tables, and
+// arrays whose length reads do the same.
 const Case OWN_KEY_BIT_CASES[] = {
     {"prototype reads of receivers given the key after the memo was filled",
      "function P() {} P.prototype.k = 'p'; P.prototype.m = function () { return 'pm'; }; "
@@ -222,6 +224,35 @@ const Case OWN_KEY_BIT_CASES[] = {
      "made:q0pgpm,q1pgpm,q2pgpm,l0pgpm,l1pgpm,l2pgpm,jsonjgpm,ppgpm\n"
      "fields:fp,fk,fp,fk,fp,fk\n"
      "pairs:opv,5,6,,7,api,1,1,px,fz,opv\n"},
+    {"prototype reads of receivers with many own keys, whose key bits leave the key open, in bodies and loops",
+     "function P() {} P.prototype.k = 'p'; P.prototype.m = function () { return 'pm' + this.f0; }; "
+     "function Q() {} Q.prototype = Object.create(P.prototype); Q.prototype.k = 'q'; "
+     "function mk(C, n, v) { var o = new C(); for (var j = 0; j < n; j++) o['f' + j] = v + j; return o; } "
+     "var os = [mk(P, 40, 0), mk(P, 40, 100), mk(Q, 40, 200), mk(P, 3, 300), mk(Q, 45, 400), mk(P, 40, 500)]; "
+     "function rd(o) { return o.k; } function call(o) { return o.m(); } "
+     "var r = []; "
+     "function all(tag) { var t = []; for (var j = 0; j < os.length; j++) t.push(rd(os[j]) + call(os[j])); r.push(tag + ':' + t.join()); } "
+     "for (var i = 0; i < 80; i++) { var o = os[i % 6]; rd(o); call(o); } "
+     "all('warm'); "
+     "os[1].k = 'own1'; os[2].f7 = 'x'; delete os[4].f3; os[5].m = function () { return 'om'; }; "
+     "all('changed'); "
+     "var s = []; "
+     "for (var i = 0; i < 90; i++) { var o = os[(i * 5) % 6]; s.push(o.k, o.m()); if (i == 40) delete os[1].k; if (i == 60) Q.prototype.k = 'q2'; if (i == 70) os[0].k = 'own0'; } "
+     "r.push('loop:' + s.slice(0, 12).join() + '|' + s.slice(80, 92).join() + '|' + s.slice(124, 136).join() + '|' + s.slice(168).join()); "
+     "print(r.join('\\n')); ",
+     "warm:ppm0,ppm100,qpm200,ppm300,qpm400,ppm500\n"
+     "changed:ppm0,own1pm100,qpm200,ppm300,qpm400,pom\n"
+     "loop:p,pm0,p,om,q,pm400,p,pm300,q,pm200,own1,pm100|q,pm200,p,pm100,p,pm0,p,om,q,pm400,p,pm300|q2,pm400,p,pm300,q2,pm200,p,pm100,p,pm0,p,om|own0,pm0,p,om,q2,pm400,p,pm300,q2,pm200,p,pm100\n"},
+    {"array length reads of arrays whose many own keys leave the length's key bit set, one made read-only",
+     "var as = []; "
+     "for (var n = 0; n < 6; n++) { var a = [1, 2, 3, n]; if (n % 2) for (var j = 0; j < 40; j++) a['x' + j] = j; as.push(a); } "
+     "var m = 'abcab'.match(/b/); as.push(m); "
+     "function len(a) { return a.length; } "
+     "var r = []; "
+     "for (var i = 0; i < 120; i++) { var a = as[i % as.length]; r.push(len(a)); if (i == 50) as[1].push(9); if (i == 80) { as[3].length = 2; } if (i == 90) Object.defineProperty(as[5], 'length', { writable: false }); } "
+     "var s = 0; for (var i = 0; i < 200; i++) s += as[i % as.length].length; "
+     "print(r.join(), s); ",
+     "4,4,4,4,4,4,1,4,4,4,4,4,4,1,4,4,4,4,4,4,1,4,4,4,4,4,4,1,4,4,4,4,4,4,1,4,4,4,4,4,4,1,4,4,4,4,4,4,1,4,4,4,4,4,4,1,4,5,4,4,4,4,1,4,5,4,4,4,4,1,4,5,4,4,4,4,1,4,5,4,4,4,4,1,4,5,4,2,4,4,1,4,5,4,2,4,4,1,4,5,4,2,4,4,1,4,5,4,2,4,4,1,4,5,4,2,4,4,1,4 687\n"},
 };
 
 TEST(JitFn, ReceiversGivenTheKeyAfterTheMemoAgreeInEveryTier) { tier_cases::check_all(OWN_KEY_BIT_CASES, true); }
