@@ -522,6 +522,7 @@ struct JitOps {
     // One of the state's counters, as jit_zahl numbers them (0 loops, 1 refusals, 2 loop entries,
     // 4 bodies, any other but 5 the bytes of code).
     uint64_t (*jit_zahl)(const void* state, uint32_t k);
+    void (*jit_schwellen)(uint32_t n);
 };
 void jit_ops_setzen(const JitOps* ops);
 constexpr uint64_t JIT_KANTE_ABGELEHNT = 1;
@@ -656,9 +657,8 @@ constexpr uint32_t JIT_ARGC_EIGEN = 0xFFFFFFFE;
 void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, bool neu = false,
                         uint32_t argc = JIT_ARGC_UNBEKANNT);
 void jit_an_setzen(uint32_t v);
+// Both of the installed JIT's thresholds, loops' and bodies'.
 void jit_schwelle_setzen(uint32_t n);
-uint32_t jit_schwelle_rumpf();
-uint32_t jit_schwelle_kante();
 // A JIT counter of the BcState (0 while it has no JIT): 0 loops translated, 1 refusals, 2 loop
 // entries, 4 bodies translated, 5 call-site slots filled (over the process), any other the bytes of code.
 uint64_t jit_zahl(bc::BcState& st, uint32_t k);

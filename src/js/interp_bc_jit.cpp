@@ -36,8 +36,6 @@ inline void zaehle(uint32_t i) {
 }
 uint32_t g_bereit = 0;  // 0 unchecked, 1 ready, 2 unusable
 uint32_t g_bereit_grund = 0;  // why the check failed: JIT_GRUND_*
-uint32_t g_schwelle_rumpf = 8;
-uint32_t g_schwelle_kante = 64;
 uint8_t g_sonde = 0;
 uint64_t g_stellen = 0;
 // The last site jh_ruf sent back to its own fast path, and the callee: a second miss of the two
@@ -249,11 +247,8 @@ void jit_an_setzen(uint32_t v) {
 }
 
 void jit_schwelle_setzen(uint32_t n) {
-    g_schwelle_rumpf = n;
-    g_schwelle_kante = n;
+    if (g_ops != nullptr && g_ops->jit_schwellen != nullptr) g_ops->jit_schwellen(n);
 }
-uint32_t jit_schwelle_rumpf() { return g_schwelle_rumpf; }
-uint32_t jit_schwelle_kante() { return g_schwelle_kante; }
 
 uint64_t jit_zahl(BcState& st, uint32_t k) {
     if (st.jit == nullptr) return 0;

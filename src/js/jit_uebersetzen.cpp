@@ -7686,7 +7686,12 @@ uint64_t op_zahl(const void* s, uint32_t k) {
     }
 }
 
-const interp::JitOps OPS = {&op_neu, &op_frei, &op_ok, &op_rumpf, &op_kante, &op_daten, &op_zahl};
+void op_schwellen(uint32_t n) {
+    jit_schwelle(n);
+    jit_schwelle_fn(n);
+}
+
+const interp::JitOps OPS = {&op_neu, &op_frei, &op_ok, &op_rumpf, &op_kante, &op_daten, &op_zahl, &op_schwellen};
 
 }  // namespace
 

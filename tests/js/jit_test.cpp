@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/address_space.h"
+#include "js/interp_bc.h"
 #include "js/jit_intern.h"
 #include "js/x86.h"
 
@@ -588,6 +589,14 @@ TEST(JitTrigger, TheThresholdsCanBeSet) {
     EXPECT_EQ(jit::jit_n_abgelehnt(s.st), 1u);
     for (int i = 0; i < 3; i++) (void)jit::jit_rumpf(s.st, nullptr, 4, 8, 0);
     EXPECT_EQ(jit::jit_n_abgelehnt(s.st), 2u);
+    // The executor's setter reaches both through its coupling.
+    jit::jit_installieren();
+    interp::jit_schwelle_setzen(1);
+    State t;
+    EXPECT_EQ(jit::jit_kante(t.st, nullptr, 4, 8, 0), 0u);
+    EXPECT_EQ(jit::jit_n_abgelehnt(t.st), 1u);
+    (void)jit::jit_rumpf(t.st, nullptr, 12, 16, 0);
+    EXPECT_EQ(jit::jit_n_abgelehnt(t.st), 2u);
     jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
     jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
 }
