@@ -880,6 +880,13 @@ const Fall ELEMENTE[] = {
      "for (var t = 0; t < 3; t++) { for (var j = 0; j < xs.length; j++) for (var i = -1; i < 5; i++) r.push(f(xs[j], i, vs[(i + j + t + 8) % vs.length]));"
      "  if (t == 1) for (var j = 0; j < xs.length; j += 4) $262.detachArrayBuffer(xs[j].buffer); }"
      "print(r.join(' '));"},
+    {"views read and written in a loop whose body detaches their buffer, another buffer's views untouched",
+     "function f(x, y, n, b) { var s = 0; for (var i = 0; i < n; i++) { if (i == 40) $262.detachArrayBuffer(b);"
+     "  var v = x[i & 7]; s += v === undefined ? 1000 : v; x[i & 7] = i; y[i & 3] = y[(i + 1) & 3] + 1; } return [s, x.length, x[0], y.join()].join(':'); }"
+     "var kinds = [Uint8Array, Int32Array, Float64Array, Int16Array], r = [];"
+     "for (var t = 0; t < 6; t++) for (var k = 0; k < kinds.length; k++) { var b = new ArrayBuffer(128), c = new ArrayBuffer(64);"
+     "  var x = t % 2 ? new kinds[k](b, 8, 8) : new kinds[k](b).subarray(1, 9); r.push(f(x, new kinds[k](c, 8, 4), 80 + t, b), b.byteLength, x.byteLength); }"
+     "print(r.join(' '));"},
     {"small integers stored over references, frozen and holey arrays, indices 2^31 and 2^32-1, a setter for a hole",
      "var log = []; Object.defineProperty(Array.prototype, 5, {set: function (v) { log.push('s' + v); }, get: function () { return 'g'; }, configurable: true});"
      "function s(x, i, v) { x[i] = v; return x[i]; }"
