@@ -6277,12 +6277,20 @@ static void geti_ta(JitUnit& u, uint32_t a, const TaArt* bekannt = nullptr) {
     mem::cp_free(gleit);
 }
 
-// A site whose base a loop writes but found a typed array (ta_wink): that kind is tested first
-// and read or stored at once, any other object going on with RAX and RCX as loaded, its object
-// test done. The field returned jumps behind the site, 0 for no such site.
+// The kind of typed array the executor met at the current element site, when of one kind alone.
+static const TaArt* ta_getroffen(const JitUnit& u) {
+    if (u.bc_worte == nullptr || u.akt + 1 >= u.bc_worte_len) return nullptr;
+    const uint32_t k = bc::ta_seen(u.bc_worte[u.akt + 1]);
+    return k != 0 && k != bc::TA_SEEN_MIXED ? ta_art_zu(k - 1) : nullptr;
+}
+
+// A site whose base a loop writes but found a typed array (ta_wink), or where the executor met
+// typed arrays of one kind (ta_getroffen): that kind is tested first and read or stored at once,
+// any other object going on with RAX and RCX as loaded, its object test done. The field returned jumps behind the site, 0 for no such site.
 template <typename F>
 static uint64_t ta_zuerst(JitUnit& u, uint32_t basis, uint32_t idxreg, F zugriff) {
-    const TaArt* art = ta_gewinkt(u, basis) && !feld_bekannt(u, basis) ? ta_art_zu(u.wink_art[basis]) : nullptr;
+    if (feld_bekannt(u, basis)) return 0;
+    const TaArt* art = ta_gewinkt(u, basis) ? ta_art_zu(u.wink_art[basis]) : ta_getroffen(u);
     if (art == nullptr) return 0;
     lade(u, RAX, basis);
     lade(u, RCX, idxreg);

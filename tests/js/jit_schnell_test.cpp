@@ -973,7 +973,25 @@ TEST(JitSchnell, ElementSitesOfShiftedCutAndHoleyArraysAgreeWithTheBytecodeTier)
     alle(ELEMENTE_LAGE, sizeof ELEMENTE_LAGE / sizeof ELEMENTE_LAGE[0]);
 }
 
+// Element sites where the executor met typed arrays of one kind (or of two) before the JIT took
+// them, then meeting other kinds, arrays, strings, plain objects, a detached view and keys out of
+// range or no small integers.
+const Fall ELEMENTE_GETROFFEN[] = {
+    {"sites first met with one kind of typed array, then with everything else",
+     "function rd(x, i) { return x[i]; } function wr(x, i, v) { x[i] = v; return x[i]; }"
+     "function two(x, i) { return x[i] + 1; }"
+     "var u = new Uint8Array(8), b = new ArrayBuffer(16), d = new Int32Array(b, 4, 2), r = [];"
+     "for (var k = 0; k < 6; k++) r.push(rd(u, k), wr(u, k, 250 + k), two(u, k), two(new Int16Array(4), k));"
+     "var xs = [u, new Int32Array([7, -8, 9]), [1, 2, 3], 'abc', {0: 'o', 1: 'p'}, new Float64Array([0.5, -0]), new Uint8ClampedArray(3), d, new Uint8Array(0)];"
+     "for (var t = 0; t < 3; t++) { if (t == 2) $262.detachArrayBuffer(b);"
+     "  for (var j = 0; j < xs.length; j++) for (var i = -1; i < 4; i++) r.push(rd(xs[j], i), wr(xs[j], i, 300 + i * 0.5), two(xs[j], i), rd(xs[j], '1'), rd(xs[j], 1.5)); }"
+     "print(r.join(' '));"},
+};
+
 TEST(JitSchnell, ElementSitesWithNegativeIndicesAgreeWithTheBytecodeTier) { alle(ELEMENTE, sizeof ELEMENTE / sizeof ELEMENTE[0]); }
+TEST(JitSchnell, ElementSitesTheExecutorMetTypedArraysAtAgreeWithTheBytecodeTier) {
+    alle(ELEMENTE_GETROFFEN, sizeof ELEMENTE_GETROFFEN / sizeof ELEMENTE_GETROFFEN[0], 4);
+}
 
 // Number records made by the code itself: enough of them that the cells of many bitmap words are
 // handed out and collections run between them, some kept alive across those collections and
