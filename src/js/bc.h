@@ -119,6 +119,16 @@ constexpr uint32_t CALL_SEEN_MANY = 0xFFFFFFFFu;
 // with a key other than a small integer. A hint for the JIT, whose element paths then prove
 // nothing of the key register for the code behind them.
 constexpr uint32_t KEY_SEEN_OTHER = 1;
+// Bits 4-7 of that immediate: 1 + the element kind of the typed arrays the executor's own element
+// path met there, TA_SEEN_MIXED once of two kinds. A hint too: the JIT tests that kind first.
+constexpr uint32_t TA_SEEN_SHIFT = 4;
+constexpr uint32_t TA_SEEN_MIXED = 15;
+inline uint32_t ta_seen(uint32_t imm) { return (imm >> TA_SEEN_SHIFT) & 15; }
+inline void ta_seen_note(uint32_t& imm, uint64_t kind) {
+    const uint32_t had = ta_seen(imm);
+    const uint32_t now = had == 0 ? uint32_t(kind + 1) : TA_SEEN_MIXED;
+    imm = (imm & ~(15u << TA_SEEN_SHIFT)) | (now << TA_SEEN_SHIFT);
+}
 
 // `jnul` operand c: jump when the value is neither undefined nor null.
 constexpr uint32_t JNUL_NOT = 1;

@@ -628,7 +628,6 @@ struct JitUnit {
     // accesses go straight to that kind's code; the bound and the buffer's store stay tested.
     uint32_t ta_fakt[8];
     uint8_t ta_art[256];
-    bool ta_intern;  // while such an access is made: its buffer's store is no external one
     // Element bases a loop writes that held a typed array of the kind wink_art names when its
     // own unit was made: their sites test for that kind first, the array's path behind.
     uint32_t ta_wink[8];

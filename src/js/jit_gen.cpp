@@ -35,6 +35,7 @@ static_assert(sizeof(val::JsObj::ver) == 4 && sizeof(val::JsObj::own_seen) == 4,
 constexpr int32_t O_NATIVE = int32_t(offsetof(val::JsObjFull, native_id));
 constexpr int32_t O_NODE = int32_t(offsetof(val::JsObjFull, node));
 constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObjFull, slot_c));
+constexpr int32_t O_SLOT_A = int32_t(offsetof(val::JsObjFull, slot_a));
 constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
 constexpr int32_t R_GAP = int32_t(offsetof(val::Realm, gap));
 constexpr int32_t R_INDEX_FREE = int32_t(offsetof(val::Realm, index_free));
@@ -5942,10 +5943,9 @@ static void ta_platz(JitUnit& u) {
     wache(u, CC_S);
     x86::rm(p, 0x3B, W64, RCX, m(RAX, O_LENGTH));
     wache(u, CC_AE);
-    // The buffer (set by the view's maker, never null) and its store: none when detached; an
-    // external one's marker reads as an empty vector, which the bound test below refuses.
-    mov_rm(u, RSI, m(RAX, O_SLOT_C));
-    mov_rm(u, RSI, m(RSI, O_ELEMS));
+    // The store the view was made on: none for a view of a detached buffer; one a detach emptied
+    // and an external one's marker read as empty vectors, which the bound test below refuses.
+    mov_rm(u, RSI, m(RAX, O_SLOT_A));
     test_rr(u, RSI);
     wache(u, CC_E);
     mov_rm(u, RDX, m(RAX, O_NATIVE));
@@ -6092,20 +6092,18 @@ static Mem ta_ganz_platz(JitUnit& u, uint32_t shift, CpBuf& fehl, bool roh = fal
     // A negative index, read unsigned, lies past every length.
     x86::rm(p, 0x3B, W64, index, m(RAX, O_LENGTH));
     raus(CC_AE);
-    // The buffer's store, none when detached. A view's offset and length, set once by its maker,
-    // lie inside its buffer's byte length, and an ordinary buffer's store keeps its words until
-    // it is dropped: an index below the length is inside the store unless that is external.
-    mov_rm(u, RDI, m(RAX, O_SLOT_C));
-    mov_rm(u, RDI, m(RDI, O_ELEMS));
+    // The store the view was made on (its slot_a), straight from the view. A view's offset and
+    // length, set once by its maker, lie inside its buffer's byte length, and an ordinary
+    // buffer's store keeps its words until a detach empties it in place: an index below the
+    // length is inside the store while it has data, which an external marker never has.
+    mov_rm(u, RDI, m(RAX, O_SLOT_A));
     test_rr(u, RDI);
     raus(CC_E);
-    if (!u.ta_intern) {
-        x86::alu_m_imm(p, ALU_CMP, W32, m(RDI, V_KIND), int64_t(typed::EXTERN_TAG));
-        raus(CC_E);
-    }
     // A buffer's store is never shifted (only an array's elements are), so its head is 0: the
     // element lies at data + the view's byte offset + index x size.
     mov_rm(u, R9, m(RDI, V_DATA));
+    test_rr(u, R9);
+    raus(CC_E);
     x86::alu_r_m(p, ALU_ADD, W64, R9, m(RAX, O_NODE));
     return x86::mem_index(R9, index, 1u << shift, 0);
 }
@@ -6279,12 +6277,20 @@ static void geti_ta(JitUnit& u, uint32_t a, const TaArt* bekannt = nullptr) {
     mem::cp_free(gleit);
 }
 
-// A site whose base a loop writes but found a typed array (ta_wink): that kind is tested first
-// and read or stored at once, any other object going on with RAX and RCX as loaded, its object
-// test done. The field returned jumps behind the site, 0 for no such site.
+// The kind of typed array the executor met at the current element site, when of one kind alone.
+static const TaArt* ta_getroffen(const JitUnit& u) {
+    if (u.bc_worte == nullptr || u.akt + 1 >= u.bc_worte_len) return nullptr;
+    const uint32_t k = bc::ta_seen(u.bc_worte[u.akt + 1]);
+    return k != 0 && k != bc::TA_SEEN_MIXED ? ta_art_zu(k - 1) : nullptr;
+}
+
+// A site whose base a loop writes but found a typed array (ta_wink), or where the executor met
+// typed arrays of one kind (ta_getroffen): that kind is tested first and read or stored at once,
+// any other object going on with RAX and RCX as loaded, its object test done. The field returned jumps behind the site, 0 for no such site.
 template <typename F>
 static uint64_t ta_zuerst(JitUnit& u, uint32_t basis, uint32_t idxreg, F zugriff) {
-    const TaArt* art = ta_gewinkt(u, basis) && !feld_bekannt(u, basis) ? ta_art_zu(u.wink_art[basis]) : nullptr;
+    if (feld_bekannt(u, basis)) return 0;
+    const TaArt* art = ta_gewinkt(u, basis) ? ta_art_zu(u.wink_art[basis]) : ta_getroffen(u);
     if (art == nullptr) return 0;
     lade(u, RAX, basis);
     lade(u, RCX, idxreg);
@@ -6321,9 +6327,7 @@ static void ta_zuerst_ende(JitUnit& u, uint64_t ende, uint32_t basis, bool objek
 template <typename Zugriff, typename Rest>
 static void ta_element(JitUnit& u, uint32_t basis, uint32_t idx, Zugriff zugriff, Rest rest) {
     if (ta_bekannt(u, basis)) {
-        u.ta_intern = true;
         zugriff(ta_vorab(u, basis, idx));
-        u.ta_intern = false;
         rax_vergessen(u);
         return;
     }

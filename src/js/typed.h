@@ -9,9 +9,12 @@
 // to it is dropped, so callers check their own lengths first.
 //
 // A typed array (class 26) keeps its buffer in slot_c, its byte offset in the node word, its
-// element kind (0-8) in the NativeId word and its element count in the length word. A DataView
-// (class 27) keeps its buffer in slot_c, its byte offset in the node word and its byte length in
-// the length word. The fields are set once; a detach shows through the buffer alone.
+// element kind (0-8) in the NativeId word and its element count in the length word; slot_a holds
+// the buffer's store as it was when the view was made (null for none), so that generated code
+// reaches the bytes in one step fewer. A DataView (class 27) keeps its buffer in slot_c, its byte
+// offset in the node word and its byte length in the length word. The fields are set once. A
+// detach clears the buffer's store word and empties the ordinary store in place (no data, no
+// words), so a view's slot_a then shows no data either, as an external marker always does.
 //
 // Natives: NativeIds 5000-5399 reach `typed_dispatch` through the second dispatcher. Failures are
 // statuses (0 ok, 1 out of memory); script exceptions are pending in the realm's context.
@@ -147,6 +150,7 @@ inline uint64_t ta_kind(const JsObj* ta) { return val::full(ta)->native_id; }
 inline uint64_t ta_len(const JsObj* ta) { return ta->length; }
 inline uint64_t ta_offset(const JsObj* ta) { return val::full(ta)->node; }
 inline JsObj* ta_buffer(const JsObj* ta) { return val::as_obj(val::full(ta)->slot_c); }
+inline gc::GcVec* ta_store(const JsObj* ta) { return reinterpret_cast<gc::GcVec*>(val::full(ta)->slot_a); }
 inline int is_typed_array(uint64_t v) {
     const JsObj* o = val::as_obj(v);
     return o != nullptr && o->cls == val::CLS_TYPED_ARRAY;

@@ -172,6 +172,15 @@ void ab_detach(JsObj* buffer) {
         ab_extern_trennen(buffer);
         return;
     }
+    // Views keep the store in their slot_a: emptied in place, it reads as detached through them
+    // too. The storage itself is left to the collector (a native may still hold its address).
+    if (gc::GcVec* store = ab_bytes(buffer)) {
+        gc::set(store, &store->data, static_cast<uint64_t*>(nullptr));
+        gc::set(store, &store->one, uint64_t(0));
+        store->len = 0;
+        store->cap = 0;
+        store->head = 0;
+    }
     gc::set(buffer, &buffer->elems, static_cast<gc::GcVec*>(nullptr));
     val::full(buffer)->native_id = 0;
 }
@@ -249,6 +258,7 @@ Result<JsObj*> ta_new_on(Realm* realm, uint64_t kind, JsObj* buffer, uint64_t by
     JsObj* ta = o.value;
     ta->cls = val::CLS_TYPED_ARRAY;
     gc::set(ta, &val::full(ta)->slot_c, val::as_value(buffer));
+    gc::set(ta, &val::full(ta)->slot_a, reinterpret_cast<uint64_t>(ab_bytes(buffer)));
     val::full(ta)->node = byte_offset;
     val::full(ta)->native_id = kind;
     ta->length = length;

@@ -880,6 +880,13 @@ const Fall ELEMENTE[] = {
      "for (var t = 0; t < 3; t++) { for (var j = 0; j < xs.length; j++) for (var i = -1; i < 5; i++) r.push(f(xs[j], i, vs[(i + j + t + 8) % vs.length]));"
      "  if (t == 1) for (var j = 0; j < xs.length; j += 4) $262.detachArrayBuffer(xs[j].buffer); }"
      "print(r.join(' '));"},
+    {"views read and written in a loop whose body detaches their buffer, another buffer's views untouched",
+     "function f(x, y, n, b) { var s = 0; for (var i = 0; i < n; i++) { if (i == 40) $262.detachArrayBuffer(b);"
+     "  var v = x[i & 7]; s += v === undefined ? 1000 : v; x[i & 7] = i; y[i & 3] = y[(i + 1) & 3] + 1; } return [s, x.length, x[0], y.join()].join(':'); }"
+     "var kinds = [Uint8Array, Int32Array, Float64Array, Int16Array], r = [];"
+     "for (var t = 0; t < 6; t++) for (var k = 0; k < kinds.length; k++) { var b = new ArrayBuffer(128), c = new ArrayBuffer(64);"
+     "  var x = t % 2 ? new kinds[k](b, 8, 8) : new kinds[k](b).subarray(1, 9); r.push(f(x, new kinds[k](c, 8, 4), 80 + t, b), b.byteLength, x.byteLength); }"
+     "print(r.join(' '));"},
     {"small integers stored over references, frozen and holey arrays, indices 2^31 and 2^32-1, a setter for a hole",
      "var log = []; Object.defineProperty(Array.prototype, 5, {set: function (v) { log.push('s' + v); }, get: function () { return 'g'; }, configurable: true});"
      "function s(x, i, v) { x[i] = v; return x[i]; }"
@@ -966,7 +973,25 @@ TEST(JitSchnell, ElementSitesOfShiftedCutAndHoleyArraysAgreeWithTheBytecodeTier)
     alle(ELEMENTE_LAGE, sizeof ELEMENTE_LAGE / sizeof ELEMENTE_LAGE[0]);
 }
 
+// Element sites where the executor met typed arrays of one kind (or of two) before the JIT took
+// them, then meeting other kinds, arrays, strings, plain objects, a detached view and keys out of
+// range or no small integers.
+const Fall ELEMENTE_GETROFFEN[] = {
+    {"sites first met with one kind of typed array, then with everything else",
+     "function rd(x, i) { return x[i]; } function wr(x, i, v) { x[i] = v; return x[i]; }"
+     "function two(x, i) { return x[i] + 1; }"
+     "var u = new Uint8Array(8), b = new ArrayBuffer(16), d = new Int32Array(b, 4, 2), r = [];"
+     "for (var k = 0; k < 6; k++) r.push(rd(u, k), wr(u, k, 250 + k), two(u, k), two(new Int16Array(4), k));"
+     "var xs = [u, new Int32Array([7, -8, 9]), [1, 2, 3], 'abc', {0: 'o', 1: 'p'}, new Float64Array([0.5, -0]), new Uint8ClampedArray(3), d, new Uint8Array(0)];"
+     "for (var t = 0; t < 3; t++) { if (t == 2) $262.detachArrayBuffer(b);"
+     "  for (var j = 0; j < xs.length; j++) for (var i = -1; i < 4; i++) r.push(rd(xs[j], i), wr(xs[j], i, 300 + i * 0.5), two(xs[j], i), rd(xs[j], '1'), rd(xs[j], 1.5)); }"
+     "print(r.join(' '));"},
+};
+
 TEST(JitSchnell, ElementSitesWithNegativeIndicesAgreeWithTheBytecodeTier) { alle(ELEMENTE, sizeof ELEMENTE / sizeof ELEMENTE[0]); }
+TEST(JitSchnell, ElementSitesTheExecutorMetTypedArraysAtAgreeWithTheBytecodeTier) {
+    alle(ELEMENTE_GETROFFEN, sizeof ELEMENTE_GETROFFEN / sizeof ELEMENTE_GETROFFEN[0], 4);
+}
 
 // Number records made by the code itself: enough of them that the cells of many bitmap words are
 // handed out and collections run between them, some kept alive across those collections and
