@@ -182,7 +182,7 @@ struct alignas(64) AllocClass : AllocFast {
     Block* avail;         // blocks with free cells, cur excluded
     Block* cur;           // block being allocated from, null when none
     uint32_t filled;      // the type's makers write every word: cells are not zeroed
-    uint32_t pad;
+    uint32_t ncells;      // cells of each of its blocks (BLOCK / cell)
 };
 static_assert(sizeof(AllocClass) == ALLOC_CLASS_BYTES);
 
@@ -1785,10 +1785,16 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
     AllocClass& c = s->classes[cls];
     for (;;) {
         if (Block* b = c.cur) {
-            uint32_t words = (b->ncells + 63) / 64;
+            // The cell size, cell count and base from the class and the block's number, not from
+            // the descriptor's first line: that line is seldom in the cache when the class comes
+            // back to its block, 64 records later (the bits below are fetched ahead).
+            const uint32_t ncells = c.ncells;
+            const uint64_t cell = c.cell;
+            uint8_t* const base = s->region + (uint64_t(b - s->blocks) << BLOCK_SHIFT);
+            uint32_t words = (ncells + 63) / 64;
             for (uint32_t wi = c.next_word; wi < words; wi++) {
-                uint64_t valid = wi + 1 < words || b->ncells % 64 == 0 ? ~uint64_t(0)
-                                                                      : (uint64_t(1) << (b->ncells % 64)) - 1;
+                uint64_t valid = wi + 1 < words || ncells % 64 == 0 ? ~uint64_t(0)
+                                                                    : (uint64_t(1) << (ncells % 64)) - 1;
                 uint64_t free = ~b->alloc[wi] & valid;
                 if (!free) continue;
                 c.next_word = wi + 1;
@@ -1803,7 +1809,7 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                 // and marks nothing (see word_drop). A word all free (a fresh or emptied block's)
                 // needs no count.
                 const uint64_t n = free == ~uint64_t(0) ? 64 : bit_count(free);
-                heap.since += n * b->cell;
+                heap.since += n * cell;
                 heap.records_since += n;
                 b->alloc[wi] |= free;
                 // While a cycle marks between allocations the cells stay marked (their mark bits are
@@ -1811,11 +1817,11 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                 // allocates nothing: marking is 1 here only in such a cycle.)
                 if (heap.marking != 1) b->mark[wi] &= ~free;
                 c.alloc_word = &b->alloc[wi];
-                c.word_base = b->base + uint64_t(wi) * 64 * b->cell;
+                c.word_base = base + uint64_t(wi) * 64 * cell;
                 // Only cells below the block's dirty mark can hold old bytes. Zeroed here in one go;
                 // under ASan each cell is unpoisoned and zeroed when handed out.
-                uint64_t start = uint64_t(wi) * 64 * b->cell;
-                uint64_t span = uint64_t(64 - __builtin_clzll(valid)) * b->cell;
+                uint64_t start = uint64_t(wi) * 64 * cell;
+                uint64_t span = uint64_t(64 - __builtin_clzll(valid)) * cell;
                 uint32_t& dirty = s->dirty[b - s->blocks];
 #ifndef GC_ASAN
                 if (start < dirty && !c.filled) {
@@ -1824,9 +1830,9 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                         __builtin_memset(c.word_base, 0, used < span ? used : span);
                     } else {
                         for (uint64_t m = free; m; m &= m - 1) {
-                            uint64_t at = uint64_t(__builtin_ctzll(m)) * b->cell;
+                            uint64_t at = uint64_t(__builtin_ctzll(m)) * cell;
                             if (at >= used) break;
-                            __builtin_memset(c.word_base + at, 0, b->cell);
+                            __builtin_memset(c.word_base + at, 0, cell);
                         }
                     }
                 }
@@ -1923,6 +1929,7 @@ uint32_t class_of(HeapState* s, uint32_t type, uint32_t sc) {
     uint32_t c = s->nclasses++;
     s->classes[c].type = type;
     s->classes[c].cell = SIZE_CLASSES[sc];
+    s->classes[c].ncells = uint32_t(BLOCK / SIZE_CLASSES[sc]);
     s->classes[c].avail = nullptr;
     s->classes[c].cur = nullptr;
     s->classes[c].free_bits = 0;
