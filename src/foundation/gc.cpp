@@ -1804,6 +1804,13 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                 if (wi + 4 < words) {
                     __builtin_prefetch(&b->alloc[wi + 4], 1);
                     __builtin_prefetch(&b->mark[wi + 4], 1);
+                } else if (Block* nb = c.avail) {
+                    // Near the block's end, the one taken next: fetched when it was queued, its
+                    // descriptor has mostly left the cache again by now.
+                    __builtin_prefetch(nb, 1);
+                    __builtin_prefetch(&nb->alloc[0], 1);
+                    __builtin_prefetch(&nb->mark[0], 1);
+                    __builtin_prefetch(&s->dirty[nb - s->blocks], 1);
                 }
                 // Counted whole now and marked allocated, so that handing the cells out counts
                 // and marks nothing (see word_drop). A word all free (a fresh or emptied block's)
