@@ -124,8 +124,10 @@ constexpr uint32_t KEY_SEEN_OTHER = 1;
 constexpr uint32_t TA_SEEN_SHIFT = 4;
 constexpr uint32_t TA_SEEN_MIXED = 15;
 inline uint32_t ta_seen(uint32_t imm) { return (imm >> TA_SEEN_SHIFT) & 15; }
+// Writes only when the note changes, so that a site that keeps meeting one kind stores nothing.
 inline void ta_seen_note(uint32_t& imm, uint64_t kind) {
     const uint32_t had = ta_seen(imm);
+    if (had == kind + 1 || had == TA_SEEN_MIXED) return;
     const uint32_t now = had == 0 ? uint32_t(kind + 1) : TA_SEEN_MIXED;
     imm = (imm & ~(15u << TA_SEEN_SHIFT)) | (now << TA_SEEN_SHIFT);
 }

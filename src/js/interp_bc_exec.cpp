@@ -2881,8 +2881,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             // An element in range of a typed array over a live buffer of the heap's own.
             else if (t != nullptr && t->cls == val::CLS_TYPED_ARRAY && val::is_smi(k)) {
                 const uint64_t kind = typed::ta_kind(t);
-                if (bc::ta_seen(imm) != kind + 1 && bc::ta_seen(imm) != bc::TA_SEEN_MIXED)
-                    bc::ta_seen_note(const_cast<uint32_t*>(code)[pc + 1], kind);
+                bc::ta_seen_note(const_cast<uint32_t*>(code)[pc + 1], kind);
                 if (const uint8_t* e = ta_elem_at(t, uint64_t(val::smi_int(k)), typed::ta_elem_size(kind))) {
                     uint64_t x;
                     switch (kind) {
@@ -3135,8 +3134,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             } else if (t != nullptr && t->cls == val::CLS_TYPED_ARRAY && val::is_smi(k) &&
                 (val::is_smi(v) || val::is_number(v))) {
                 const uint64_t kind = typed::ta_kind(t), size = typed::ta_elem_size(kind);
-                if (bc::ta_seen(imm) != kind + 1 && bc::ta_seen(imm) != bc::TA_SEEN_MIXED)
-                    bc::ta_seen_note(const_cast<uint32_t*>(code)[pc + 1], kind);
+                bc::ta_seen_note(const_cast<uint32_t*>(code)[pc + 1], kind);
                 if (uint8_t* e = ta_elem_at(t, uint64_t(val::smi_int(k)), size)) {
                     const uint64_t bits = ta_bits_of(kind, v);
                     // The host is little-endian; a store of each width, not a copy of a

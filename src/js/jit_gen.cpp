@@ -3411,7 +3411,6 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
             merk = u.merk_block + MERK_BYTES * u.merk_benutzt++;
             // The memo's other ways and a memo that missed take the cold block, the latter the
             // walk, which refills it; the way's two fields first.
-            uint32_t wege[2];
             proto_merk(u, a, key, merk, fehl, wege);
             CpBuf felder;
             mem::cp_init(felder);
@@ -3434,6 +3433,7 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         wert(RCX, 0);
     }
     if (walk_kalt) {
+        // The KALT_GETP_PROTO block made above holds the memo's other ways and the walk.
     } else if (proto) {
         const uint32_t werte[KALT_WERTE] = {a, b, key, slot, uint32_t(merk_nr)};
         if (fehl.len != 0 || n_fest != 0) {
