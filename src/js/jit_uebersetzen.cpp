@@ -6144,6 +6144,14 @@ bool befehl(JitUnit& u, uint64_t at) {
         speichere(u, a, RAX);
         return true;
     case bc::OP_LDUNDEF:
+        // Through RCX while RAX holds another register, which the instruction behind often
+        // reads (this, loaded just before a call's undefined this slot).
+        if (u.rax_reg != 0 && u.rax_reg != a + 1 && rax_hat(u, u.rax_reg - 1)) {
+            x86::rm(u.code, 0x8B, W64, RCX, feld(R13, K_R_UNDEF));
+            speichere(u, a, RCX);
+            u.rax_pos = pos(u);
+            return true;
+        }
         x86::rm(u.code, 0x8B, W64, RAX, feld(R13, K_R_UNDEF));
         speichere(u, a, RAX);
         return true;
