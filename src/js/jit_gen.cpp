@@ -1791,8 +1791,7 @@ static void zahl_kalt(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t
 
 void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     if (nur_doppelt(u, b, c)) {
-        lade(u, RAX, b);
-        lade(u, RCX, c);
+        zwei_laden(u, b, c);
         zahl_rechnen(u, sub ? SD_SUB : SD_ADD, a, b, c, true);
         return;
     }
@@ -1907,8 +1906,7 @@ constexpr int64_t FAKTOR_MAX = 2048;
 
 void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     if (nur_doppelt(u, b, c)) {
-        lade(u, RAX, b);
-        lade(u, RCX, c);
+        zwei_laden(u, b, c);
         zahl_rechnen(u, SD_MUL, a, b, c, true);
         return;
     }
@@ -1938,8 +1936,7 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
         const uint64_t ende = jmp_feld(u);
         flicken_hier(u, raus);
         if (dbl != 0) flicken_hier(u, dbl);
-        lade(u, RAX, b);
-        lade(u, RCX, c);
+        zwei_laden(u, b, c);
         zahl_rechnen(u, SD_MUL, a, b, c, true);
         flicken_hier(u, ende);
         return;
@@ -1992,8 +1989,7 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     x86::alu_r_m(u.code, ALU_OR, W64, RDX, reg_mem(c));
     flicken(u, jcc_feld(u, CC_NS), markieren);
     if (ov != 0) flicken_hier(u, ov);
-    lade(u, RAX, b);
-    lade(u, RCX, c);
+    zwei_laden(u, b, c);
     if (dbl != 0) flicken_hier(u, dbl);
     zahl_rechnen(u, SD_MUL, a, b, c, true);
     rax_wieder(u, a, will);
@@ -2656,8 +2652,7 @@ static void g_gleich(JitUnit& u, bool streng, uint32_t gleich, uint32_t a, uint3
         liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
         lade(u, RCX, c);
     } else {
-        lade(u, RAX, b);
-        lade(u, RCX, c);
+        zwei_laden(u, b, c);
         gleich_nach_wort(u, ja, nein);
     }
     if (ruf) {
@@ -4404,8 +4399,7 @@ uint64_t zweit_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     CpBuf enden;
     mem::cp_init(enden);
     if (u.schluessel_block != 0 && u.schluessel_benutzt < u.schluessel_zahl) schluessel_lesen(u, a, b, c, enden);
-    lade(u, RAX, b);
-    lade(u, RCX, c);
+    zwei_laden(u, b, c);
     routine_rufen(u, u.zeichen_rufe);
     uint64_t fertig = 0;
     if (k(K_ELEMENT_LESEN) != 0) {

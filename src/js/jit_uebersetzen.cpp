@@ -2811,6 +2811,21 @@ bool einbett_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
     return einbett_gerade(u, at, e) || einbett_prog_plan(u, at, e);
 }
 
+// Whether the call at `at` runs its callee's body itself and that body reads the caller's
+// register r (the this or an argument it takes).
+bool einbett_liest(const JitUnit& u, uint64_t at, uint32_t r) {
+    Einbettung e;
+    if (!einbett_plan(u, at, e)) return false;
+    if (e.form == EB_PROG) {
+        for (uint32_t i = 0; i < 256; i++)
+            if (e.quelle[i] == r + 1) return true;
+        return false;
+    }
+    for (uint32_t j = 0; j < e.nk; j++)
+        if (e.kette[j].wurzel == r) return true;
+    return e.form == EB_SETZEN && e.s_wurzel == r;
+}
+
 // The run of an EB_PROG body (einbett_prog_plan), its value left in RAX. Its places are R8-R11
 // and RDI, which no read, compare or guard here uses. Along each way the run knows which
 // register RAX holds, which registers hold small integers or objects a read took, and which hold
@@ -4831,6 +4846,9 @@ bool objekt_spaeter(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t 
             return true;
         // The inline call of fwdapply tests its callee (register b) for an object.
         if (op == bc::OP_FWDAPPLY && ((w >> 16) & 255) == r && !nur_schreiben) return true;
+        // A method call whose callee's body the site runs itself, reading its this (the method
+        // read's base): that body's reads test the object again.
+        if (op == bc::OP_CALLT && ((w >> 16) & 255) == r && !nur_schreiben && einbett_liest(u, q, r)) return true;
         const Nutzung z = nutzung(w, imm);
         if (z.alle || !z.weiter || (z.reihe_bis != 0 && r >= z.reihe_von && r < z.reihe_bis)) return false;
         for (uint32_t k = 0; k < z.n_schreibt; k++)
@@ -6126,6 +6144,14 @@ bool befehl(JitUnit& u, uint64_t at) {
         speichere(u, a, RAX);
         return true;
     case bc::OP_LDUNDEF:
+        // Through RCX while RAX holds another register, which the instruction behind often
+        // reads (this, loaded just before a call's undefined this slot).
+        if (u.rax_reg != 0 && u.rax_reg != a + 1 && rax_hat(u, u.rax_reg - 1)) {
+            x86::rm(u.code, 0x8B, W64, RCX, feld(R13, K_R_UNDEF));
+            speichere(u, a, RCX);
+            u.rax_pos = pos(u);
+            return true;
+        }
         x86::rm(u.code, 0x8B, W64, RAX, feld(R13, K_R_UNDEF));
         speichere(u, a, RAX);
         return true;

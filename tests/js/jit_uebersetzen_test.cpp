@@ -602,6 +602,11 @@ const Fall FAELLE[] = {
      " var f = new Function('a', 'o', 'k', 'e', 'var s = 0.5, t = 0.25; for (var i = 0.5; i < e; i++) {' + body + '} return [s, t];');"
      " var g = new Function('a', 'o', 'k', 'e', 'var s = 0.5, t = 0.25; for (var i = 0; i < 5; i++) {' + body.split('0.5').join('i') + ' s = s | 7; } return [s, t];');"
      " print(f(a, o, 2, 5.5), g(a, o, 1), f(a, {x: 'q', y: 2}, 0, 3), f([2, 4], o, 1, 4.5));"},
+    {"a method call whose body runs in place, its receiver an object, then a primitive, null and an object of another shape",
+     "function C(p) { this.p = p; } C.prototype.m = function () { return this.p; }; String.prototype.m = Number.prototype.m = C.prototype.m;"
+     " String.prototype.p = 'sp'; var xs = [new C(1), new C('c')], r = []; function f(x) { return x.m(); }"
+     " for (var i = 0; i < 400; i++) { var x = i < 300 ? xs[i & 1] : i < 330 ? 'str' : i < 360 ? 7 : i < 370 ? null : {q: 1, p: i, m: C.prototype.m};"
+     " try { r.push(f(x)); } catch (e) { r.push(e.name); } } print(r);"},
     {"calls whose callees throw, caught inside the loop and past it",
      "function f(x) { if (x % 3 == 2) throw new RangeError('r' + x); return x; } function g(x) { return new F(x); }"
      " function F(x) { if (x == 4) throw new TypeError('t'); this.x = x; } var s = 0, r = [];"
