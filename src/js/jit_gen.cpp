@@ -304,8 +304,7 @@ void traeger_merken(JitUnit& u) {
 // takes the record's path at once; RDX is spent then, unless `rdx_frei` is false. `getragen`:
 // the record's bits through traeger_satz (RDX is spent).
 void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x, bool rdx_frei = true, bool getragen = false) {
-    static const bool bmi1 = __builtin_cpu_supports("bmi");
-    if (bmi1 && rdx_frei && r != RDX) {
+    if (bmi1() && rdx_frei && r != RDX) {
         // TZCNT RDX, r: CF for the zero word, ZF for a set low bit, both clear for a reference.
         x86::x_tzcnt_rr(u.code, W64, RDX, r);
         const uint64_t rec = jcc_feld(u, CC_A);
@@ -335,7 +334,6 @@ void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x, bool rdx_frei = true, boo
 // A reader of the carried register takes a record's bits through traeger_satz (with TZCNT only,
 // whose path leaves RDX free for the comparison).
 void wert_nach_xmm(JitUnit& u, uint32_t r, uint32_t v, uint32_t x) {
-    static const bool bmi1 = __builtin_cpu_supports("bmi");
     const bool getragen = u.traeger_lesen && u.traeger == v + 1 && r != RDX;
     if (zahl_bekannt(u, v)) {
         if (getragen) traeger_satz(u, r, x);
@@ -344,7 +342,7 @@ void wert_nach_xmm(JitUnit& u, uint32_t r, uint32_t v, uint32_t x) {
         x86::shift_r_imm(u.code, EXT_SAR, W64, r, 1);
         x86::x_cvtsi2sd_frei(u.code, x, r);
     } else {
-        zahl_nach_xmm(u, r, x, true, getragen && bmi1);
+        zahl_nach_xmm(u, r, x, true, getragen && bmi1());
     }
 }
 
@@ -621,8 +619,7 @@ namespace {
 // take one test: TZCNT sets CF for a zero source and ZF for a zero count, that is bit 0 set.
 // RDX is spent.
 void rax_zeiger_wache(JitUnit& u) {
-    static const bool bmi1 = __builtin_cpu_supports("bmi");
-    if (!bmi1) {
+    if (!bmi1()) {
         x86::x_test_r_imm(u.code, W8, RAX, 1);
         wache(u, CC_NE);
         test_rr(u, RAX);
@@ -2692,11 +2689,10 @@ static void gleich_routine(JitUnit& u, bool streng) {
     CpBuf zu_texten;
     mem::cp_init(zu_texten);
     if (k(K_TEXT_GLEICH) != 0) {
-        static const bool bmi1 = __builtin_cpu_supports("bmi");
         CpBuf allgemein;
         mem::cp_init(allgemein);
         auto kein_text = [&](uint32_t r, uint32_t t) {
-            if (bmi1) {
+            if (bmi1()) {
                 // TZCNT t, r sets CF for the null word and ZF for a small integer (bit 0 set).
                 x86::x_tzcnt_rr(p, W64, t, r);
                 liste_an(u, allgemein, uint32_t(jcc_feld(u, CC_BE)));
@@ -3850,11 +3846,7 @@ static Zellklasse frisch_klasse(uint64_t n) {
 // unit of the process, shorter by seven bytes with BMI1. Its call field carries VERKETTEN_BEKANNT.
 constexpr uint32_t VERKETTEN_BEKANNT = uint32_t(1) << 31;
 static_assert(x86::PUF_GRENZE < VERKETTEN_BEKANNT, "the flag lies above every field");
-static bool verketten_bmi1() {
-    static const bool ja = __builtin_cpu_supports("bmi");
-    return ja;
-}
-static uint32_t verketten_versatz() { return verketten_bmi1() ? 39 : 46; }
+static uint32_t verketten_versatz() { return bmi1() ? 39 : 46; }
 
 bool verketten_bib(JitUnit& u) {
     if (u.st == nullptr || u.st->bib[BIB_VERKETTEN] == 0) return false;
@@ -3877,7 +3869,7 @@ void verketten_routine(JitUnit& u) {
     constexpr int32_t F_FREI = int32_t(offsetof(gc::AllocFast, free_bits));
     constexpr int32_t EINHEITEN = int32_t(sizeof(val::Units));
     auto text_pruefen = [&](uint32_t r) {
-        if (verketten_bmi1()) {
+        if (bmi1()) {
             // TZCNT RAX, r: CF for the null word, ZF for a small integer (bit 0 set).
             x86::x_tzcnt_rr(p, W64, RAX, r);
             nein(CC_BE);
@@ -4064,8 +4056,7 @@ void verketten_routine(JitUnit& u) {
         // RDI = the block, from the class's taken word (not empty); its room is the whole cell.
         mov_rr(u, RSI, RAX);
         mov_rm(u, RDI, m(RSI, F_FREI));
-        static const bool bmi1 = __builtin_cpu_supports("bmi");
-        if (bmi1) {
+        if (bmi1()) {
             x86::x_blsr_rr(p, W64, RAX, RDI);
         } else {
             x86::x_lea(p, W64, RAX, m(RDI, -1));
@@ -5904,9 +5895,8 @@ static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hin
     }
     // A small integer and the zero word in one test where TZCNT is there: CF for zero, ZF for a
     // set low bit. RSI is spent.
-    static const bool bmi1 = __builtin_cpu_supports("bmi");
     uint64_t belegt = 0, undefiniert = 0;
-    if (bmi1) {
+    if (bmi1()) {
         x86::x_tzcnt_rr(u.code, W64, RSI, RAX);
         belegt = jcc_feld(u, CC_BE);
     } else {

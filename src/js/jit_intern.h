@@ -18,6 +18,12 @@ namespace jit {
 // ---- Emit helpers
 constexpr int32_t FERN_PLATZ = 16;
 inline uint64_t pos(const JitUnit& u) { return x86::puf_len(u.code); }
+// Whether the processor has BMI1 (ANDN, TZCNT), asked once per process: sequences that use it are
+// shorter, and the fixed offsets of such sequences follow it.
+inline bool bmi1() {
+    static const bool ja = __builtin_cpu_supports("bmi");
+    return ja;
+}
 // RBX points this far into the register file, so that registers 0-31 take a one-byte
 // displacement. Only generated code sees that pointer: what it hands on is reg_mem's address.
 constexpr int32_t REGS_VERSATZ = 128;

@@ -293,8 +293,7 @@ uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& 
 }
 
 uint32_t niedrigstes_bit(Puf& p, uint32_t z, uint32_t f) {
-    static const bool bmi1 = __builtin_cpu_supports("bmi");
-    if (!bmi1) {
+    if (!bmi1()) {
         x_bsf_rr(p, W64, z, f);
         return CC_E;
     }
@@ -319,11 +318,10 @@ constexpr uint64_t VOR_ZELLEN = 2;
 // shift, another a multiplication by it. With BMI1 the lowest bit goes in one instruction.
 void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, uint64_t zelle, uint64_t direkt, bool bsf_da,
                   bool vorholen) {
-    static const bool bmi1 = __builtin_cpu_supports("bmi");
     Puf& p = u.code;
     auto feld = [&](int32_t off) { return direkt != 0 ? fest_direkt_mem(u, direkt + uint64_t(off)) : m(k, off); };
     if (!bsf_da) (void)niedrigstes_bit(p, z, f);  // f is not zero here
-    if (bmi1) {
+    if (bmi1()) {
         x_blsr_rr(p, W64, t, f);
     } else {
         x_lea(p, W64, t, m(f, -1));
@@ -409,8 +407,7 @@ static void neu_machen(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, uint64_t anf
     x_test_m_imm(p, W8, m(RCX, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
     nein(CC_NE);
     rm(p, 0x8B, W64, RDI, m(RCX, P_VALUE));
-    static const bool bmi1 = __builtin_cpu_supports("bmi");
-    if (bmi1) {
+    if (bmi1()) {
         // TZCNT RDX, RDI: CF for the zero word, ZF for bit 0 set (a small integer).
         x_tzcnt_rr(p, W64, RDX, RDI);
         nein(CC_BE);

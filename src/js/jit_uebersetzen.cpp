@@ -344,10 +344,6 @@ constexpr uint32_t TREFFER_BIT = uint32_t(1) << 24;
 // the callee from it took its fast path) calls the callt routine here, behind its memo entry's
 // test of this (of a fixed length, checked where it is emitted), at the step of the stack.
 // The test is shorter by eight bytes with BMI1 (bmi1, the same for every unit of the process).
-bool bmi1() {
-    static const bool ja = __builtin_cpu_supports("bmi");
-    return ja;
-}
 uint32_t objekt_versatz() { return bmi1() ? 77 : 85; }
 constexpr uint32_t treffer_versatz(uint32_t) { return 10; }
 constexpr uint32_t OBJEKT_BIT = uint32_t(1) << 25;
