@@ -602,6 +602,9 @@ void vec_set(GcVec* v, uint64_t i, uint64_t w);  // ignored when i is out of ran
 uint64_t vec_shift(GcVec* v);                    // removes element 0; answers it (0 when empty)
 uint64_t vec_pop(GcVec* v);                      // removes the last element; answers it (0 when empty)
 void vec_truncate(GcVec* v, uint64_t n);
+// Empties v in place, its storage left to the collector: a holder of the old data address goes
+// on reading the old words safely.
+void vec_empty(GcVec* v);
 // Empties v and gives large storage back at once, rather than at the next collection: for
 // scratch vectors of a long walk, whose owner knows that nothing else reads them.
 void vec_release(GcVec* v);

@@ -323,14 +323,19 @@ void vec_truncate(GcVec* v, uint64_t n) {
     if (n == 0) v->head = 0;
 }
 
-void vec_release(GcVec* v) {
+void vec_empty(GcVec* v) {
     if (!v) return;
-    if (v->data != &v->one) (void)drop_storage(v->data);  // small storage waits for a collection
     set(v, &v->data, static_cast<uint64_t*>(nullptr));
     set(v, &v->one, uint64_t(0));
     v->len = 0;
     v->cap = 0;
     v->head = 0;
+}
+
+void vec_release(GcVec* v) {
+    if (!v) return;
+    if (v->data != &v->one) (void)drop_storage(v->data);  // small storage waits for a collection
+    vec_empty(v);
 }
 
 Result<GcMap*> map_new(uint64_t flags) {

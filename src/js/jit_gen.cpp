@@ -6270,7 +6270,8 @@ static const TaArt* ta_getroffen(const JitUnit& u) {
 
 // A site whose base a loop writes but found a typed array (ta_wink), or where the executor met
 // typed arrays of one kind (ta_getroffen): that kind is tested first and read or stored at once,
-// any other object going on with RAX and RCX as loaded, its object test done. The field returned jumps behind the site, 0 for no such site.
+// any other object going on with RAX and RCX as loaded, its object test done. The field returned
+// jumps behind the site, 0 for no such site.
 template <typename F>
 static uint64_t ta_zuerst(JitUnit& u, uint32_t basis, uint32_t idxreg, F zugriff) {
     if (feld_bekannt(u, basis)) return 0;

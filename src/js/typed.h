@@ -150,7 +150,6 @@ inline uint64_t ta_kind(const JsObj* ta) { return val::full(ta)->native_id; }
 inline uint64_t ta_len(const JsObj* ta) { return ta->length; }
 inline uint64_t ta_offset(const JsObj* ta) { return val::full(ta)->node; }
 inline JsObj* ta_buffer(const JsObj* ta) { return val::as_obj(val::full(ta)->slot_c); }
-inline gc::GcVec* ta_store(const JsObj* ta) { return reinterpret_cast<gc::GcVec*>(val::full(ta)->slot_a); }
 inline int is_typed_array(uint64_t v) {
     const JsObj* o = val::as_obj(v);
     return o != nullptr && o->cls == val::CLS_TYPED_ARRAY;

@@ -174,13 +174,7 @@ void ab_detach(JsObj* buffer) {
     }
     // Views keep the store in their slot_a: emptied in place, it reads as detached through them
     // too. The storage itself is left to the collector (a native may still hold its address).
-    if (gc::GcVec* store = ab_bytes(buffer)) {
-        gc::set(store, &store->data, static_cast<uint64_t*>(nullptr));
-        gc::set(store, &store->one, uint64_t(0));
-        store->len = 0;
-        store->cap = 0;
-        store->head = 0;
-    }
+    gc::vec_empty(ab_bytes(buffer));
     gc::set(buffer, &buffer->elems, static_cast<gc::GcVec*>(nullptr));
     val::full(buffer)->native_id = 0;
 }
