@@ -1342,6 +1342,29 @@ TEST(JitTiers, ABudgetRunsOutInsideGeneratedCodeAsInTheExecutor) {
         gleich("endless method calls", "var o = {f(a, b) { return a + b; }}; var i = 0; for (;;) { i = o.f(i, 1); }", steps);
 }
 
+// The readiness check runs once per process, so its failure is watched in a fresh one: a realm
+// without its global object fails the layout self-test, and a hot loop then runs in the bytecode
+// tier to its right result with the reason kept for the statistics line.
+TEST(JitReadiness, AFailedLayoutSelfTestLeavesTheBytecodeTierInChargeAndNamesIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto run = [] {
+        jit::jit_installieren();
+        jit::jit_schwelle(1);
+        jit::jit_schwelle_fn(1);
+        js_host::Host* h = js_host::host_open(1);
+        if (h == nullptr || !js_host::host_new_realm(*h)) std::exit(100);
+        val::JsObj* global = h->realm->global;
+        h->realm->global = nullptr;
+        js_host::Outcome o = js_host::host_run_script(
+            *h, "(function () { var s = 0; for (var i = 0; i < 1000; i++) s += i; if (s !== 499500) throw 1; })();");
+        h->realm->global = global;
+        const uint32_t code = interp::jit_bereit_grund() | (interp::jit_bereitschaft() << 3) |
+                              (interp::jit_an() << 5) | (o.end == js_host::End::COMPLETED ? 64 : 0);
+        std::exit(int(code));
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(int(interp::JIT_GRUND_LAGE | (2u << 3) | 64u)), "");
+}
+
 // ---------------------------------------------------------------------------------------------
 // The driver on hand-built ranges
 
