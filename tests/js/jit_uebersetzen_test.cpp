@@ -1057,8 +1057,9 @@ TEST(JitTiers, ResultsTakenFromRaxByTheNextInstructionAgreeAndRefuseNothing) {
             for (const std::string& src : {std::string(f.src), std::string("(function () { ") + f.src + " })();"}) {
                 gleich(f.name, src);
                 // A body holding try is refused for that alone.
-                if (src.find("try") == std::string::npos || src[0] != '(')
+                if (src.find("try") == std::string::npos || src[0] != '(') {
                     EXPECT_EQ(laufen(src, true).abgelehnt, 0u) << f.name;
+                }
             }
         }
     }
@@ -1123,7 +1124,9 @@ TEST(JitTiers, ResultsWhoseStoreTheNextInstructionMakesUnneededAgree) {
                 // Bodies holding try, yield or await are refused for those alone.
                 bool ohne = true;
                 for (const char* wort : {"try", "yield", "await"}) ohne = ohne && src.find(wort) == std::string::npos;
-                if (ohne) EXPECT_EQ(laufen(src, true).abgelehnt, 0u) << f.name;
+                if (ohne) {
+                    EXPECT_EQ(laufen(src, true).abgelehnt, 0u) << f.name;
+                }
             }
         }
     }
