@@ -11,21 +11,32 @@
 #include <utility>
 #include <vector>
 
+struct JsonMember;
+
 struct Json {
     enum Type { NUL, BOOL, NUM, STR, ARR, OBJ } type = NUL;
     bool b = false;
     double n = 0;
     std::u32string s;
     std::vector<Json> a;
-    std::vector<std::pair<std::u32string, Json>> o;
+    // A vector of a record declared ahead, not of std::pair, which may not hold Json before
+    // Json is complete.
+    std::vector<JsonMember> o;
 
-    const Json* get(const char* key) const {
-        std::u32string k(key, key + std::strlen(key));
-        for (auto& [name, v] : o)
-            if (name == k) return &v;
-        return nullptr;
-    }
+    const Json* get(const char* key) const;
 };
+
+struct JsonMember {
+    std::u32string first;
+    Json second;
+};
+
+inline const Json* Json::get(const char* key) const {
+    std::u32string k(key, key + std::strlen(key));
+    for (auto& [name, v] : o)
+        if (name == k) return &v;
+    return nullptr;
+}
 
 // Reads one value of `in` (code points, see decode_utf8) from `i`; `bad` is set on malformed text.
 struct JsonReader {
@@ -111,7 +122,7 @@ struct JsonReader {
                 ws();
                 if (i >= in.size() || in[i] != ':') { bad = true; break; }
                 i++;
-                v.o.emplace_back(k, value());
+                v.o.push_back(JsonMember{k, value()});
                 ws();
                 if (i < in.size() && in[i] == ',') { i++; continue; }
                 if (i < in.size() && in[i] == '}') { i++; break; }
