@@ -2074,6 +2074,78 @@ TEST(RegExpTiers, MemoHitsAndTheirFallBacksAgreeUnderCollectionAtEveryAllocation
 
 namespace {
 
+// Match arrays changed in every way an ordinary array can be, with and without groups, fresh and
+// answered by the memo: each behaves as any array after its exec, and the next exec's array is new
+// and untouched.
+const tier_cases::Case MATCH_ARRAY_CASES[] = {
+    {"push_past_the_lone_element",
+     "var re = /b/, s = 'abc', out = []; for (var i = 0; i < 3; i++) { var m = re.exec(s); "
+     "m.push('x', i); out.push(m.length + ':' + m.join('|') + ':' + m.index); } print(out.join(' '));",
+     "3:b|x|0:1 3:b|x|1:1 3:b|x|2:1\n"},
+    {"length_writes_grow_and_cut",
+     "var m = /(a)(b)?/.exec('xab'); m.length = 5; var a = m.length + ',' + m.join('-'); m.length = "
+     "1; a += ';' + m.length + ',' + m[0] + ',' + m[1]; m[3] = 'z'; a += ';' + m.length + ',' + "
+     "m.join('.'); print(a);",
+     "5,ab-a-b--;1,ab,undefined;4,ab...z\n"},
+    {"deletes_of_index_and_element",
+     "var r = []; for (var i = 0; i < 2; i++) { var m = /c(d)?/.exec('abcd'); delete m.index; delete "
+     "m[0]; r.push(Object.keys(m).join() + '/' + ('index' in m) + '/' + m.hasOwnProperty('input') + "
+     "'/' + m.length + '/' + (0 in m)); } print(r.join(' '));",
+     "1,input,groups/false/true/2/false 1,input,groups/false/true/2/false\n"},
+    {"define_property_over_index_and_element",
+     "var m = /o/.exec('foo'); Object.defineProperty(m, 'index', { value: 9, writable: false }); "
+     "m.index = 3; Object.defineProperty(m, 0, { get: function () { return 'g'; } }); var d = "
+     "Object.getOwnPropertyDescriptor(m, 'input'); print(m.index, m[0], d.value, d.writable, "
+     "d.enumerable, d.configurable, m.length);",
+     "9 g foo true true true 1\n"},
+    {"freeze_holds_and_the_next_exec_is_fresh",
+     "var r = []; for (var i = 0; i < 2; i++) { var m = /(\\w)x/.exec('axbx'); Object.freeze(m); m[0] "
+     "= 'q'; m.index = 7; var e = 'none'; try { m.push(1); } catch (x) { e = x.name; } "
+     "r.push(Object.isFrozen(m) + ',' + m[0] + ',' + m.index + ',' + e + ',' + m.length); } var n = "
+     "/(\\w)x/.exec('axbx'); n[0] = 'w'; print(r.join(' '), Object.isFrozen(n), n[0], n.index);",
+     "true,ax,0,TypeError,2 true,ax,0,TypeError,2 false w 0\n"},
+    {"sort_and_reverse_keep_index_and_input",
+     "var m = /(\\d)(\\d)(\\d)/.exec('x312'); m.sort(); var a = m.join(); m.reverse(); print(a, "
+     "m.join(), m.index, m.input, m.length);",
+     "1,2,3,312 312,3,2,1 1 x312 4\n"},
+    {"json_and_assign_see_every_own_property",
+     "var m = /(b)(z)?/.exec('abc'); print(JSON.stringify(m), JSON.stringify(Object.assign({}, m)), "
+     "Object.keys(m).join());",
+     "[\"b\",\"b\",null] {\"0\":\"b\",\"1\":\"b\",\"index\":1,\"input\":\"abc\"} 0,1,2,index,input,groups\n"},
+    {"table_grown_past_the_three_keys",
+     "var m = /a/.exec('ba'); for (var k = 0; k < 20; k++) m['p' + k] = k; delete m.input; m.groups = "
+     "1; var s = 0; for (var k = 0; k < 20; k++) s += m['p' + k]; print(Object.keys(m).length, s, "
+     "m.index, m.input, m.groups, m[0]);",
+     "23 190 1 undefined 1 a\n"},
+    {"splice_unshift_push_of_eleven_groups",
+     "var re = /(((\\w+):\\/\\/)([^\\/:]*)(:(\\d+))?)?([^#?]*)(\\?([^#]*))?(#(.*))?/, r = []; for (var i = "
+     "0; i < 3; i++) { var m = re.exec('http://h.example:80/p?q=1#f'); var cut = m.splice(2, 3, 'S'); "
+     "m.unshift('u' + i); m.push('end'); r.push(m.length + ':' + cut.join('|') + ':' + m[0] + ':' + "
+     "m[m.length - 1] + ':' + m.index); } print(r.join(' '));",
+     "12:http://|http|h.example:u0:end:0 12:http://|http|h.example:u1:end:0 12:http://|http|h.example:u2:end:0\n"},
+    {"a_mutated_answer_leaves_the_next_memo_hit_pristine",
+     "var re = /(e)(l+)/, s = 'hello', r = []; for (var i = 0; i < 3; i++) { var a = re.exec(s); a[0] "
+     "= 'changed'; a.index = 99; a.input = 'x'; a.pop(); a.shift(); var b = re.exec(s); "
+     "r.push(a.join() + '/' + b.join() + '/' + b.index + '/' + b.input + '/' + (a === b)); } "
+     "print(r.join(' '));",
+     "e/ell,e,ll/1/hello/false e/ell,e,ll/1/hello/false e/ell,e,ll/1/hello/false\n"},
+    {"global_exec_and_match_arrays_reshaped",
+     "var re = /(a)|(b)/g, s = 'ab', out = []; var m; while ((m = re.exec(s)) !== null) { m.length = "
+     "2; m[5] = m.index; out.push(m.length + '=' + m.join(':') + '@' + re.lastIndex); } var all = "
+     "s.match(/(a)|(b)/g); all.push('c'); print(out.join(' '), all.join(), "
+     "('ab'.match(/(b)/)).slice(1).concat([1]).join());",
+     "6=a:a::::0@1 6=b:::::1@2 a,b,c b,1\n"},
+};
+
+}  // namespace
+
+TEST(RegExpTiers, MatchArraysChangedAfterTheirExecActAsArraysInEveryTier) {
+    tier_cases::check_all(MATCH_ARRAY_CASES, true);
+    tier_cases::check_all_stressed(MATCH_ARRAY_CASES);
+}
+
+namespace {
+
 // exec and String.prototype.replace as the call paths hand them straight to their routines: a this
 // that is no RegExp or no string, no argument, a subject with toString, a string pattern, a missing
 // template, a replacer that throws half-way, a pattern object with its own Symbol.replace, empty
