@@ -1363,6 +1363,7 @@ TEST(JitReadiness, AFailedLayoutSelfTestLeavesTheBytecodeTierInChargeAndNamesIt)
         h->realm->global = global;
         const uint32_t code = interp::jit_bereit_grund() | (interp::jit_bereitschaft() << 3) |
                               (interp::jit_an() << 5) | (o.end == js_host::End::COMPLETED ? 64 : 0);
+        js_host::host_close(h);
         std::exit(int(code));
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(int(interp::JIT_GRUND_LAGE | (2u << 3) | 64u)), "");
