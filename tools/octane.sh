@@ -4,7 +4,9 @@
 # beside the reference engines duk and node (peers for reference only): each benchmark runs in a
 # process of its own (base.js, its files, a driver that prints each score), and the table gives
 # the scores (higher is faster) with the geometric mean over the benchmarks every engine of the
-# column pair ran, once over all of them and once without regexp.
+# column pair ran, once over all of them and once without regexp. js_run and node give
+# performance.now() to the microsecond; duk has none, and splay's latency there reads Date.now's
+# whole milliseconds, which overstates the pauses of a fast run.
 #   tools/octane.sh [BENCH...]   (default: every shared benchmark; js_run from build/rel, or the
 #                                 binary JS_RUN names; OCTANE_LIMIT seconds per run, default 300;
 #                                 OCTANE_ENGINES the columns, default all six; OCTANE_STRICT=1

@@ -15,6 +15,7 @@
 #include "js/gen.h"
 #include "js/interp_bc.h"
 #include "js/typed.h"
+#include "platform/sys.h"
 
 namespace js_host {
 
@@ -125,6 +126,7 @@ Result<uint64_t> host_native(Realm* realm, uint64_t id, uint64_t this_v, Args* a
             typed::ab_detach(val::as_obj(b));
             return {STATUS_OK, val::realm_null(realm)};
         }
+        case HOST_NOW: return val::make_num(realm, double(sys::now_us() - h.clock_origin) / 1000.0);
         default: break;
     }
     return interp::native_stub(realm, id, this_v, args, new_target, &interp::native_stub_rec);
@@ -178,9 +180,16 @@ bool define_native(Realm* realm, JsObj* obj, const char* name, uint64_t id, uint
     return f.ok() && define(realm, obj, name, f.value, val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE);
 }
 
-bool install_test_hooks(Realm* realm) {
+bool install_test_hooks(Realm* realm, bool clock) {
     JsObj* global = realm->global;
     if (!define_native(realm, global, "print", HOST_PRINT, 1)) return false;
+    if (clock) {
+        Result<JsObj*> p = val::obj_new(realm);
+        const uint64_t attrs = val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE;
+        if (!p.ok() || !define(realm, global, "performance", val::as_value(p.value), attrs) ||
+            !define_native(realm, p.value, "now", HOST_NOW, 0))
+            return false;
+    }
     Result<JsObj*> o = val::obj_new(realm);
     if (!o.ok()) return false;
     JsObj* t = o.value;
@@ -283,6 +292,7 @@ void host_describe(Host& h, uint64_t value, std::string& name, std::string& mess
 Host* host_open(uint8_t bc) {
     if (gc::heap_init(nullptr) != STATUS_OK) return nullptr;
     Host* h = new Host();
+    h->clock_origin = sys::now_us();
     lex::names_init(h->names);
     lex::lex_new(h->lexer);
     lex::lex_init(h->lexer, h->names);
@@ -341,7 +351,7 @@ bool host_new_realm(Host& h) {
     val::realm_set_ctx(realm, &h.ctx);
     interp::ctx_init(h.ctx);
     if (val::realm_well_known_init(realm) != STATUS_OK || !builtin::install(realm).ok() ||
-        gen::install_gen(realm) != STATUS_OK || !install_test_hooks(realm))
+        gen::install_gen(realm) != STATUS_OK || !install_test_hooks(realm, h.clock))
         return false;
     bigint::install_bigint(realm);
     h.ctx.gen_hook = &gen::gen_start_rec;

@@ -2,6 +2,9 @@
 // the program fuzz target): one name table, lexer, syntax-tree store, parser and interpreter
 // context, and a realm made afresh on request. It gives scripts the test hooks `print` and
 // `$262` (global, gc, evalScript, detachArrayBuffer), which exist only here, never in the browser.
+// With `clock` set, scripts also get `performance.now()`: a monotonic clock in milliseconds to the
+// microsecond, as benchmark shells give it (Octane's latency figures read their pauses from it,
+// and fall back to Date.now's whole milliseconds without it).
 //
 // Every realm gets the engine's built-ins (`builtin::install`); the context's native and arity
 // hooks are the built-ins' dispatcher and arity answer. The host's own natives carry NativeIds
@@ -28,6 +31,7 @@ constexpr uint64_t HOST_PRINT = 45000;
 constexpr uint64_t HOST_GC = 45001;
 constexpr uint64_t HOST_EVAL_SCRIPT = 45002;
 constexpr uint64_t HOST_DETACH = 45003;
+constexpr uint64_t HOST_NOW = 45004;
 
 constexpr uint64_t DEFAULT_STEPS = 10000000000ull;  // js_run's budget: generous, yet no endless run
 // A new realm empties the syntax-tree store and name table once they pass these sizes.
@@ -73,6 +77,8 @@ struct Host {
     // indexed by nodes of the store, its code by the realm's constants); unused when bc_wanted is 0.
     bc::BcState bcs{};
     uint8_t bc_wanted = 0;
+    bool clock = false;       // install performance.now in each new realm
+    uint64_t clock_origin = 0;  // its zero: the monotonic clock at host_open, in microseconds
 };
 
 // How a run ended.

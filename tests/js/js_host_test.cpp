@@ -39,6 +39,21 @@ TEST_F(Host, ScriptsOfOneRealmShareTheGlobalsAndANewRealmForgetsThem) {
     EXPECT_EQ(o.name, "ReferenceError");
 }
 
+TEST_F(Host, TheClockIsThereOnlyWhenAskedForAndReadsFractionalMillisecondsThatNeverFallBack) {
+    EXPECT_EQ(js_host::host_run_script(*h, "print(typeof performance);").end, End::COMPLETED);
+    EXPECT_EQ(h->printed, "undefined\n");
+    h->clock = true;
+    ASSERT_TRUE(js_host::host_new_realm(*h));
+    // A busy loop of a few milliseconds: the readings climb, and some fall between whole ones.
+    Outcome o = js_host::host_run_script(
+        *h, "var t0 = performance.now(), last = t0, back = false, frac = false;\n"
+            "while (last - t0 < 3) { var t = performance.now(); if (t < last) back = true;\n"
+            "  if (t !== Math.floor(t)) frac = true; last = t; }\n"
+            "print(typeof t0, t0 >= 0, back, frac);");
+    EXPECT_EQ(o.end, End::COMPLETED) << o.message;
+    EXPECT_EQ(h->printed, "number true false true\n");
+}
+
 TEST_F(Host, EvalScriptRunsAtGlobalScopeAndThrowsSyntaxErrors) {
     Outcome o = js_host::host_run_script(
         *h, "function f() { var local = 1; return $262.evalScript('var g = 2; g + 1'); }\n"
