@@ -1601,15 +1601,30 @@ void merk_leeren() {
 
 }  // namespace
 
-// A store of a key the receiver lacks, through the site's add form as the executor's store
-// serves it: 1 when it added the key, 0 when the executor is to run the store (nothing happened).
+// A store the fast path missed, as the executor's store serves it before its general path: the
+// add through the site's add forms, else the own data property the site's probe finds near the
+// key's home slot (receivers of one kind hold two keys of one home slot in the order they came,
+// so a store's fixed slot misses on some of them). 1 when it stored, 0 when the executor is to
+// run the store (nothing happened).
 uint64_t jh_anfuegen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t obj, uint64_t key, uint64_t value) {
     jit_rahmen_fertig(realm, f);
     BcState& st = *f->bc;
     const uint32_t slot = bc::bc_ic_of(st, uint32_t(insn));
     if (slot == bc::NO_IC) return 0;
     Result<uint8_t> r = bc_add_probe(realm, st, slot, obj, key, value);
-    return r.ok() && r.value ? 1 : 0;
+    if (!r.ok()) return 0;
+    if (r.value) return 1;
+    // The site's own slot word first, else the probe near the key's home, whose hit becomes the
+    // slot word as the executor's store makes it.
+    Prop* p = bc_own_probe(st, slot, obj, key, 1);
+    const JsObj* o = val::as_obj(obj);
+    if (p == nullptr && bc_own_ic_tauglich(o)) {
+        p = bc_own_near(st, slot, o, key);
+        if (p != nullptr && (p->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) != val::ATTR_WRITABLE) p = nullptr;
+    }
+    if (p == nullptr) return 0;
+    val::prop_set_value(p, value);
+    return 1;
 }
 
 namespace {

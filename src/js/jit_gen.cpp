@@ -1381,6 +1381,47 @@ static void schluessel_finden(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t 
     x86::x_lea(p, W64, RCX, m(RCX, 8));
 }
 
+// The look-up of an access whose fixed platz missed, or that has none: the slot's platz at run
+// time, else the key's own probe, as the executor finds a key near its home. Receivers of one
+// kind hold two keys of one home slot in the order they came, so such a key sits at either slot:
+// without the probe half of them took the slow path on every access. RAX the object (objekt_kopf
+// done); on fall-through RCX = the Prop. Nothing cached in the slot jumps to *leer when leer is
+// non-null (else the probe answers); a receiver without the key (no table, or the probe without
+// it) is a guard. RDX, RSI, RDI, R8, R9 and R11 are spent.
+static void platz_lauf_sonde(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer) {
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    auto sonst = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    ic_basis(u);
+    mov32_rm(u, RDX, m(RDX, ic_off(slot, 6)));
+    x86::x_test_rr(u.code, W32, RDX, RDX);
+    if (leer != nullptr) *leer = jcc_feld(u, CC_E);
+    else sonst(CC_E);
+    x86::alu_r_imm(u.code, ALU_SUB, W64, RDX, 1);
+    mov_rm(u, RCX, m(RAX, O_PROPS));
+    test_rr(u, RCX);
+    wache(u, CC_E);
+    x86::rm(u.code, 0x3B, W32, RDX, m(RCX, M_CAP));  // CMP EDX, [RCX + cap]
+    sonst(CC_AE);
+    x86::shift_r_imm(u.code, EXT_SHL, W64, RDX, 5);
+    x86::x_lea(u.code, W64, RCX, mem_index(RCX, RDX, 1, M_SLOTS));
+    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
+    cmp_mr(u, m(RCX, 0), RDX);
+    sonst(CC_NE);
+    x86::x_lea(u.code, W64, RCX, m(RCX, 8));
+    const uint64_t da = jmp_feld(u);
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    fehl.len = 0;
+    x86::x_mov_r_imm(u.code, W64, RSI, int64_t(key));
+    schluessel_finden(u, RAX, RSI, key, fehl);
+    const uint64_t gefunden = jmp_feld(u);
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    mem::cp_free(fehl);
+    wache_jmp(u);
+    flicken_hier(u, da);
+    flicken_hier(u, gefunden);
+}
+
 // A memo entry of a property read (MERK_WEGE of them per site, in the unit's block): the
 // receiver's prototype (0 empty), the stamp, the holder's Prop. The fourth words of the first
 // two entries hold the last receiver proved to lack the key under the first entry's prototype,
@@ -5810,8 +5851,9 @@ void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
             mem::cp_free(enden);
             return;
         }
-        // The slot's platz at run time is the hot line, the barrier's call path cold.
-        platz_lauf(u, key, slot, nullptr);
+        // The slot's platz at run time (else the key's probe) is the hot line, the barrier's call
+        // path cold.
+        platz_lauf_sonde(u, key, slot, nullptr);
         setp_pruefen_heiss(u, b, RCX, 0);
         const uint32_t werte[KALT_WERTE] = {b, key, slot, 0, 0};
         const uint32_t ruf_lauf = uint32_t(setp_schreiben(u, b, RCX, 0));
@@ -8524,7 +8566,7 @@ void kalt_bloecke(JitUnit& u) {
             }
             if (art != KALT_GETP_LEER) {
                 uint64_t leer = 0;
-                platz_lauf(u, w[2], w[3], &leer);
+                platz_lauf_sonde(u, w[2], w[3], &leer);
                 getp_wert(u, w[0], RCX, 0);
                 tafel_beweisen(w[1]);
                 flicken_hier(u, leer);
@@ -8549,7 +8591,7 @@ void kalt_bloecke(JitUnit& u) {
             setp_attr(u, w[1], int32_t(w[3]));
             heim();
         } else if (art == KALT_SETP_SONDE) {
-            platz_lauf(u, w[1], w[2], nullptr);
+            platz_lauf_sonde(u, w[1], w[2], nullptr);
             setp_pruefen(u, w[0], RCX, 0);
             const uint64_t ruf = schranke_schnell(u, RCX, P_VALUE, RSI);
             heim();

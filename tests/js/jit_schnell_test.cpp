@@ -505,6 +505,61 @@ TEST(JitSchnell, TextBuiltFromPrimitivesStaysInGeneratedCode) {
     gc::set_stress(0);
 }
 
+// Receivers of one prototype given two keys in either order: where the keys share a home slot
+// of the table, each sits in either of two slots, and the sites that read them, overwrite them
+// and add them (one site doing both, as a tree's link stores do) meet both layouts. Forty pairs
+// of keys, so that some pairs share a home slot whatever numbers the names get. Then the key at
+// the other slot read-only or an accessor, in strict code: the store must throw or call the setter.
+std::string zwei_lagen(uint32_t n) {
+    std::string src = "function N(i) { this.k = i; this.v = i + 1; } var out = [];";
+    for (uint32_t j = 0; j < 40; j++) {
+        const std::string p = "p" + std::to_string(j), q = "q" + std::to_string(j), f = "f" + std::to_string(j);
+        src += "N.prototype." + p + " = null; N.prototype." + q + " = null;"
+               "function " + f + "(n) { var s = 0, pool = []; for (var i = 0; i < 64; i++) pool.push(new N(i));"
+               "  for (var i = 0; i < n; i++) { var a = pool[(i * 7) & 63], b = pool[(i * 13 + 5) & 63];"
+               "    if (i % 97 == 0) pool[(i * 3) & 63] = new N(i);"
+               "    a." + p + " = b; b." + q + " = a;"
+               "    s = (s + (a." + q + " ? a." + q + ".k : 1) + (b." + p + " ? b." + p + ".v : 2)) % 1000003; }"
+               "  return s + ':' + pool[5]." + p + " + ',' + Object.keys(pool[9]).join(); }"
+               "out.push(" + f + "(" + std::to_string(n) + "));";
+    }
+    return src + "print(out.join(' '));";
+}
+
+const Fall ZWEI_LAGEN_ATTR[] = {
+    {"the other slot's key read-only or an accessor on some receivers, stored from strict code",
+     "'use strict'; function N(i) { this.k = i; } var set = 0, thrown = 0, s = 0, pool = [];"
+     "for (var i = 0; i < 64; i++) { var o = new N(i); var ks = i & 1 ? ['p', 'q', 'r', 'u', 'w'] : ['w', 'u', 'r', 'q', 'p'];"
+     "  for (var k of ks) o[k] = i; if (i % 5 == 0) Object.defineProperty(o, ks[i % 3 + 1], {writable: false});"
+     "  if (i % 7 == 0) Object.defineProperty(o, 'u', {get: function () { return -1; }, set: function (x) { set++; }, configurable: true});"
+     "  if (i % 11 == 0) Object.freeze(o); pool.push(o); }"
+     "function st(o, v) { o.p = v; o.q = v + 1; o.r = v + 2; o.u = v + 3; o.w = v + 4; }"
+     "for (var i = 0; i < 40000; i++) { var o = pool[(i * 7) & 63]; try { st(o, i); } catch (e) { thrown++; }"
+     "  s = (s + o.p + o.q + o.r + o.u + o.w) % 1000003; }"
+     "print(s, set, thrown, JSON.stringify(pool[0]), JSON.stringify(pool[5]), JSON.stringify(pool[7]), JSON.stringify(pool[22]));"},
+};
+
+TEST(JitSchnell, KeysHeldInEitherOfTwoSlotsAreReadAndStoredInGeneratedCode) {
+    interp::jit_zaehlen_setzen(1);
+    const std::string src = zwei_lagen(60000);
+    const uint64_t vorher = interp::jit_kalt_zahl(bc::OP_SETP);
+    gleich({"two layouts of one prototype", src.c_str()});
+    // Before the probe every store of a receiver of the other layout ran the executor's store:
+    // hundreds of thousands.
+    EXPECT_LT(interp::jit_kalt_zahl(bc::OP_SETP) - vorher, 2000u);
+    interp::jit_zaehlen_setzen(0);
+    for (const Fall& f : ZWEI_LAGEN_ATTR) gleich(f);
+    gc::set_stress(1);
+    const std::string kurz = zwei_lagen(300);
+    gleich({"two layouts of one prototype, under stress", kurz.c_str()});
+    for (const Fall& f : ZWEI_LAGEN_ATTR) {
+        std::string k = f.src;
+        k.replace(k.find("40000"), 5, "400");
+        gleich({f.name, k.c_str()});
+    }
+    gc::set_stress(0);
+}
+
 // Own data properties of built-in functions (String.fromCharCode) read where the property caches
 // leave them out: the platz the executor found them in, then the same key replaced, turned into
 // an accessor, deleted and added again, receivers that change between built-in and script
