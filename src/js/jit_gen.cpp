@@ -682,24 +682,30 @@ void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false, CpBuf* andere = nu
 }
 
 // The slot's platz at run time: RAX the object (objekt_kopf done); on fall-through RCX = the Prop.
-// Nothing cached jumps to *leer when leer is non-null, else is a guard.
-void platz_lauf(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer) {
+// Nothing cached jumps to *leer when leer is non-null; with `fehl` non-null the slot's misses
+// (and nothing cached, when leer is null) jump to fields added there; else each is a guard. No
+// table is a guard.
+void platz_lauf(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, CpBuf* fehl = nullptr) {
+    auto sonst = [&](uint32_t cc) {
+        if (fehl != nullptr) liste_an(u, *fehl, uint32_t(jcc_feld(u, cc)));
+        else wache(u, cc);
+    };
     ic_basis(u);
     mov32_rm(u, RDX, m(RDX, ic_off(slot, 6)));
     x86::x_test_rr(u.code, W32, RDX, RDX);
     if (leer != nullptr) *leer = jcc_feld(u, CC_E);
-    else wache(u, CC_E);
+    else sonst(CC_E);
     x86::alu_r_imm(u.code, ALU_SUB, W64, RDX, 1);
     mov_rm(u, RCX, m(RAX, O_PROPS));
     test_rr(u, RCX);
     wache(u, CC_E);
     x86::rm(u.code, 0x3B, W32, RDX, m(RCX, M_CAP));  // CMP EDX, [RCX + cap]
-    wache(u, CC_AE);
+    sonst(CC_AE);
     x86::shift_r_imm(u.code, EXT_SHL, W64, RDX, 5);
     x86::x_lea(u.code, W64, RCX, mem_index(RCX, RDX, 1, M_SLOTS));
     x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
     cmp_mr(u, m(RCX, 0), RDX);
-    wache(u, CC_NE);
+    sonst(CC_NE);
     x86::x_lea(u.code, W64, RCX, m(RCX, 8));
 }
 
@@ -1391,24 +1397,7 @@ static void schluessel_finden(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t 
 static void platz_lauf_sonde(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer) {
     CpBuf fehl;
     mem::cp_init(fehl);
-    auto sonst = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    ic_basis(u);
-    mov32_rm(u, RDX, m(RDX, ic_off(slot, 6)));
-    x86::x_test_rr(u.code, W32, RDX, RDX);
-    if (leer != nullptr) *leer = jcc_feld(u, CC_E);
-    else sonst(CC_E);
-    x86::alu_r_imm(u.code, ALU_SUB, W64, RDX, 1);
-    mov_rm(u, RCX, m(RAX, O_PROPS));
-    test_rr(u, RCX);
-    wache(u, CC_E);
-    x86::rm(u.code, 0x3B, W32, RDX, m(RCX, M_CAP));  // CMP EDX, [RCX + cap]
-    sonst(CC_AE);
-    x86::shift_r_imm(u.code, EXT_SHL, W64, RDX, 5);
-    x86::x_lea(u.code, W64, RCX, mem_index(RCX, RDX, 1, M_SLOTS));
-    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
-    cmp_mr(u, m(RCX, 0), RDX);
-    sonst(CC_NE);
-    x86::x_lea(u.code, W64, RCX, m(RCX, 8));
+    platz_lauf(u, key, slot, leer, &fehl);
     const uint64_t da = jmp_feld(u);
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     fehl.len = 0;
