@@ -1614,11 +1614,14 @@ uint64_t jh_anfuegen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t obj, uint
     Result<uint8_t> r = bc_add_probe(realm, st, slot, obj, key, value);
     if (!r.ok()) return 0;
     if (r.value) return 1;
-    // The site's own slot word first, else the probe near the key's home, whose hit becomes the
-    // slot word as the executor's store makes it.
-    Prop* p = bc_own_probe(st, slot, obj, key, 1);
+    // The site's own probe, which tries the probe near the key's home behind its slot word; a
+    // site without one (an add site keeps none) takes that probe alone, whose hit becomes the slot
+    // word as the executor's store makes it.
+    Prop* p = nullptr;
     const JsObj* o = val::as_obj(obj);
-    if (p == nullptr && bc_own_ic_tauglich(o)) {
+    if (bc::ic_read(st, slot, 6) != 0) {
+        p = bc_own_probe(st, slot, obj, key, 1);
+    } else if (bc_own_ic_tauglich(o)) {
         p = bc_own_near(st, slot, o, key);
         if (p != nullptr && (p->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) != val::ATTR_WRITABLE) p = nullptr;
     }
