@@ -197,6 +197,7 @@ namespace {
 // Makes the per-name arrays cover the name id; false when they cannot grow.
 bool cover_name(CpBuf& b, uint32_t name) {
     if (name < b.len) return true;
+    if (name == lex::NAME_NONE) return false;  // no name: a table to its index would take 16 GiB
     mem::cp_reserve(b, uint64_t(name) + 1);
     if (b.cap <= name) return false;
     for (uint64_t i = b.len; i <= name; i++) b.ptr[i] = 0;

@@ -335,7 +335,8 @@ uint32_t parse_class_member(Parser& p, uint32_t has_heritage) {
     if (computed) mflags |= ast::MF_COMPUTED;
     bool is_static = mflags & ast::MF_STATIC;
     bool accessor = mflags & (ast::MF_GETTER | ast::MF_SETTER);
-    bool private_key = ast::ast_kind(s, key) == ast::PRIVATE_NAME;
+    // A computed key is an expression, even a bare private name (an error the primary reported).
+    bool private_key = !computed && ast::ast_kind(s, key) == ast::PRIVATE_NAME;
     bool plain_name = !computed && !private_key && name != lex::NAME_NONE;
     if (is_punct(p, lex::P_LPAREN)) {
         if (plain_name && !is_static && !accessor && name == lex::ID_CONSTRUCTOR) {

@@ -635,6 +635,18 @@ TEST(ParseErrors, NestingLimits) {
     EXPECT_EQ(bed.error("(" + nest("[", "a", "]", 700) + ") => 1"), 0u);
 }
 
+// A computed key is an expression: a bare private name there is an error, and declares nothing.
+// It used to be taken for a private declaration without a name, whose per-name table would have
+// reached the no-name mark's index (16 GiB).
+TEST(ParseErrors, ABarePrivateNameAsAComputedClassKeyDeclaresNothing) {
+    Bed bed;
+    for (const char* src : {"class A { [#x]; }", "class A { [#x]() {} }", "class A { static [#x] = 1; #x; }", "class A{[#x"}) {
+        EXPECT_EQ(bed.error(src), 1u) << src;
+        EXPECT_LT(bed.parser.priv_last.len, uint64_t(1) << 20) << src;
+    }
+    EXPECT_EQ(bed.error("class A { #x; [#x in this] = 1; }"), 0u);
+}
+
 // Declaration and private-name lookups go by name, not by scanning: many thousands of names in
 // one scope or class body parse at once (a quadratic scan would take minutes here).
 TEST(ParseErrors, ManyNamesInOneScope) {
