@@ -4,7 +4,8 @@
 //          [--gcinc=RECORDS] [--gcpaced=MIB] [--gcstw=1] FILE...
 //
 // A file whose name ends in .mjs runs as a module. Scripts get `print` and `$262` (test hooks
-// of this host only) and `performance.now()` (microseconds, as in benchmark shells). An uncaught error is printed with its name and message and ends the run
+// of this host only) and `performance.now()` (microseconds, as in benchmark shells). An
+// uncaught error is printed with its name and message and ends the run
 // with status 1; a syntax error likewise; 2 is a usage or file error, 3 an exhausted budget,
 // 4 exhausted memory. --jsbc= attaches the bytecode tier (default 1) or leaves every body to the
 // tree evaluator; --jit=1 installs the JIT (a statistics line on standard error at the end),
