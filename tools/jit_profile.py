@@ -12,8 +12,8 @@ code with `objdump -D -b binary -mi386:x86-64 DIR/dN.bin`).
   python3 tools/jit_profile.py [--js-run=BIN] [--top=N] [--keep=DIR] SCRIPT.js [JS_RUN_OPTION...]
 
 js_run defaults to build/rel/tests/js/js_run and runs with --jsbc=1 --jit=1 before the options
-given. Needs perf (Debian's linux-perf). Opcode and routine names come from src/js/bc.h and
-src/js/jit.h.
+given. Needs perf (Debian's linux-perf). Opcode and routine names come from src/js/bytecode/bc.h and
+src/js/jit/jit.h.
 """
 import bisect
 import collections
@@ -29,7 +29,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 def opcode_names():
     names = {}
-    with open(os.path.join(ROOT, "src/js/bc.h")) as f:
+    with open(os.path.join(ROOT, "src/js/bytecode/bc.h")) as f:
         for m in re.finditer(r"\bOP_([A-Z0-9_]+) = (\d+),", f.read()):
             names.setdefault(int(m.group(2)), m.group(1))
     return names
@@ -38,7 +38,7 @@ def opcode_names():
 def routine_names():
     """Index -> name of the shared routines (BIB_* in jit.h, sums of earlier ones allowed)."""
     known = {}
-    with open(os.path.join(ROOT, "src/js/jit.h")) as f:
+    with open(os.path.join(ROOT, "src/js/jit/jit.h")) as f:
         for m in re.finditer(r"constexpr uint32_t (BIB_[A-Z_]+) = ([A-Z0-9_ +]+);", f.read()):
             try:
                 known[m.group(1)] = eval(m.group(2), {"__builtins__": {}}, dict(known))

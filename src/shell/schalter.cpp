@@ -3,7 +3,7 @@
 #include "css/cascade.h"
 #include "css/cascade_decl.h"
 #include "css/sel.h"
-#include "js/regexp.h"
+#include "js/regexp/regexp.h"
 #include "loading/laden.h"
 #include "loading/seite.h"
 #include "paint/painter.h"

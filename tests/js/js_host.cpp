@@ -10,11 +10,11 @@
 #include <sstream>
 
 #include "foundation/gc.h"
-#include "js/bigint.h"
-#include "js/builtin.h"
-#include "js/gen.h"
-#include "js/interp_bc.h"
-#include "js/typed.h"
+#include "js/objects/bigint.h"
+#include "js/builtins/builtin.h"
+#include "js/gen/gen.h"
+#include "js/bytecode/interp_bc.h"
+#include "js/objects/typed.h"
 #include "platform/sys.h"
 
 namespace js_host {

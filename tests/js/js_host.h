@@ -18,11 +18,11 @@
 #include <map>
 #include <string>
 
-#include "js/ast.h"
-#include "js/bc.h"
-#include "js/interp.h"
-#include "js/lex.h"
-#include "js/parse.h"
+#include "js/front/ast.h"
+#include "js/bytecode/bc.h"
+#include "js/interp/interp.h"
+#include "js/front/lex.h"
+#include "js/front/parse.h"
 
 namespace js_host {
 

@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "foundation/gc.h"
-#include "js/bc_cc.h"
-#include "js/interp_bc.h"
-#include "js/jit.h"
+#include "js/bytecode/bc_cc.h"
+#include "js/bytecode/interp_bc.h"
+#include "js/jit/jit.h"
 #include "js_host.h"
 
 namespace {

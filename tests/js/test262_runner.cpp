@@ -78,10 +78,10 @@
 #include <vector>
 
 #include "foundation/gc.h"
-#include "js/ast.h"
-#include "js/jit.h"
-#include "js/lex.h"
-#include "js/parse.h"
+#include "js/front/ast.h"
+#include "js/jit/jit.h"
+#include "js/front/lex.h"
+#include "js/front/parse.h"
 #include "js/js_host.h"
 
 #ifndef TAMREL_SOURCE_DIR

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "foundation/gc.h"
-#include "js/bc.h"
-#include "js/jit.h"
+#include "js/bytecode/bc.h"
+#include "js/jit/jit.h"
 #include "js/js_host.h"
 
 namespace tier_cases {

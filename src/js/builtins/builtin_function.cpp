@@ -1,0 +1,214 @@
+// The Function constructor and Function.prototype's call, apply, bind and toString.
+#include <cstring>
+
+#include "foundation/mem.h"
+#include "js/front/ast.h"
+#include "js/builtins/builtin.h"
+#include "js/builtins/builtin2.h"
+#include "js/front/lex.h"
+
+namespace builtin {
+
+namespace {
+
+struct BufGuard {
+    Buf b;
+    BufGuard() { mem::buf_init(b); }
+    ~BufGuard() { mem::buf_free(b); }
+};
+
+void append(Buf& b, const char* s) { mem::buf_append(b, s, std::strlen(s)); }
+
+double f64_of(uint64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+
+Result<uint64_t> call(Realm* realm, uint64_t fn, Args* args) {
+    if (!val::is_callable(fn)) return type_err(realm, "Function.prototype.call on a non", 32);
+    Result<Args*> rest = interp::args_new(realm);
+    if (!rest.ok()) return {rest.status, 0};
+    for (uint64_t i = 1; i < nargs(args); i++)
+        if (gc::vec_push(rest.value, gc::vec_get(args, i)) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    return interp::call_function(realm, fn, arg(realm, args, 0), rest.value);
+}
+
+Result<uint64_t> apply(Realm* realm, uint64_t fn, Args* args) {
+    uint64_t undef = val::realm_undefined(realm);
+    if (!val::is_callable(fn)) return type_err(realm, "Function.prototype.apply on a non", 33);
+    Result<Args*> list = interp::args_new(realm);
+    if (!list.ok()) return {list.status, undef};
+    uint64_t arr = arg(realm, args, 1);
+    if (!val::is_nullish(arr)) {
+        // ECMA-262 §7.3.19 CreateListFromArrayLike: only objects give argument lists.
+        if (!val::is_object(arr)) return type_err(realm, "Function.prototype.apply: the argument list is not an object", 60);
+        Result<uint64_t> n = alen(realm, arr);
+        if (!n.ok() || thrown(realm)) return {n.status, undef};
+        for (uint64_t i = 0; i < n.value; i++) {
+            Result<uint64_t> v = aget(realm, arr, i);
+            if (!v.ok() || thrown(realm)) return {v.status, undef};
+            if (gc::vec_push(list.value, v.value) != STATUS_OK) return {STATUS_NO_MEMORY, undef};
+        }
+    }
+    return interp::call_function(realm, fn, arg(realm, args, 0), list.value);
+}
+
+Result<uint64_t> bind(Realm* realm, uint64_t fn, Args* args) {
+    uint64_t undef = val::realm_undefined(realm);
+    if (!val::is_callable(fn)) return type_err(realm, "Function.prototype.bind on a non", 32);
+    JsObj* target = val::as_obj(fn);
+    // ECMA-262 §10.4.1.3: the bound function inherits from the target's [[GetPrototypeOf]].
+    Result<uint64_t> proto = builtin2::get_proto(realm, target);
+    if (!proto.ok() || thrown(realm)) return {proto.status, undef};
+    Result<JsObj*> o = val::obj_new_proto(realm, val::as_obj(proto.value));
+    if (!o.ok()) return {o.status, undef};
+    JsObj* b = o.value;
+    b->cls = val::CLS_BOUND;
+    b->flags = val::OBJ_EXTENSIBLE | val::FN_STRICT | val::FN_CONSTRUCTOR;
+    gc::set(b, &b->slot_b, fn);
+    if (nargs(args) > 0 && !val::is_undefined(arg(realm, args, 0))) gc::set(b, &val::full(b)->slot_c, arg(realm, args, 0));
+    Result<gc::GcVec*> bound = gc::vec_new(gc::VEC_REFS);
+    if (!bound.ok()) return {bound.status, undef};
+    gc::set(b, &b->elems, bound.value);
+    uint64_t extra = nargs(args) > 0 ? nargs(args) - 1 : 0;
+    for (uint64_t i = 1; i < nargs(args); i++)
+        if (gc::vec_push(bound.value, gc::vec_get(args, i)) != STATUS_OK) return {STATUS_NO_MEMORY, undef};
+    // ECMA-262 §20.2.3.2: the length of an own numeric "length", as an integer, less the bound
+    // arguments; 0 otherwise.
+    double len = 0;
+    Result<uint64_t> kl = val::key_for_name(realm, lex::ID_LENGTH);
+    if (!kl.ok()) return kl;
+    bool has_own = target->cls == val::CLS_PROXY;
+    if (!has_own) {
+        if (val::lazy_fn_fix(target) != STATUS_OK) return {STATUS_NO_MEMORY, undef};
+        has_own = val::obj_get_own(target, kl.value) != nullptr;
+    }
+    if (has_own) {
+        Result<uint64_t> l = interp::get_prop(realm, fn, kl.value);
+        if (!l.ok() || thrown(realm)) return {l.status, undef};
+        if (val::is_number(l.value)) {
+            double d = val::num_value(l.value);
+            if (d != d) d = 0;
+            if (d > -f64_of(0x7FF0000000000000ull) && d < f64_of(0x7FF0000000000000ull)) d = __builtin_trunc(d);
+            d -= double(extra);
+            len = d > 0 ? d : 0;
+        }
+    }
+    Result<val::Value> lv = val::realm_num(realm, len);
+    if (!lv.ok()) return {lv.status, undef};
+    uint32_t st = interp::define_value(realm, b, kl.value, lv.value, val::ATTR_CONFIGURABLE);
+    if (st != STATUS_OK) return {st, undef};
+    Result<uint64_t> kn = val::key_for_name(realm, lex::ID_NAME);
+    if (!kn.ok()) return kn;
+    Result<uint64_t> name = interp::get_prop(realm, fn, kn.value);
+    if (!name.ok() || thrown(realm)) return {name.status, undef};
+    Result<val::JsStr*> text = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("bound "), 6);
+    if (!text.ok()) return {text.status, undef};
+    if (val::is_string(name.value)) {
+        text = val::str_concat(realm, text.value, val::as_str(name.value));
+        if (!text.ok()) return {text.status, undef};
+    }
+    st = interp::define_value(realm, b, kn.value, val::as_value(text.value), val::ATTR_CONFIGURABLE);
+    if (st != STATUS_OK) return {st, undef};
+    return {STATUS_OK, val::as_value(b)};
+}
+
+// Every function answers the same shape: no source text is kept.
+Result<uint64_t> to_string(Realm* realm, uint64_t fn) {
+    uint64_t undef = val::realm_undefined(realm);
+    if (!val::is_callable(fn)) return type_err(realm, "Function.prototype.toString on a non", 36);
+    Result<uint64_t> kn = val::key_for_name(realm, lex::ID_NAME);
+    if (!kn.ok()) return kn;
+    Result<uint64_t> name = interp::get_prop(realm, fn, kn.value);
+    if (!name.ok() || thrown(realm)) return {name.status, undef};
+    uint64_t n = name.value;
+    // A private method's "#f" is no property name: the text would not be a NativeFunction (ECMA-262 §20.2.3.5).
+    if (!val::is_string(n) || (val::str_len(n) > 0 && val::str_at(n, 0) == '#'))
+        n = val::as_value(val::str_empty(realm));
+    static const char HEAD[] = "function ";
+    static const char TAIL[] = "() { [native code] }";
+    Result<val::JsStr*> a = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(HEAD), sizeof HEAD - 1);
+    if (!a.ok()) return {a.status, undef};
+    Result<val::JsStr*> t = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(TAIL), sizeof TAIL - 1);
+    if (!t.ok()) return {t.status, undef};
+    a = val::str_concat(realm, a.value, val::as_str(n));
+    if (!a.ok()) return {a.status, undef};
+    a = val::str_concat(realm, a.value, t.value);
+    return {a.status, val::as_value(a.value)};
+}
+
+// The text must compile to exactly one function expression: parameters or a body that close
+// the function early and go on with statements of their own are a syntax error.
+bool lone_function(Realm* realm, uint32_t root) {
+    const AstStore& s = *realm->ast;
+    if (ast::ast_kind(s, root) != ast::PROGRAM || ast::ast_b(s, root) != 1) return false;
+    uint32_t stmt = ast::ast_list_at(s, ast::ast_a(s, root), 0);
+    if (ast::ast_kind(s, stmt) != ast::EXPRESSION_STATEMENT) return false;
+    return ast::ast_kind(s, ast::ast_a(s, stmt)) == ast::FUNCTION;
+}
+
+Result<uint64_t> construct(Realm* realm, Args* args, uint64_t nt) {
+    uint64_t undef = val::realm_undefined(realm);
+    interp::InterpCtx* c = realm->ctx;
+    if (c->compile_data == 0) return type_err(realm, "the Function constructor needs eval", 35);
+    uint32_t root;
+    {
+        BufGuard g;
+        append(g.b, "(function anonymous(");
+        uint64_t n = nargs(args);
+        for (uint64_t i = 0; i + 1 < n; i++) {
+            if (i) mem::buf_push(g.b, ',');
+            Result<uint64_t> s = interp::to_string(realm, arg(realm, args, i));
+            if (!s.ok()) return s;
+            if (thrown(realm)) return {STATUS_OK, undef};
+            (void)utf8_out(g.b, s.value);
+        }
+        append(g.b, "\n) {\n");
+        if (n > 0) {
+            Result<uint64_t> s = interp::to_string(realm, arg(realm, args, n - 1));
+            if (!s.ok()) return s;
+            if (thrown(realm)) return {STATUS_OK, undef};
+            (void)utf8_out(g.b, s.value);
+        }
+        append(g.b, "\n})");
+        root = c->compile_hook->code(c->compile_data, g.b.ptr, g.b.len, 1, c->compile_hook);
+    }
+    if (root == interp::COMPILE_NO_MEMORY) return {STATUS_NO_MEMORY, undef};
+    if (root == interp::COMPILE_FAILED || !lone_function(realm, root))
+        return interp::throw_error(realm, interp::ERR_SYNTAX, "Function: syntax error in source", 32);
+    Result<uint64_t> fn = interp::run_program(realm, root, realm->global_env);
+    if (!fn.ok() || thrown(realm)) return fn;
+    // ECMA-262 §20.2.1.1.1: a subclass reached through new.target gives the prototype.
+    if (nt != 0 && !val::is_undefined(nt) && nt != interp::current_native(realm) && val::is_object(fn.value)) {
+        Result<JsObj*> proto = proto_from_ctor(realm, nt, val::PROTO_FUNCTION);
+        if (!proto.ok() || thrown(realm)) return {proto.status, undef};
+        val::obj_set_proto(val::as_obj(fn.value), proto.value);
+    }
+    return fn;
+}
+
+}  // namespace
+
+Result<uint64_t> function_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt) {
+    switch (id) {
+        case 50: return call(realm, this_v, args);
+        case 51: return apply(realm, this_v, args);
+        case 52: return bind(realm, this_v, args);
+        case 53: return to_string(realm, this_v);
+        case 54: return construct(realm, args, nt);
+        case 55: {
+            // %ThrowTypeError%. Plain sloppy script functions answer undefined instead: no caller
+            // or arguments are kept, and undefined is what scripts test for an engine without them.
+            // Generators, async functions, methods and arrows stay restricted (ECMA-262 §17.1).
+            JsObj* f = val::as_obj(this_v);
+            constexpr uint64_t NOT_PLAIN = val::FN_STRICT | val::FN_ARROW | val::FN_METHOD | val::FN_CLASS_CTOR;
+            if (f && f->cls == val::CLS_FUNCTION && (f->flags & val::FN_CONSTRUCTOR) && !(f->flags & NOT_PLAIN))
+                return {STATUS_OK, val::realm_undefined(realm)};
+            return type_err(realm, "the caller and arguments of strict and built-in functions are hidden", 68);
+        }
+        default: return {STATUS_OK, val::realm_undefined(realm)};
+    }
+}
+
+}  // namespace builtin
