@@ -1,7 +1,7 @@
 // One realm for a benchmark program, made on first use and kept as a root of the heap.
 #pragma once
 #include "foundation/gc.h"
-#include "js/val.h"
+#include "js/value/val.h"
 
 namespace bench_realm {
 

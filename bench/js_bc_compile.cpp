@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "js/ast.h"
-#include "js/bc_cc.h"
+#include "js/front/ast.h"
+#include "js/bytecode/bc_cc.h"
 #include "js/js_host.h"
 
 namespace {

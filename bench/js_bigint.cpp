@@ -8,8 +8,8 @@
 #include <string>
 
 #include "foundation/gc.h"
-#include "js/bigint.h"
-#include "js/val.h"
+#include "js/objects/bigint.h"
+#include "js/value/val.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "js/builtin.h"
-#include "js/val.h"
+#include "js/builtins/builtin.h"
+#include "js/value/val.h"
 
 namespace {
 

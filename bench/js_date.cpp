@@ -5,8 +5,8 @@
 
 #include "bench_realm.h"
 
-#include "js/date.h"
-#include "js/val.h"
+#include "js/objects/date.h"
+#include "js/value/val.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_realm.h"
-#include "js/bc.h"
-#include "js/interp_bc.h"
-#include "js/jit.h"
-#include "js/x86.h"
+#include "js/bytecode/bc.h"
+#include "js/bytecode/interp_bc.h"
+#include "js/jit/jit.h"
+#include "js/jit/x86.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "js/lex.h"
+#include "js/front/lex.h"
 
 namespace {
 

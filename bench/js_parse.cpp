@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "js/ast.h"
-#include "js/lex.h"
-#include "js/parse.h"
+#include "js/front/ast.h"
+#include "js/front/lex.h"
+#include "js/front/parse.h"
 
 namespace {
 

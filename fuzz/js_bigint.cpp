@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "foundation/gc.h"
-#include "js/bigint.h"
-#include "js/interp.h"
-#include "js/val.h"
+#include "js/objects/bigint.h"
+#include "js/interp/interp.h"
+#include "js/value/val.h"
 
 namespace {
 

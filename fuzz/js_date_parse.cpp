@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "js/date.h"
+#include "js/objects/date.h"
 #include "js/js_host.h"
 
 namespace {

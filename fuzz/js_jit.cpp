@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "js/jit.h"
+#include "js/jit/jit.h"
 #include "js_bed.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "js/builtin.h"
+#include "js/builtins/builtin.h"
 #include "js/js_host.h"
 
 namespace {

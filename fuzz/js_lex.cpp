@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "js/lex.h"
+#include "js/front/lex.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "js/ast.h"
-#include "js/lex.h"
-#include "js/parse.h"
+#include "js/front/ast.h"
+#include "js/front/lex.h"
+#include "js/front/parse.h"
 
 namespace {
 

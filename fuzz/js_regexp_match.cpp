@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "js/js_host.h"
-#include "js/regexp.h"
+#include "js/regexp/regexp.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "js/js_host.h"
-#include "js/regexp.h"
+#include "js/regexp/regexp.h"
 
 namespace {
 

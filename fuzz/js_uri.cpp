@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "foundation/gc.h"
-#include "js/builtin2.h"
-#include "js/interp.h"
-#include "js/val.h"
+#include "js/builtins/builtin2.h"
+#include "js/interp/interp.h"
+#include "js/value/val.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "fuzz_reader.h"
-#include "js/x86.h"
+#include "js/jit/x86.h"
 
 namespace {
 
