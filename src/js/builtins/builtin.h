@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "foundation/result.h"
+#include "js/interp/entries.h"
 #include "js/interp/interp.h"
 #include "js/value/val.h"
 
@@ -33,7 +34,6 @@ inline uint64_t nargs(const Args* args) { return interp::args_count(args); }
 inline bool thrown(const Realm* realm) { return realm->ctx->state != interp::ST_NORMAL; }
 // Throws a TypeError with the message; {0, undefined}, or the failed allocation's status.
 Result<uint64_t> type_err(Realm* realm, const char* msg, uint64_t len);
-Result<uint64_t> alen(Realm* realm, uint64_t v);
 Result<uint64_t> aget(Realm* realm, uint64_t v, uint64_t index);
 Result<uint8_t> ahas(Realm* realm, uint64_t v, uint64_t index);
 [[nodiscard]] uint32_t aset(Realm* realm, uint64_t v, uint64_t index, uint64_t value);
@@ -50,8 +50,6 @@ double max_safe_integer();
 
 // ---- Installation
 Result<JsObj*> install(Realm* realm);
-Result<JsObj*> ctor(Realm* realm, JsObj* holder, const char* name, uint64_t len, uint64_t native_id,
-                    uint64_t arity, uint64_t proto_slot);
 [[nodiscard]] uint32_t install_object(Realm* realm, JsObj* global, JsObj* object_proto);
 [[nodiscard]] uint32_t install_function(Realm* realm, JsObj* global, JsObj* function_proto);
 [[nodiscard]] uint32_t install_array(Realm* realm, JsObj* global);
@@ -110,10 +108,6 @@ Result<uint64_t> rel_index(Realm* realm, uint64_t v, uint64_t len, uint64_t dflt
 Result<uint64_t> array_sort(Realm* realm, uint64_t recv, uint64_t len, uint64_t cmp);
 // -1, 0 or 1 for a against b: the comparator's sign, or the order of the two strings.
 Result<int32_t> sort_compare(Realm* realm, uint64_t a, uint64_t b, uint64_t cmp);
-// [[Call]] of callee with argv[0 .. argc-1], for natives that call back into script repeatedly
-// (comparators, forEach): a function with compiled code is entered without an argument vector
-// or an environment record; anything else goes through call_function.
-Result<uint64_t> call_fast(Realm* realm, uint64_t callee, uint64_t this_v, const uint64_t* argv, uint64_t argc);
 
 // string
 

@@ -18,6 +18,7 @@
 
 #include "foundation/result.h"
 #include "js/bytecode/bc.h"
+#include "js/interp/entries.h"
 #include "js/interp/interp.h"
 
 namespace interp {
@@ -164,11 +165,6 @@ Result<uint64_t> bc_exec_fwd(Realm* realm, uint32_t start, const uint64_t* args,
 Result<uint8_t> bc_unwind(Realm* realm, BcFrame& f);
 Result<uint64_t> bc_run(Realm* realm, uint32_t entry, uint32_t nregs, val::Env* env);
 Result<uint64_t> bc_exec(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env);
-// The direct call of a compiled body with a fast entry: handled 0 leaves the call to call_internal.
-Result<uint8_t> bc_call_fast(Realm* realm, bc::BcState& st, uint64_t callee, uint64_t this_v,
-                             const uint64_t* args, uint64_t argc, uint64_t* slot);
-// bc_call_fast for a promise job's handler: this undefined, one argument.
-Result<uint8_t> bc_call_job(Realm* realm, bc::BcState& st, uint64_t callee, uint64_t arg, uint64_t* slot);
 // new from the loop with the JIT off, of a plain function with a compiled body: 1 done (*res the
 // handler's answer), 0 when the case is not this one (nothing has happened then).
 // A body that runs in an environment of its own made for the call (simple parameters; for a
@@ -239,26 +235,11 @@ bool math_on_words(uint64_t index, const uint64_t* args, uint32_t argc, double* 
 // call or callt (op) past the fast entry, which the caller found missing.
 BcRes bc_call_general(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
 Result<uint64_t> bc_unary(Realm* realm, uint32_t op, uint64_t v);
-// The unmapped arguments object of a call of fn (the general call's own).
-Result<uint64_t> arguments_object(Realm* realm, JsObj* fn, Args* args);
 // ---- Generator bodies compiled to bytecode
 // A suspended run lives in a collected vector (references and small integers only): the pc of
 // the yield it stopped at (0 before the first run), the entry, the environment, the try and
 // iteration levels, then the registers.
-// The body of the generator function fn_node, compiled on its first call: (status, the vector
-// of a new run in env) when it runs as bytecode, (status, null) when it stays in the tree path.
-Result<gc::GcVec*> bc_gen_prepare(Realm* realm, uint32_t fn_node, uint32_t body, val::Env* env);
 Result<gc::GcVec*> bc_gen_save_new(Realm* realm, uint32_t entry, uint32_t nregs);
-// The own property key (prototype) of fn, a function of the compiled body: tried first at the
-// slot where the last function of the body held it, which is noted again on a miss; null when fn
-// has none.
-const val::Prop* bc_own_proto_prop(Realm* realm, const JsObj* fn, uint32_t body, val::Key key);
-// Runs a generator body from its entry in env, or resumes the run saved in save with the value
-// sent in and the resume mode (0 next, 1 throw, 2 return). Answers (status, 1) when the body
-// stopped at a yield, with the yielded value in *yielded and the run saved; (status, 0) when it
-// ended, the context's state word telling how (normal end, return with the completion, throw).
-Result<uint8_t> bc_gen_run(Realm* realm, gc::GcVec* save, val::Env* env, uint64_t sent, uint64_t resume_mode,
-                           uint64_t* yielded);
 void ctx_set_bc(Realm* realm, bc::BcState* st);
 uint8_t ctx_bc_on(Realm* realm);
 void ctx_set_bc_on(Realm* realm, uint8_t on);
@@ -302,7 +283,6 @@ Result<uint64_t> bc_ldname_ic(Realm* realm, bc::BcState& st, uint32_t insn, val:
 // also be arrays, built-in functions and RegExps (bc_name_map_complete).
 void bc_platz_ic_fuellen(bc::BcState& st, uint32_t insn, uint64_t obj, uint64_t key, uint8_t store,
                          uint8_t wide = 0);
-Prop* bc_proto_treffer(JsObj* obj, uint32_t code, uint64_t key);
 // Objects whose own properties under a name key (no array index) other than "length" are all in
 // their map: arrays and built-in functions too, whose methods (push, call, apply) live on
 // prototypes the plain probes leave out, RegExps, whose exec and test do, and Maps and Sets,

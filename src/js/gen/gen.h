@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/result.h"
+#include "js/interp/entries.h"
 #include "js/interp/interp.h"
 #include "js/value/val.h"
 
@@ -23,13 +24,8 @@ using val::Realm;
 // thenable jobs) is a native function object of the 30000 range whose data sit in its own words.
 // Script exceptions are never statuses: they stay in the context's state word.
 
-// NativeIds of the suspendable-code natives (30000 to 39999, reached through `gen_native`).
-constexpr uint64_t NID_GEN_NEXT = 30000;
-constexpr uint64_t NID_GEN_RETURN = 30001;
-constexpr uint64_t NID_GEN_THROW = 30002;
-constexpr uint64_t NID_ITER_SELF = 30003;
-constexpr uint64_t NID_AGEN_NEXT = 30004;
-constexpr uint64_t NID_AGEN_RETURN = 30005;
+// NativeIds of the suspendable-code natives (30000 to 39999, reached through `gen_native`); the
+// generator methods' first six, 30000 to 30005, are in js/interp/entries.h.
 constexpr uint64_t NID_AGEN_THROW = 30006;
 constexpr uint64_t NID_ASYNC_ITER_SELF = 30007;
 constexpr uint64_t NID_PROMISE = 30010;
@@ -173,9 +169,6 @@ constexpr uint64_t RUN_DONE = 3;
 constexpr uint64_t MODE_GENERATOR = 0;
 constexpr uint64_t MODE_ASYNC = 1;
 constexpr uint64_t MODE_ASYNC_GEN = 2;
-constexpr uint64_t RESUME_NEXT = 0;
-constexpr uint64_t RESUME_THROW = 1;
-constexpr uint64_t RESUME_RETURN = 2;
 constexpr uint64_t SUSPEND_YIELD = 1;
 constexpr uint64_t SUSPEND_AWAIT = 2;
 constexpr uint64_t FRAME_NODE = 0;
@@ -297,14 +290,6 @@ Result<uint32_t> resume_machine(Realm* realm, val::GenState* s, uint64_t sent, u
 [[nodiscard]] uint32_t start_frames(Realm* realm, val::GenState* s);
 // next (RESUME_NEXT), throw and return of a generator object (NativeIds 30000, 30002, 30001).
 Result<uint64_t> gen_resume(Realm* realm, uint64_t this_v, uint64_t value, uint64_t mode);
-// gen_resume without its result object, for a caller that reads only what the step gave: STEP_VALUE
-// with the yielded value in *out, STEP_DONE (the return value in *out; a throw is left in the
-// state word), or STEP_RESULT with the result object a yield* delegate answered, to be read as
-// any iterator result.
-constexpr uint8_t STEP_DONE = 0;
-constexpr uint8_t STEP_VALUE = 1;
-constexpr uint8_t STEP_RESULT = 2;
-Result<uint8_t> gen_resume_step(Realm* realm, uint64_t this_v, uint64_t value, uint64_t mode, uint64_t* out);
 // A generator's next resumed in the bytecode executor's own loop, as a frame of it: the state of
 // a synchronous generator suspended at a yield of a bytecode body (null for anything else, which
 // the general path takes), and its saved run. gen_bc_take marks it running; the loop ends that

@@ -6,7 +6,7 @@
 // A run state of 2 (running) guards against re-entry: a generator refuses, an async generator
 // queues the request for the run under way.
 #include "js/gen/gen_intern.h"
-#include "js/bytecode/interp_bc.h"
+#include "js/interp/entries.h"
 #include "js/front/lex.h"
 
 namespace gen {

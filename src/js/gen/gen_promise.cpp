@@ -18,7 +18,7 @@
 #include <cstring>
 
 #include "js/gen/gen.h"
-#include "js/bytecode/interp_bc.h"
+#include "js/interp/entries.h"
 #include "js/front/lex.h"
 
 namespace gen {

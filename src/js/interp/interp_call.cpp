@@ -3,7 +3,7 @@
 // call_internal, so the depth limit, the native-stack check and the step budget apply to all.
 #include "js/front/ast.h"
 #include "js/interp/interp.h"
-#include "js/bytecode/interp_bc.h"
+#include "js/interp/entries.h"
 #include "js/interp/interp_eval_fast.h"
 #include "js/front/lex.h"
 

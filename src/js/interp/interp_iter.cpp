@@ -4,7 +4,7 @@
 // iterators would read (an array's length anew on every step, holes through the prototype chain),
 // and neither built-in iterator has a return method, so a direct walk never needs closing.
 #include "js/front/ast.h"
-#include "js/gen/gen.h"
+#include "js/interp/entries.h"
 #include "js/interp/interp.h"
 #include "js/front/lex.h"
 

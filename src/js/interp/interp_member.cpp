@@ -3,7 +3,7 @@
 // and super calls, spread arguments, and readable texts for the two commonest TypeErrors.
 #include "js/front/ast.h"
 #include "js/interp/interp.h"
-#include "js/bytecode/interp_bc.h"
+#include "js/interp/entries.h"
 #include "js/interp/interp_eval_fast.h"
 #include "js/front/lex.h"
 

@@ -2,7 +2,7 @@
 // methods with their invariant checks against the target.
 #include "js/objects/proxy.h"
 
-#include "js/bytecode/interp_bc.h"
+#include "js/interp/entries.h"
 #include "js/front/lex.h"
 
 namespace proxy {

@@ -3,7 +3,7 @@
 // installation of the RegExp built-in into a realm.
 #include "js/regexp/regexp.h"
 
-#include "js/builtins/builtin.h"
+#include "js/interp/entries.h"
 #include "js/interp/builtin_ids.h"
 #include "js/front/lex.h"
 
