@@ -6,6 +6,14 @@ cd "$(dirname "$0")"
 # The packages the tests need, one a line in scripts/packages.txt.
 bash scripts/deps.sh $(grep -v '^#' scripts/packages.txt)
 jobs=$(nproc)
+# Each stage's time, for keeping the whole run within its budget on a small machine.
+run_start=$(date +%s); stage_start=$run_start
+stage_done() {
+  local now; now=$(date +%s)
+  echo "== stage $1: $(( now - stage_start )) s (run so far $(( now - run_start )) s)"
+  stage_start=$now
+}
+stage_done packages
 
 # The collector scans the native stack conservatively, so frames must stay on the real stack.
 export ASAN_OPTIONS=detect_stack_use_after_return=0:abort_on_error=1
@@ -15,15 +23,28 @@ if ls fuzz/*.cpp >/dev/null 2>&1; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMREL_FUZZ=ON \
     -DTAMREL_TESTS=OFF >/dev/null
   cmake --build build/fuzz -j"$jobs"
-  for f in build/fuzz/fuzz/fuzz_*; do
-    [ -x "$f" ] || continue
-    echo "fuzzing $(basename "$f") for ${TAMREL_FUZZ_SECONDS:-10} s"
-    if ! "$f" -max_total_time="${TAMREL_FUZZ_SECONDS:-10}" -rss_limit_mb=4096 -max_len=65536 \
-        >build/fuzz/last.log 2>&1; then
-      cat build/fuzz/last.log; echo "fuzz target $(basename "$f") failed"; exit 1
+  # The targets run side by side, as many at once as there are cores and as memory allows for
+  # each one's 4 GiB limit; a failing target's log is printed whole.
+  mem_gib=$(( $(awk '/^MemTotal:/ {print $2}' /proc/meminfo) / 1048576 ))
+  fuzz_jobs=$(( jobs < mem_gib / 4 ? jobs : mem_gib / 4 ))
+  [ "$fuzz_jobs" -ge 1 ] || fuzz_jobs=1
+  mkdir -p build/fuzz/logs
+  fuzz_start=$(date +%s)
+  fuzz_one() {
+    local f=$1 log="build/fuzz/logs/$(basename "$1").log"
+    if ! "$f" -max_total_time="${TAMREL_FUZZ_SECONDS:-10}" -rss_limit_mb=4096 -max_len=65536 >"$log" 2>&1; then
+      cat "$log"; echo "fuzz target $(basename "$f") failed"; return 1
     fi
-    tail -n 1 build/fuzz/last.log
-  done
+    echo "fuzzed $(basename "$f") for ${TAMREL_FUZZ_SECONDS:-10} s: $(tail -n 1 "$log")"
+  }
+  export -f fuzz_one
+  targets=()
+  for f in build/fuzz/fuzz/fuzz_*; do [ -x "$f" ] && targets+=("$f"); done
+  if ! printf '%s\n' "${targets[@]}" | xargs -P "$fuzz_jobs" -I{} bash -c 'fuzz_one "$1"' _ {}; then
+    echo "fuzzing: a target failed (logs in build/fuzz/logs)"; exit 1
+  fi
+  echo "fuzzing: ${#targets[@]} targets, $fuzz_jobs at once, $(( $(date +%s) - fuzz_start )) s"
+  stage_done fuzz
 fi
 
 # The CSS working group's reftests over every copied suite, with a Release build of the runner
@@ -48,19 +69,24 @@ if ! ../shared/tools/loopback-only python3 tools/chromium_picture.py --out=build
   cat build/pictures.log; echo "pictures: a page differs from Chromium's beyond its allowance"; exit 1
 fi
 tail -n 1 build/pictures.log
+stage_done "reftests and pictures"
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMREL_SANITIZE=ON >/dev/null
 cmake --build build/asan -j"$jobs"
+stage_done "sanitizer build"
 cd build/asan
 # The conformance suites' totals (every case is run again in the full test run below).
 for t in $(grep -v '^#' ../../tests/suites.txt); do
   ctest -R "^$t\$" -V 2>&1 | sed -n -E "s|^[0-9]+: (JSONTestSuite: )?([0-9]+ passed, [0-9]+ failed.*)|$t: \2|p; s|^[0-9]+: (\(.*deviations\))|  \1|p" || true
 done
+stage_done "suite totals"
 ctest --output-on-failure -j"$jobs"
+stage_done "sanitizer tests"
 cd ../..
 # Further CI steps of the subsystems (server interop runs, window tests), each in its own file.
 for step in scripts/ci/*.sh; do
   [ -e "$step" ] || continue
   echo "== $step"
   bash "$step"
+  stage_done "$(basename "$step" .sh)"
 done
