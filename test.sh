@@ -71,6 +71,16 @@ fi
 tail -n 1 build/pictures.log
 stage_done "reftests and pictures"
 
+# The long programs of which the sanitizer build runs a fixed sample (tests/sharded.txt's third
+# column) run whole in the Release build, with their collector-stress runs.
+sampled=$(awk '!/^#/ && NF == 3 {print $1}' tests/sharded.txt)
+if [ -n "$sampled" ]; then
+  cmake --build build/rel -j"$jobs" --target $(echo "$sampled" | sed 's|/|_|')
+  (cd build/rel && ctest --output-on-failure -j"$jobs" \
+    -R "^($(echo "$sampled" | paste -sd'|'))(_gc_stress)?(_[0-9]+of[0-9]+)?\$")
+  stage_done "sampled programs, whole, in the Release build"
+fi
+
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMREL_SANITIZE=ON >/dev/null
 cmake --build build/asan -j"$jobs"
 stage_done "sanitizer build"
