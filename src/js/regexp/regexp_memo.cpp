@@ -503,7 +503,7 @@ void replace_keep(void* slot, const JsRegExp* re, const JsStr* s, const JsStr* t
     if (m->gen != g_result_gen) g_replace_log[g_replace_logged++] = uint32_t(at);
     replace_unhold(at);
     *m = {re->re_prog,        re->re_aux,          s,          tmpl, r, uint32_t(re->node), uint32_t(s->len),
-          uint32_t(tmpl->len), uint32_t(r->len), g_result_gen, uint8_t(re->re_bits)};
+          uint32_t(tmpl->len), uint32_t(r->len), g_result_gen, uint8_t(re->re_bits), 0};
     if (g_replace_holds && r != s && r->len <= HOLD_UNITS && g_replace_held + r->len <= HOLD_BUDGET) {
         g_replace_hold[at] = result;
         g_replace_held += r->len;
