@@ -104,17 +104,6 @@ namespace {
 
 }  // namespace
 
-// jk: to ziel when register r holds the small integer k (a finally block's route).
-void g_jk(JitUnit& u, uint32_t r, uint32_t k, uint64_t ziel) {
-    lade(u, RAX, r);
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RAX, int64_t(val::smi_new(int64_t(k))));
-    sprung_bc(u, CC_E, ziel, false);
-}
-
-namespace {
-
-}  // namespace
-
 // A jump that lands on an unconditional jump of the unit goes to that one's target itself (a few
 // steps, so that a ring of jumps ends). Only the jumps jcc_feld and jmp_feld emitted are followed
 // and changed: their fields hold their targets once the code is complete, while the placement

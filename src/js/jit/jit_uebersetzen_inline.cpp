@@ -677,16 +677,6 @@ void kette_lesen(JitUnit& u, const EbKette& kt) {
 
 }  // namespace
 
-uint64_t einbett_memo(const JitUnit& u, uint64_t slot) {
-    if (u.einbett_memo_block == 0 || slot < u.stellen_block) return 0;
-    return u.einbett_memo_block + 8 * interp::JIT_STELLE_WORTE * ((slot - u.stellen_block) / STELLE_BYTES) +
-           8 * interp::JIT_STELLE_MEMO;
-}
-
-namespace {
-
-}  // namespace
-
 uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t callee, uint64_t slot, CpBuf& anders,
                        CpBuf& aus) {
     Puf& p = u.code;

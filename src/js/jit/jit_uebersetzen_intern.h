@@ -115,13 +115,6 @@ static_assert(ruf_schluessel(7, 511, 64) < TREFFER_BIT, "the flags lie above eve
 // Slots start at multiples of their size in a page-aligned block: an entry masked down is its slot.
 static_assert((STELLE_BYTES & (STELLE_BYTES - 1)) == 0 && 4096 % STELLE_BYTES == 0, "slots are aligned to their size");
 
-bool liest_nativ(const JitUnit& u, uint64_t at, uint32_t b);
-uint32_t liest_nativ_nr(const JitUnit& u, uint64_t at, uint32_t b);
-bool liest_call(const JitUnit& u, uint64_t at, uint32_t b);
-bool liest_array(const JitUnit& u, uint64_t at, uint32_t b);
-uint32_t nativ_name_nr(const JitUnit& u, uint64_t at, uint32_t b);
-void kopf_zuege(JitUnit& u, uint64_t von, uint64_t bis);
-
 constexpr uint32_t NICHT_DA = 0xFFFFFFFF;
 // Sites with at most this many arguments try the routine (which reads them in place).
 constexpr uint32_t NATIV_ARGS_MAX = 8;
@@ -322,6 +315,122 @@ struct Feste {
     uint64_t at[FEST_MAX];
 };
 
+// Word 7 of the slot's first three entries (interp::JIT_STELLE_NATIV): the built-in memo.
+constexpr int32_t N_MEMO = int32_t(8 * interp::JIT_STELLE_NATIV);
+constexpr int32_t N_STEMPEL = N_MEMO + int32_t(EINTRAG_BYTES);
+constexpr int32_t N_EINGANG = N_MEMO + int32_t(2 * EINTRAG_BYTES);
+
+// The built-in the slot's memo names while the code is made (0 when none or the memo is stale).
+inline uint64_t nativ_memo_jetzt(uint64_t slot) {
+    const uint64_t* w = reinterpret_cast<const uint64_t*>(slot);
+    const uint64_t zaehler = k(K_GC_ZAEHLER);
+    if (zaehler == 0 || w[N_MEMO / 8] == 0 || w[N_STEMPEL / 8] != *reinterpret_cast<const uint64_t*>(zaehler) + 1) return 0;
+    return reinterpret_cast<const val::JsObjFull*>(w[N_MEMO / 8])->native_id;
+}
+
+// jk: to ziel when register r holds the small integer k (a finally block's route).
+inline void g_jk(JitUnit& u, uint32_t r, uint32_t k, uint64_t ziel) {
+    lade(u, RAX, r);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RAX, int64_t(val::smi_new(int64_t(k))));
+    sprung_bc(u, CC_E, ziel, false);
+}
+
+inline uint64_t einbett_memo(const JitUnit& u, uint64_t slot) {
+    if (u.einbett_memo_block == 0 || slot < u.stellen_block) return 0;
+    return u.einbett_memo_block + 8 * interp::JIT_STELLE_WORTE * ((slot - u.stellen_block) / STELLE_BYTES) +
+           8 * interp::JIT_STELLE_MEMO;
+}
+
+// The number (jit_nativ_name_nr) of the name the callt at `at` reads its callee from its this
+// (register b) under, when it is one of those names; 0 otherwise.
+inline uint32_t liest_nativ_nr(const JitUnit& u, uint64_t at, uint32_t b) {
+    for (uint64_t n = 0, q = at; n < 32 && q >= u.start + 2; n++) {
+        q -= 2;
+        const uint32_t w = u.bc_worte[q], imm = u.bc_worte[q + 1];
+        if ((w & 255) == bc::OP_GETP && ((w >> 8) & 255) == b + 1)
+            return ((w >> 16) & 255) == b ? interp::jit_nativ_name_nr(imm) : 0;
+    }
+    return 0;
+}
+
+// True when that name is one of a built-in the built-in routine answers.
+inline bool liest_nativ(const JitUnit& u, uint64_t at, uint32_t b) {
+    const uint32_t nr = liest_nativ_nr(u, at, b);
+    return nr != 0 && nr <= interp::JIT_NATIV_SELBST;
+}
+
+// The key the callt at `at` reads its callee under: the nearest read into register b + 1 among
+// the 32 instructions before it, when it is a GETP of its this (register b); 0 otherwise.
+// Only a choice of code: the code tests the callee itself.
+inline uint64_t callee_schluessel(const JitUnit& u, uint64_t at, uint32_t b) {
+    for (uint64_t n = 0, q = at; n < 32 && q >= u.start + 2; n++) {
+        q -= 2;
+        const uint32_t w = u.bc_worte[q];
+        if ((w & 255) == bc::OP_GETP && ((w >> 8) & 255) == b + 1) return ((w >> 16) & 255) == b ? u.bc_worte[q + 1] : 0;
+    }
+    return 0;
+}
+
+// The name the callt at `at` reads its callee under, as jit_nativ_name_nr numbers it (0: none).
+inline uint32_t nativ_name_nr(const JitUnit& u, uint64_t at, uint32_t b) {
+    return interp::jit_nativ_name_nr(callee_schluessel(u, at, b));
+}
+
+// True when the new at `at` has its callee (register b) read under the name "Array": the nearest
+// name read into it among the 32 instructions before. Only a choice of code, as above.
+inline bool liest_array(const JitUnit& u, uint64_t at, uint32_t b) {
+    const uint64_t key = interp::jit_array_schluessel();
+    for (uint64_t n = 0, q = at; key != 0 && n < 32 && q >= u.start + 2; n++) {
+        q -= 2;
+        const uint32_t w = u.bc_worte[q];
+        if ((w & 255) == bc::OP_LDNAME && ((w >> 8) & 255) == b) return u.bc_worte[q + 1] == key;
+    }
+    return false;
+}
+
+// True when the callee is read as the key "call" of its this, as x.call(...) compiles.
+inline bool liest_call(const JitUnit& u, uint64_t at, uint32_t b) {
+    return k(K_KEY_CALL) != 0 && callee_schluessel(u, at, b) == k(K_KEY_CALL);
+}
+
+// After the fast path of a property access on object register o (getp with the destination d,
+// or setp with d = 256): when the next instruction is a cached property access on the same
+// register, the fast path goes straight past that one's object test, which the register's
+// object passed here and cannot fail now (a fast path changes no object's class or flags). The
+// slow-path stub, registered after this, resumes at the full test.
+inline void kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
+    if (!zugriff_folgt(u, at, o, d)) return;
+    lade(u, RAX, o);
+    u.kopf_feld = kopf_sprung(u);
+    u.kopf_at = at;
+    u.kopf_reg = o;
+}
+
+// The register an object access at `at` tests for an object on every way through its code, when
+// it leaves it as it was, and an access behind it on the straight line tests it again: 256 none.
+// An element read proves its base only for an element store behind it (objekt_spaeter with
+// `nur_schreiben`), unless its element goes to a number operator (zahl_gelesen): the base of a
+// read alone is often a string, which would leave the code behind on every turn.
+inline uint32_t objekt_probe(const JitUnit& u, uint64_t at, uint32_t w, uint32_t imm) {
+    const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255;
+    if (op == bc::OP_GETP) return imm != k(K_LENGTH) && ic_von(u.bc, at) != 0 && a != b ? b : 256;
+    if (op == bc::OP_GETI) return a != b ? b : 256;
+    if (op == bc::OP_SETP) return ic_von(u.bc, at) != 0 ? a : 256;
+    if (op == bc::OP_SETI) return k(K_GC_STATUS) != 0 ? a : 256;
+    return 256;
+}
+
+// The jumps back of the loops whose heads have the test: past it, to the head's instruction.
+inline void kopf_spruenge(JitUnit& u, const Schleifen& l) {
+    for (uint32_t j = 0; j < l.n; j++) {
+        const Schleife& s = l.s[j];
+        if (!s.aktiv) continue;
+        for (uint64_t e = s.spr_von; e + 1 < s.spr_bis && e + 1 < u.bc_spruenge.len; e += 2)
+            if (u.bc_spruenge.ptr[e + 1] == s.kopf) flicken(u, u.bc_spruenge.ptr[e], s.kopf_code);
+    }
+}
+
+
 // jit_uebersetzen.cpp
 void ruf_schwanz(JitUnit& u, uint32_t art, uint32_t w, uint32_t imm, uint64_t next, uint64_t slot);
 
@@ -329,14 +438,12 @@ void ruf_schwanz(JitUnit& u, uint32_t art, uint32_t w, uint32_t imm, uint64_t ne
 void kante_pruefen(JitUnit& u, uint64_t ziel);
 void g_wahrheit(JitUnit& u, bool bei_wahr, uint32_t r, uint64_t ziel, bool kante);
 void g_jnul(JitUnit& u, bool bei_nicht, uint32_t r, uint64_t ziel);
-void g_jk(JitUnit& u, uint32_t r, uint32_t k, uint64_t ziel);
 void spruenge_kuerzen(JitUnit& u);
 uint64_t leser_summe(const JitUnit& u);
 bool speicher_kuerzen(JitUnit& u, uint32_t t1);
 
 // jit_uebersetzen_natives.cpp
 void nativ_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc, uint64_t slot);
-uint64_t nativ_memo_jetzt(uint64_t slot);
 void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc, uint64_t slot,
                        uint32_t name_nr, uint64_t* ende);
 void nativ_routine(JitUnit& u);
@@ -352,7 +459,6 @@ uint64_t memo_weitere_wege(JitUnit& u, uint64_t weiter, uint64_t ziel, CpBuf* zu
 // jit_uebersetzen_inline.cpp
 bool einbett_plan(const JitUnit& u, uint64_t at, Einbettung& e);
 bool einbett_liest(const JitUnit& u, uint64_t at, uint32_t r);
-uint64_t einbett_memo(const JitUnit& u, uint64_t slot);
 uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t callee, uint64_t slot, CpBuf& anders,
                        CpBuf& aus);
 
@@ -367,15 +473,8 @@ void eingang_fuellen(JitUnit& u);
 bool ohne_handler(const JitUnit& u);
 void ziele_markieren(const JitUnit& u, CpBuf& ziele);
 void weg_planen(JitUnit& u, const CpBuf& ziele, const CpBuf& verboten);
-uint32_t liest_nativ_nr(const JitUnit& u, uint64_t at, uint32_t b);
-bool liest_nativ(const JitUnit& u, uint64_t at, uint32_t b);
-uint32_t nativ_name_nr(const JitUnit& u, uint64_t at, uint32_t b);
-bool liest_array(const JitUnit& u, uint64_t at, uint32_t b);
-bool liest_call(const JitUnit& u, uint64_t at, uint32_t b);
 const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g);
-void kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d);
 void stub_zurueck(JitUnit& u, const uint32_t* s);
-uint32_t objekt_probe(const JitUnit& u, uint64_t at, uint32_t w, uint32_t imm);
 bool objekt_spaeter(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t r, bool nur_schreiben = false);
 bool zahl_gelesen(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t d);
 uint32_t zugriff_basis(const JitUnit& u, uint64_t at);
@@ -390,7 +489,6 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l);
 void still_planen(JitUnit& u, CpBuf& ziele, Schleife& s, Weglassen& weg);
 void strecken_planen(JitUnit& u, const CpBuf& ziele);
 void basen_pruefen(JitUnit& u, const Schleife& s, uint64_t at);
-void kopf_spruenge(JitUnit& u, const Schleifen& l);
 uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at);
 void feste_planen(const JitUnit& u, const CpBuf& ziele, uint32_t this_fest, Feste& f);
 bool this_klasse_planen(const JitUnit& u, const CpBuf& ziele, uint32_t r);

@@ -764,20 +764,6 @@ void basen_pruefen(JitUnit& u, const Schleife& s, uint64_t at) {
 
 namespace {
 
-}  // namespace
-
-// The jumps back of the loops whose heads have the test: past it, to the head's instruction.
-void kopf_spruenge(JitUnit& u, const Schleifen& l) {
-    for (uint32_t j = 0; j < l.n; j++) {
-        const Schleife& s = l.s[j];
-        if (!s.aktiv) continue;
-        for (uint64_t e = s.spr_von; e + 1 < s.spr_bis && e + 1 < u.bc_spruenge.len; e += 2)
-            if (u.bc_spruenge.ptr[e + 1] == s.kopf) flicken(u, u.bc_spruenge.ptr[e], s.kopf_code);
-    }
-}
-
-namespace {
-
 
 // ---- A body's this, tested once at its load
 //

@@ -46,10 +46,6 @@ constexpr int32_t STR_LEN = int32_t(offsetof(val::JsStr, len));
 constexpr int32_t UNITS_KOPF = int32_t(sizeof(val::Units));
 constexpr int32_t NUM_BITS = int32_t(offsetof(val::JsNum, num));
 
-// Word 7 of the slot's first three entries (interp::JIT_STELLE_NATIV): the built-in memo.
-constexpr int32_t N_MEMO = int32_t(8 * interp::JIT_STELLE_NATIV);
-constexpr int32_t N_STEMPEL = N_MEMO + int32_t(EINTRAG_BYTES);
-constexpr int32_t N_EINGANG = N_MEMO + int32_t(2 * EINTRAG_BYTES);
 
 // The routine's arguments for the built-in in RAX: RSI = the first argument's register, RDI =
 // this, ECX = the argument count.
@@ -86,22 +82,11 @@ void nativ_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uin
 
 namespace {
 
-}  // namespace
 
 // RAX the callee, RSI the site's slot: a callee word equal to the slot's built-in memo, met
 // under the current collection count, calls the routine's entry for it straight away (the
 // answer as nativ_stelle's, then a jump to a field left in *ende); otherwise the code falls
 // through with RAX and RSI kept.
-// The built-in the slot's memo names while the code is made (0 when none or the memo is stale).
-uint64_t nativ_memo_jetzt(uint64_t slot) {
-    const uint64_t* w = reinterpret_cast<const uint64_t*>(slot);
-    const uint64_t zaehler = k(K_GC_ZAEHLER);
-    if (zaehler == 0 || w[N_MEMO / 8] == 0 || w[N_STEMPEL / 8] != *reinterpret_cast<const uint64_t*>(zaehler) + 1) return 0;
-    return reinterpret_cast<const val::JsObjFull*>(w[N_MEMO / 8])->native_id;
-}
-
-namespace {
-
 
 void nativ_zahl(JitUnit& u, uint32_t wort, uint32_t xmm, CpBuf& nein);
 constexpr uint32_t NATIV_SKALA = 11;

@@ -921,79 +921,6 @@ namespace {
 
 }  // namespace
 
-// The number (jit_nativ_name_nr) of the name the callt at `at` reads its callee from its this
-// (register b) under, when it is one of those names; 0 otherwise.
-uint32_t liest_nativ_nr(const JitUnit& u, uint64_t at, uint32_t b) {
-    for (uint64_t n = 0, q = at; n < 32 && q >= u.start + 2; n++) {
-        q -= 2;
-        const uint32_t w = u.bc_worte[q], imm = u.bc_worte[q + 1];
-        if ((w & 255) == bc::OP_GETP && ((w >> 8) & 255) == b + 1)
-            return ((w >> 16) & 255) == b ? interp::jit_nativ_name_nr(imm) : 0;
-    }
-    return 0;
-}
-
-namespace {
-
-}  // namespace
-
-// True when that name is one of a built-in the built-in routine answers.
-bool liest_nativ(const JitUnit& u, uint64_t at, uint32_t b) {
-    const uint32_t nr = liest_nativ_nr(u, at, b);
-    return nr != 0 && nr <= interp::JIT_NATIV_SELBST;
-}
-
-namespace {
-
-
-// The key the callt at `at` reads its callee under: the nearest read into register b + 1 among
-// the 32 instructions before it, when it is a GETP of its this (register b); 0 otherwise.
-// Only a choice of code: the code tests the callee itself.
-uint64_t callee_schluessel(const JitUnit& u, uint64_t at, uint32_t b) {
-    for (uint64_t n = 0, q = at; n < 32 && q >= u.start + 2; n++) {
-        q -= 2;
-        const uint32_t w = u.bc_worte[q];
-        if ((w & 255) == bc::OP_GETP && ((w >> 8) & 255) == b + 1) return ((w >> 16) & 255) == b ? u.bc_worte[q + 1] : 0;
-    }
-    return 0;
-}
-
-}  // namespace
-
-// The name the callt at `at` reads its callee under, as jit_nativ_name_nr numbers it (0: none).
-uint32_t nativ_name_nr(const JitUnit& u, uint64_t at, uint32_t b) {
-    return interp::jit_nativ_name_nr(callee_schluessel(u, at, b));
-}
-
-namespace {
-
-}  // namespace
-
-// True when the new at `at` has its callee (register b) read under the name "Array": the nearest
-// name read into it among the 32 instructions before. Only a choice of code, as above.
-bool liest_array(const JitUnit& u, uint64_t at, uint32_t b) {
-    const uint64_t key = interp::jit_array_schluessel();
-    for (uint64_t n = 0, q = at; key != 0 && n < 32 && q >= u.start + 2; n++) {
-        q -= 2;
-        const uint32_t w = u.bc_worte[q];
-        if ((w & 255) == bc::OP_LDNAME && ((w >> 8) & 255) == b) return u.bc_worte[q + 1] == key;
-    }
-    return false;
-}
-
-namespace {
-
-}  // namespace
-
-// True when the callee is read as the key "call" of its this, as x.call(...) compiles.
-bool liest_call(const JitUnit& u, uint64_t at, uint32_t b) {
-    return k(K_KEY_CALL) != 0 && callee_schluessel(u, at, b) == k(K_KEY_CALL);
-}
-
-namespace {
-
-}  // namespace
-
 // The jump a compare at `at` writing register a hands its boolean to: the next instruction when
 // it is a JF or JT inside the range testing register a; null otherwise.
 const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g) {
@@ -1009,23 +936,6 @@ const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g) {
     const uint64_t i = (at - u.start) / 2;
     g.tot = i < u.gabel_tot.len && u.gabel_tot.ptr[i] != 0;
     return &g;
-}
-
-namespace {
-
-}  // namespace
-
-// After the fast path of a property access on object register o (getp with the destination d,
-// or setp with d = 256): when the next instruction is a cached property access on the same
-// register, the fast path goes straight past that one's object test, which the register's
-// object passed here and cannot fail now (a fast path changes no object's class or flags). The
-// slow-path stub, registered after this, resumes at the full test.
-void kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
-    if (!zugriff_folgt(u, at, o, d)) return;
-    lade(u, RAX, o);
-    u.kopf_feld = kopf_sprung(u);
-    u.kopf_at = at;
-    u.kopf_reg = o;
 }
 
 namespace {
@@ -1070,24 +980,6 @@ void stub_zurueck(JitUnit& u, const uint32_t* s) {
     for (uint64_t i = 0; i < klasse_raus.len; i++) flicken_hier(u, klasse_raus.ptr[i]);
     mem::cp_free(klasse_raus);
     ausgang(u, s[2]);
-}
-
-namespace {
-
-}  // namespace
-
-// The register an object access at `at` tests for an object on every way through its code, when
-// it leaves it as it was, and an access behind it on the straight line tests it again: 256 none.
-// An element read proves its base only for an element store behind it (objekt_spaeter with
-// `nur_schreiben`), unless its element goes to a number operator (zahl_gelesen): the base of a
-// read alone is often a string, which would leave the code behind on every turn.
-uint32_t objekt_probe(const JitUnit& u, uint64_t at, uint32_t w, uint32_t imm) {
-    const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255;
-    if (op == bc::OP_GETP) return imm != k(K_LENGTH) && ic_von(u.bc, at) != 0 && a != b ? b : 256;
-    if (op == bc::OP_GETI) return a != b ? b : 256;
-    if (op == bc::OP_SETP) return ic_von(u.bc, at) != 0 ? a : 256;
-    if (op == bc::OP_SETI) return k(K_GC_STATUS) != 0 ? a : 256;
-    return 256;
 }
 
 namespace {
