@@ -1,5 +1,7 @@
 #include "foundation/math.h"
 
+#include "foundation/math_trig_data.h"
+
 #undef NAN
 
 namespace math {
@@ -162,23 +164,186 @@ double cos_core(double x) {
     return sum;
 }
 
-double sin(double x) {
-    if (x != x || is_infinite(x)) return NAN();
-    double r = fmod(x, TAU());
-    if (r > PI()) r = r - TAU();
-    if ((0 - PI()) > r) r = r + TAU();
-    double h = PI() / 2.0;
-    if (r > h) r = PI() - r;
-    if ((0 - h) > r) r = (0 - PI()) - r;
-    return sin_core(r);
+namespace {
+
+// Sine, cosine and tangent reduce x to r = x - n pi/2 with |r| <= pi/4, carried as a pair of
+// doubles, and evaluate the kernel that quadrant n mod 4 asks for. Reduction and kernels keep
+// enough bits that every result lies within one unit in the last place of the exact value.
+namespace td = math_trig_data;
+
+struct Pair {
+    double hi;
+    double lo;  // |lo| <= half an ulp of hi
+};
+
+// Below this, sin x and tan x round to x and cos x to 1 (x^2 / 2 < 2^-55).
+constexpr double TRIG_TINY = math_f64(0x3E40000000000000ull);  // 2^-27
+constexpr double PIO4 = math_f64(0x3FE921FB54442D18ull);
+// Below this the quadrant count stays under 2^20, so n times a 33-bit piece of pi/2 is exact.
+constexpr double CODY_WAITE_LIMIT = math_f64(0x4138000000000000ull);  // 1.5 * 2^20
+constexpr double SPLITTER = 134217729.0;                                 // 2^27 + 1
+constexpr double TWO_POW_22 = math_f64(0x4150000000000000ull);
+constexpr double TWO_POW_75 = math_f64(0x44A0000000000000ull);
+constexpr double TWO_POW_M128 = math_f64(0x37F0000000000000ull);
+
+Pair two_sum(double a, double b) {
+    double s = a + b;
+    double bb = s - a;
+    double e = (a - (s - bb)) + (b - bb);
+    return {s, e};
 }
 
-double cos(double x) { return sin(x + PI() / 2.0); }
+// The exact product as a pair, by Veltkamp's splitting (no fused multiply-add).
+Pair two_prod(double a, double b) {
+    double p = a * b;
+    double ca = SPLITTER * a, cb = SPLITTER * b;
+    double ah = ca - (ca - a), bh = cb - (cb - b);
+    double al = a - ah, bl = b - bh;
+    double e = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+    return {p, e};
+}
 
+// 64 bits of 2/pi starting k bits after the binary point; bits before it and past the table
+// are zeros.
+uint64_t two_over_pi_at(int64_t k) {
+    if (k <= -64) return 0;
+    if (k < 0) return td::TWO_OVER_PI[0] >> uint64_t(-k);
+    uint64_t w = uint64_t(k) / 64, sh = uint64_t(k) % 64;
+    uint64_t hi = w < td::TWO_OVER_PI_WORDS ? td::TWO_OVER_PI[w] : 0;
+    if (sh == 0) return hi;
+    uint64_t lo = w + 1 < td::TWO_OVER_PI_WORDS ? td::TWO_OVER_PI[w + 1] : 0;
+    return (hi << sh) | (lo >> (64 - sh));
+}
+
+// Cody-Waite: pi/2 in four pieces, the first three multiplied exactly. A result that nearly
+// cancels is exact at each step, so r keeps its digits however close x is to a multiple.
+uint64_t reduce_medium(double ax, Pair* r) {
+    double fn = trunc(ax * td::INV_PIO2 + 0.5);
+    double r1 = ax - fn * td::PIO2_1;  // exact
+    Pair s1 = two_sum(r1, 0 - fn * td::PIO2_2);
+    Pair s2 = two_sum(s1.hi, 0 - fn * td::PIO2_3);
+    double lo = (s1.lo + s2.lo) - fn * td::PIO2_4;
+    *r = two_sum(s2.hi, lo);
+    return uint64_t(fn) & 3;
+}
+
+// Payne-Hanek: x = m 2^e times the 192 bits of 2/pi that matter modulo 4 (the earlier bits give
+// multiples of 4, the later ones less than 2^-137), in integers.
+uint64_t reduce_large(double ax, Pair* r) {
+    uint64_t bits = math_bits(ax);
+    int64_t e = int64_t((bits & EXP_MASK) >> 52) - 1075;
+    uint64_t m = (bits & FRAC_MASK) | (uint64_t(1) << 52);
+    using u128 = unsigned __int128;
+    int64_t k = e - 2;  // the bit of 2/pi whose product with m has weight 2^1
+    u128 p0 = u128(m) * two_over_pi_at(k);
+    u128 p1 = u128(m) * two_over_pi_at(k + 64);
+    u128 p2 = u128(m) * two_over_pi_at(k + 128);
+    uint64_t l0 = uint64_t(p2);
+    u128 t1 = (p2 >> 64) + uint64_t(p1);
+    uint64_t l1 = uint64_t(t1);
+    uint64_t l2 = uint64_t((p1 >> 64) + uint64_t(p0) + (t1 >> 64));
+    // l2's top two bits count quadrants; the 128 bits after them are the fraction, which read
+    // as a signed number is already the distance to the nearest quadrant.
+    uint64_t q = l2 >> 62;
+    uint64_t fh = (l2 << 2) | (l1 >> 62), fl = (l1 << 2) | (l0 >> 62);
+    __int128 f = __int128((u128(fh) << 64) | fl);
+    if (f < 0) q = q + 1;
+    // f = a 2^75 + b 2^22 + c with a, b and c exact doubles.
+    __int128 a = f >> 75;
+    __int128 rest = f - (a << 75);
+    double da = double(int64_t(a)) * TWO_POW_75;
+    double db = double(uint64_t(rest >> 22)) * TWO_POW_22;
+    double dc = double(uint64_t(rest & ((__int128(1) << 22) - 1)));
+    Pair fr = two_sum(da, db);
+    double frh = fr.hi * TWO_POW_M128, frl = (fr.lo + dc) * TWO_POW_M128;
+    Pair p = two_prod(frh, td::PIO2_HI);
+    double lo = p.lo + (frh * td::PIO2_LO + frl * td::PIO2_HI);
+    *r = two_sum(p.hi, lo);
+    return q & 3;
+}
+
+// Quadrant of |x| with r for x itself.
+uint64_t reduce(double x, Pair* r) {
+    double ax = fabs(x);
+    uint64_t n = ax < CODY_WAITE_LIMIT ? reduce_medium(ax, r) : reduce_large(ax, r);
+    if (x < 0) {
+        r->hi = 0 - r->hi;
+        r->lo = 0 - r->lo;
+        n = (4 - n) & 3;
+    }
+    return n;
+}
+
+// sin(h + l) for |h| <= pi/4: h + h^3 (SIN_C0 + h^2 (...)) + l cos h.
+Pair sin_kernel(Pair r) {
+    double h = r.hi, z = h * h;
+    double p = td::SIN_C[td::SIN_TERMS - 1];
+    for (uint32_t i = td::SIN_TERMS - 1; i > 1; i--) p = td::SIN_C[i - 1] + z * p;
+    double tail = h * z * (td::SIN_C[0] + z * p) + r.lo * (1.0 - 0.5 * z);
+    double s = h + tail;
+    return {s, tail - (s - h)};
+}
+
+// cos(h + l) for |h| <= pi/4: 1 - h^2/2 + h^4 (COS_C0 + ...) - l sin h, the first two terms
+// with their rounding errors kept.
+Pair cos_kernel(Pair r) {
+    double h = r.hi;
+    Pair z = two_prod(h, h);
+    double hz = 0.5 * z.hi;
+    double w = 1.0 - hz;
+    double werr = (1.0 - w) - hz;
+    double p = td::COS_C[td::COS_TERMS - 1];
+    for (uint32_t i = td::COS_TERMS - 1; i > 0; i--) p = td::COS_C[i - 1] + z.hi * p;
+    double tail = z.hi * z.hi * p + (werr - (0.5 * z.lo + h * r.lo));
+    double c = w + tail;
+    return {c, tail - (c - w)};
+}
+
+// a / b from pairs, rounded once.
+double divide(Pair a, Pair b) {
+    double q = a.hi / b.hi;
+    Pair p = two_prod(q, b.hi);
+    double rem = (((a.hi - p.hi) - p.lo) + a.lo) - q * b.lo;
+    return q + rem / b.hi;
+}
+
+Pair negated(Pair a) { return {0 - a.hi, 0 - a.lo}; }
+
+}  // namespace
+
+double sin(double x) {
+    if (x != x || is_infinite(x)) return NAN();
+    if (fabs(x) < TRIG_TINY) return x;
+    if (fabs(x) <= PIO4) return sin_kernel({x, 0.0}).hi;
+    Pair r{0.0, 0.0};
+    uint64_t n = reduce(x, &r);
+    if (n == 0) return sin_kernel(r).hi;
+    if (n == 1) return cos_kernel(r).hi;
+    if (n == 2) return 0 - sin_kernel(r).hi;
+    return 0 - cos_kernel(r).hi;
+}
+
+double cos(double x) {
+    if (x != x || is_infinite(x)) return NAN();
+    if (fabs(x) < TRIG_TINY) return 1.0;
+    if (fabs(x) <= PIO4) return cos_kernel({x, 0.0}).hi;
+    Pair r{0.0, 0.0};
+    uint64_t n = reduce(x, &r);
+    if (n == 0) return cos_kernel(r).hi;
+    if (n == 1) return 0 - sin_kernel(r).hi;
+    if (n == 2) return 0 - cos_kernel(r).hi;
+    return sin_kernel(r).hi;
+}
+
+// No double is a multiple of pi/2 but zero, so neither divisor below is ever 0.
 double tan(double x) {
-    double c = sin(x + PI() / 2.0);
-    if (c == 0) return NAN();
-    return sin(x) / c;
+    if (x != x || is_infinite(x)) return NAN();
+    if (fabs(x) < TRIG_TINY) return x;
+    Pair r{x, 0.0};
+    uint64_t n = fabs(x) <= PIO4 ? 0 : reduce(x, &r);
+    Pair s = sin_kernel(r), c = cos_kernel(r);
+    if ((n & 1) == 0) return divide(s, c);
+    return divide(negated(c), s);
 }
 
 namespace {

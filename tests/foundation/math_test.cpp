@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 
 // <cmath> defines NAN as a macro; the module's constant of that name is meant here.
 #undef NAN
@@ -134,15 +135,73 @@ TEST(MathPowi, LinearProductAndHugeExponentsEnd) {
     EXPECT_TRUE(math::powi(1.0 + math::EPSILON(), int64_t(1) << 60) > 1.0);
 }
 
+// How many doubles lie between a and b (0 when equal, the two zeros apart by one).
+uint64_t ulps_apart(double a, double b) {
+    auto order = [](double v) {
+        uint64_t u = math_bits(v);
+        return (u >> 63) ? uint64_t(0x8000000000000000ull) - (u & ~NEG_ZERO) - 1
+                         : u + uint64_t(0x8000000000000000ull);
+    };
+    uint64_t p = order(a), q = order(b);
+    return p > q ? p - q : q - p;
+}
+
+// The correctly rounded values; a result may be one double off (the bound the routines keep), a
+// zero or a NaN must match bit for bit. Large arguments are where reduction by a rounded 2 pi
+// loses every digit.
+TEST(MathTrig, KnownValuesWithinOneUlp) {
+    struct Case {
+        const char* fn;
+        double x;
+        double want;
+        uint64_t ulps;
+    } cases[] = {
+        {"sin", 0.0, 0.0, 0},
+        {"sin", -0.0, -0.0, 0},
+        {"tan", 0.0, 0.0, 0},
+        {"tan", -0.0, -0.0, 0},
+        {"cos", 0.0, 1.0, 0},
+        {"cos", -0.0, 1.0, 0},
+        {"sin", 5e-324, 5e-324, 0},
+        {"sin", 1.0, 0.8414709848078965, 1},
+        {"sin", math::PI(), 1.2246467991473532e-16, 1},
+        {"cos", math::PI(), -1.0, 1},
+        {"cos", math::PI() / 2, 6.123233995736766e-17, 1},
+        {"tan", math::PI() / 2, 16331239353195370.0, 1},
+        {"tan", math::PI() / 4, 0.9999999999999999, 1},
+        {"sin", 1e15, 0.8582727931702359, 1},
+        {"cos", 1e15, -0.5131937377869703, 1},
+        {"sin", 1e22, -0.8522008497671888, 1},
+        {"cos", 1e22, 0.523214785395139, 1},
+        {"tan", 1e22, -1.6287782256068988, 1},
+        {"sin", -1e22, 0.8522008497671888, 1},
+        // The double nearest to a multiple of pi/2: its cosine is 4.7e-19.
+        {"cos", 6381956970095103.0 * 0x1p797, -4.687165924254628e-19, 1},
+        {"sin", 6381956970095103.0 * 0x1p797, 1.0, 1},
+        {"sin", math_f64(0x7FEFFFFFFFFFFFFFull), 0.004961954789184062, 1},
+        {"cos", math_f64(0x7FEFFFFFFFFFFFFFull), -0.9999876894265599, 1},
+        {"tan", math_f64(0x7FEFFFFFFFFFFFFFull), -0.004962015874444895, 1},
+        {"sin", QNAN, QNAN, 0},
+        {"cos", QNAN, QNAN, 0},
+        {"tan", QNAN, QNAN, 0},
+        {"sin", INF, QNAN, 0},
+        {"sin", -INF, QNAN, 0},
+        {"cos", INF, QNAN, 0},
+        {"cos", -INF, QNAN, 0},
+        {"tan", INF, QNAN, 0},
+        {"tan", -INF, QNAN, 0},
+    };
+    for (const Case& c : cases) {
+        std::string fn = c.fn;
+        double got = fn == "sin" ? math::sin(c.x) : fn == "cos" ? math::cos(c.x) : math::tan(c.x);
+        EXPECT_LE(ulps_apart(got, c.want), c.ulps) << c.fn << "(" << c.x << ") = " << got;
+    }
+}
+
 TEST(MathSin, EdgeResults) {
-    EXPECT_EQ(math_bits(math::sin(-0.0)), POS_ZERO);
-    EXPECT_EQ(math_bits(math::sin(math::PI())), POS_ZERO);
     EXPECT_BITS(math::sin(1.0), 0.8414709848078965);
     EXPECT_EQ(math_bits(math::sin(INF)), NAN_BITS);
     EXPECT_EQ(math_bits(math::sin(-INF)), NAN_BITS);
-    EXPECT_EQ(math_bits(math::cos(math::PI() / 2)), POS_ZERO);  // C: 6.1e-17
-    EXPECT_TRUE(math::is_nan(math::tan(math::PI() / 2)));    // C: 1.6e16
-    EXPECT_BITS(math::tan(math::PI() / 4), 1.0);
     // The largest doubles reduce in bounded time.
     EXPECT_TRUE(math::is_finite(math::sin(math_f64(0x7FEFFFFFFFFFFFFFull))));
 }

@@ -193,11 +193,8 @@ double unary(uint64_t index, double x) {
             if (is_inf(x)) return math::NAN();
             if (x == 0 && index != M_COS) return x;  // sin and tan keep the sign of a zero
             if (index == M_SIN) return math::sin(x);
-            double half_pi = math::PI() / 2.0;
-            double c = math::sin(x + half_pi);
-            if (index == M_COS) return c;
-            if (c == 0) return math::NAN();
-            return math::sin(x) / c;
+            if (index == M_COS) return math::cos(x);
+            return math::tan(x);
         }
         case M_ATAN:
             if (x == math::INF()) return math::PI() / 2.0;

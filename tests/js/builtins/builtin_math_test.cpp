@@ -18,6 +18,7 @@
 #include "js/builtins/builtin.h"
 #include "js/builtins/builtin2.h"
 #include "js/js_host.h"
+#include "js/tier_cases.h"
 
 namespace {
 
@@ -31,11 +32,10 @@ struct Member {
 
 // The engine's routines are series and iterations, not correctly rounded: these bounds hold
 // the measured error of every reference case with a margin. The large ones come from exp's
-// argument reduction near |x| = 700 (exp, sinh, cosh), from cos as sin(x + pi/2) near its zeros,
-// and from the cancellation in ln(x + sqrt(x^2 + 1)), ln(1 + x) and exp(x) - 1 for small x.
+// argument reduction near |x| = 700 (exp, sinh, cosh) and from the cancellation in ln(x + sqrt(x^2 + 1)), ln(1 + x) and exp(x) - 1 for small x.
 const Member MEMBERS[] = {
     {"sqrt", 1, 5, 0},      {"exp", 1, 10, 512},    {"log", 1, 11, 2},       {"log2", 1, 12, 2},
-    {"log10", 1, 13, 2},    {"sin", 1, 14, 256},    {"cos", 1, 15, 2048},    {"tan", 1, 16, 8},
+    {"log10", 1, 13, 2},    {"sin", 1, 14, 1},      {"cos", 1, 15, 1},       {"tan", 1, 16, 1},
     {"atan", 1, 17, 2},     {"atan2", 1, 18, 2},    {"hypot", 1, 19, 2},     {"cbrt", 1, 20, 1},
     {"pow", 1, 6, 32},      {"asin", 2, 0, 4},      {"acos", 2, 1, 64},      {"sinh", 2, 2, 512},
     {"cosh", 2, 3, 256},    {"tanh", 2, 4, 128},    {"asinh", 2, 5, 2048},   {"acosh", 2, 6, 2},
@@ -341,6 +341,28 @@ TEST_F(MathTest, ScriptsSeeTheMembersAndSumPrecise) {
         {"print(Math.atan2(1, Infinity), Math.round(0.49999999999999994), Math.cbrt(-27))", "0 0 -3\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.js), c.out) << c.js;
+}
+
+}  // namespace
+
+namespace {
+
+// Correctly rounded results far from zero, at a double next to pi/2 and next to a multiple of
+// pi/2 (5.3e255, whose cosine is 4.7e-19), and the signed zeros, alike in every tier.
+TEST(MathTiers, SinCosAndTanReduceLargeArgumentsExactly) {
+    static const tier_cases::Case cases[] = {
+        {"large", "var xs = [1e22, -1e15, Math.PI / 2, 1e300, 5.319372648326541e+255, 1e5 + 0.5, 3], out = []; "
+                  "for (var i = 0; i < xs.length; i++) out.push(Math.sin(xs[i]), Math.cos(xs[i]), "
+                  "Math.tan(xs[i])); print(out.join(' '));",
+         "-0.8522008497671888 0.523214785395139 -1.6287782256068988 -0.8582727931702359 -0.5131937377869703 "
+         "1.672414782127583 1 6.123233995736766e-17 16331239353195370 -0.8178819121159085 -0.5753861119575491 "
+         "1.4214488238747245 1 -4.687165924254628e-19 -2133485385753704000 -0.4477465716572126 "
+         "-0.8941605043666447 0.5007451900085457 0.1411200080598672 -0.9899924966004454 -0.1425465430742778\n"},
+        {"special", "print(1 / Math.sin(-0), 1 / Math.tan(-0), Math.cos(-0), Math.sin(Infinity), Math.cos(-Infinity), "
+                    "Math.tan(NaN), Math.cos(1e22) === Math.sin(1e22));",
+         "-Infinity -Infinity 1 NaN NaN NaN false\n"},
+    };
+    tier_cases::check_all(cases, true);
 }
 
 }  // namespace

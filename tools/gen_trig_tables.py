@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""Writes src/foundation/math_trig_data.h: the constants of sin, cos and tan in module math.
+
+- TWO_OVER_PI: the first 1,280 fraction bits of 2/pi as twenty 64-bit words, most significant
+  first. The large-argument reduction multiplies the significand of x by a 192-bit window of
+  them; the largest double reaches bit 1,161.
+- PIO2_1, PIO2_2, PIO2_3: pi/2 cut into three pieces of 33 bits each, so that their products with
+  a quadrant count below 2^20 are exact; PIO2_4 the next 53 bits, rounded. Together 152 bits.
+- PIO2_HI, PIO2_LO: pi/2 as a pair of doubles (106 bits); INV_PIO2: 2/pi rounded.
+- SIN_C: 1/3!, -1/5!, ... up to 1/17! with alternating signs (sin x = x + x^3 (SIN_C0 + ...));
+  COS_C: 1/4!, -1/6!, ... up to 1/18! (cos x = 1 - x^2/2 + x^4 (COS_C0 + ...)), each rounded to
+  the nearest double. On |x| <= pi/4 the first omitted terms are below 2^-62 of the result.
+
+pi comes from Machin's formula in exact integer arithmetic and is checked against mpmath when it
+is installed and against the published leading words of 2/pi. --check compares with the
+committed file instead of writing it.
+"""
+import struct
+import sys
+from fractions import Fraction
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+OUT = ROOT / "src/foundation/math_trig_data.h"
+
+FRAC_BITS = 1280
+WORDS = FRAC_BITS // 64
+WORK_BITS = FRAC_BITS + 128  # guard bits of the fixed-point pi
+
+# The leading words of 2/pi as printed in the literature on Payne-Hanek reduction.
+KNOWN_2_OVER_PI = [0xA2F9836E4E441529, 0xFC2757D1F534DDC0, 0xDB6295993C439041]
+KNOWN_PIO2_BITS = 0x3FF921FB54442D18
+
+
+def atan_inv(n, scale):
+    """atan(1/n) * 2^scale, truncated, by its alternating series in integers."""
+    one = 1 << scale
+    total, power, k, sign = 0, one // n, 1, 1
+    n2 = n * n
+    while power:
+        total += sign * (power // k)
+        power //= n2
+        k += 2
+        sign = -sign
+    return total
+
+
+def pi_fixed(bits):
+    """floor-ish(pi * 2^bits): Machin, pi = 16 atan(1/5) - 4 atan(1/239), with 64 guard bits."""
+    g = bits + 64
+    p = 16 * atan_inv(5, g) - 4 * atan_inv(239, g)
+    return p >> 64
+
+
+def as_double(fr):
+    """The double nearest to a Fraction (Python rounds int/int division correctly)."""
+    return fr.numerator / fr.denominator
+
+
+def dbits(x):
+    return struct.unpack("<Q", struct.pack("<d", x))[0]
+
+
+def sig_bits(x):
+    """How many significant bits the double x has."""
+    m = Fraction(x)
+    while m.denominator != 1:
+        m *= 2
+    n = m.numerator
+    while n and n % 2 == 0:
+        n //= 2
+    return n.bit_length()
+
+
+def factorial(n):
+    r = 1
+    for i in range(2, n + 1):
+        r *= i
+    return r
+
+
+def compute():
+    P = pi_fixed(WORK_BITS)  # pi * 2^WORK_BITS, error below 2^-60 in the last place
+    pi = Fraction(P, 1 << WORK_BITS)
+    try:
+        import mpmath
+
+        mpmath.mp.prec = WORK_BITS + 16
+        ref = int(mpmath.floor(mpmath.pi * mpmath.mpf(2) ** WORK_BITS))
+        if abs(ref - P) > 1:
+            raise SystemExit("Machin's pi disagrees with mpmath's")
+    except ImportError:
+        pass
+
+    # 2/pi = 2^(WORK_BITS + 1) / P, fraction bits only (2/pi < 1).
+    two_over_pi = (1 << (2 * WORK_BITS + 1)) // P  # 2/pi * 2^WORK_BITS
+    frac = two_over_pi >> (WORK_BITS - FRAC_BITS)
+    words = [(frac >> (64 * (WORDS - 1 - i))) & ((1 << 64) - 1) for i in range(WORDS)]
+    if words[:3] != KNOWN_2_OVER_PI:
+        raise SystemExit("2/pi does not start with its published words")
+
+    half = pi / 2
+    if dbits(as_double(half)) != KNOWN_PIO2_BITS:
+        raise SystemExit("pi/2 does not round to its known double")
+    # Pieces of pi/2: the first three hold 33 bits each (pi/2 < 2, so piece k covers the bits of
+    # weight 2^(0 - 33(k-1)) down to 2^(-32 - 33(k-1))).
+    pieces, rest = [], half
+    for k in range(3):
+        unit = Fraction(1, 1 << (32 + 33 * k))
+        cut = Fraction(int(rest / unit), 1) * unit  # truncate to the piece's bits
+        pieces.append(float(cut))  # exact: at most 33 significant bits
+        if Fraction(pieces[-1]) != cut or sig_bits(pieces[-1]) > 33:
+            raise SystemExit("a piece of pi/2 does not fit in 33 bits")
+        rest -= cut
+    pieces.append(as_double(rest))
+    if abs(sum(Fraction(p) for p in pieces) - half) > Fraction(1, 1 << 150):
+        raise SystemExit("the pieces of pi/2 do not add up to 150 bits")
+    hi = as_double(half)
+    lo = as_double(half - Fraction(hi))
+    inv = as_double(1 / half)
+
+    sin_c = [as_double(Fraction((-1) ** k, factorial(2 * k + 1))) for k in range(1, 9)]
+    cos_c = [as_double(Fraction((-1) ** k, factorial(2 * k))) for k in range(2, 10)]
+    return words, pieces, hi, lo, inv, sin_c, cos_c
+
+
+def hexd(x):
+    return "math_f64(0x%016XULL)" % dbits(x)
+
+
+def render():
+    words, pieces, hi, lo, inv, sin_c, cos_c = compute()
+    out = []
+    out.append("// The constants of sin, cos and tan, generated by tools/gen_trig_tables.py; do not edit.")
+    out.append("#pragma once")
+    out.append("#include <cstdint>")
+    out.append("")
+    out.append('#include "foundation/math.h"')
+    out.append("")
+    out.append("namespace math_trig_data {")
+    out.append("")
+    out.append("using math::math_f64;")
+    out.append("")
+    out.append("// Fraction bits 1 to %d of 2/pi, most significant word first." % FRAC_BITS)
+    out.append("constexpr uint32_t TWO_OVER_PI_WORDS = %d;" % WORDS)
+    out.append("constexpr uint64_t TWO_OVER_PI[TWO_OVER_PI_WORDS] = {")
+    for i in range(0, WORDS, 3):
+        out.append("    " + " ".join("0x%016XULL," % w for w in words[i:i + 3]))
+    out.append("};")
+    out.append("")
+    out.append("// pi/2 in pieces of 33, 33, 33 and 53 bits.")
+    for i, p in enumerate(pieces):
+        out.append("constexpr double PIO2_%d = %s;" % (i + 1, hexd(p)))
+    out.append("// pi/2 as a pair of doubles, and 2/pi rounded.")
+    out.append("constexpr double PIO2_HI = %s;" % hexd(hi))
+    out.append("constexpr double PIO2_LO = %s;" % hexd(lo))
+    out.append("constexpr double INV_PIO2 = %s;" % hexd(inv))
+    out.append("")
+    out.append("// 1/3!, -1/5!, ... 1/17!: sin x = x + x^3 (SIN_C[0] + x^2 SIN_C[1] + ...).")
+    out.append("constexpr uint32_t SIN_TERMS = %d;" % len(sin_c))
+    out.append("constexpr double SIN_C[SIN_TERMS] = {")
+    for c in sin_c:
+        out.append("    %s,  // %.17g" % (hexd(c), c))
+    out.append("};")
+    out.append("// 1/4!, -1/6!, ... 1/18!: cos x = 1 - x^2/2 + x^4 (COS_C[0] + x^2 COS_C[1] + ...).")
+    out.append("constexpr uint32_t COS_TERMS = %d;" % len(cos_c))
+    out.append("constexpr double COS_C[COS_TERMS] = {")
+    for c in cos_c:
+        out.append("    %s,  // %.17g" % (hexd(c), c))
+    out.append("};")
+    out.append("")
+    out.append("}  // namespace math_trig_data")
+    return "\n".join(out) + "\n"
+
+
+def main():
+    text = render()
+    if "--check" in sys.argv:
+        if not OUT.exists() or OUT.read_text() != text:
+            print("src/foundation/math_trig_data.h differs from what the generator makes", file=sys.stderr)
+            return 1
+        return 0
+    OUT.write_text(text)
+    print("wrote", OUT.relative_to(ROOT))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
