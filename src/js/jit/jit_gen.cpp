@@ -18,7 +18,12 @@ using namespace x86;
 
 namespace {
 
+// JsObjFull is not standard-layout to the compiler, but its layout is fixed and the executor's
+// layout self-test checks these displacements.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObjFull, slot_c));
+#pragma GCC diagnostic pop
 constexpr int32_t E_OBJECT = int32_t(offsetof(val::Env, object));
 constexpr int32_t E_NAME_MAP = int32_t(offsetof(val::Env, name_map));
 

@@ -18,8 +18,13 @@ using namespace x86;
 
 namespace {
 
+// JsObjFull is not standard-layout to the compiler, but its layout is fixed and the executor's
+// layout self-test checks these displacements.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 constexpr int32_t O_NODE = int32_t(offsetof(val::JsObjFull, node));
 constexpr int32_t O_SLOT_A = int32_t(offsetof(val::JsObjFull, slot_a));
+#pragma GCC diagnostic pop
 constexpr int32_t R_INDEX_FREE = int32_t(offsetof(val::Realm, index_free));
 constexpr int32_t V_CAP = int32_t(offsetof(gc::GcVec, cap));
 constexpr uint64_t H_BIS = uint64_t(H_ZAHL > H_MARKING ? H_ZAHL : H_MARKING) + 8;  // the bytes the two words span

@@ -32,7 +32,12 @@ constexpr int32_t O_LENGTH = int32_t(offsetof(val::JsObj, length));
 constexpr int32_t O_VER = int32_t(offsetof(val::JsObj, ver));  // a 32-bit word
 constexpr int32_t O_OWN = int32_t(offsetof(val::JsObj, own_seen));  // a 32-bit word
 static_assert(sizeof(val::JsObj::ver) == 4 && sizeof(val::JsObj::own_seen) == 4, "32-bit words");
+// JsObjFull is not standard-layout to the compiler, but its layout is fixed and the executor's
+// layout self-test checks these displacements.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 constexpr int32_t O_NATIVE = int32_t(offsetof(val::JsObjFull, native_id));
+#pragma GCC diagnostic pop
 constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
 constexpr int32_t R_GAP = int32_t(offsetof(val::Realm, gap));
 
