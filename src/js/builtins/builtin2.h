@@ -48,6 +48,9 @@ Result<uint64_t> aget(Realm* realm, uint64_t v, uint64_t index);
 Result<uint8_t> ahas(Realm* realm, uint64_t v, uint64_t index);
 [[nodiscard]] uint32_t aset(Realm* realm, uint64_t v, uint64_t index, uint64_t value);
 Result<uint64_t> rel_index(Realm* realm, uint64_t v, uint64_t length, uint64_t dflt);
+// CreateListFromArrayLike (ECMA-262 §7.3.18) into a new argument vector, for apply and construct: a
+// RangeError before anything is read when the length passes the argument cap; null after a throw.
+Result<Args*> list_from(Realm* realm, uint64_t v);
 
 // ---- Installation
 [[nodiscard]] uint32_t install2(Realm* realm);
