@@ -197,8 +197,9 @@ Result<uint8_t> str_put(Realm* realm, val::JsStr* s, uint32_t unit);
 Result<uint8_t> str_put_str(Realm* realm, val::JsStr* s, uint64_t str);
 Result<uint8_t> str_put_ascii(Realm* realm, val::JsStr* s, const char* text, uint64_t len);
 // One budget step every LOOP_STEP_EVERY turns of a loop over script-controlled sizes: false when
-// the budget stopped the run (the state word is then set).
-constexpr uint64_t LOOP_STEP_EVERY = 4096;
+// the budget stopped the run (the state word is then set). Few turns a step, as tick's, so that the
+// deadline, read every CLOCK_EVERY steps, ends a loop over 2^32 elements within about its time.
+constexpr uint64_t LOOP_STEP_EVERY = 16;
 bool loop_step(Realm* realm, uint64_t turn);
 uint32_t case_unit(const uint8_t* table, uint32_t cp, uint8_t upper);
 Result<uint64_t> case_convert(Realm* realm, uint64_t str, uint8_t upper);

@@ -23,7 +23,7 @@ enum : uint64_t {
     R_SET_PROTOTYPE_OF,
 };
 
-constexpr uint64_t STEP_EVERY = 4096;
+constexpr uint64_t STEP_EVERY = 16;  // elements per budget step, as the other natives' loops
 // Arguments a list may hand to a call: a hostile length must not fill the memory.
 constexpr uint64_t ARG_LIST_LIMIT = 10000000;
 
