@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -47,8 +48,9 @@ struct Case {
 
 inline std::string tier_name(Tier t) { return t == Tier::TREE ? "tree" : t == Tier::BC ? "bc" : "jit"; }
 
-// The JIT translates at the question `threshold` (the first unless told).
-inline Run run(const std::string& src, Tier tier, uint32_t jit_threshold = 1) {
+// The JIT translates at the question `threshold` (the first unless told); ms, when not 0, is the
+// run's deadline.
+inline Run run(const std::string& src, Tier tier, uint32_t jit_threshold = 1, uint64_t ms = 0) {
     jit::jit_installieren();
     const uint32_t threshold = tier == Tier::JIT ? jit_threshold : 0xFFFFFFFFu;
     jit::jit_schwelle(threshold);
@@ -56,6 +58,7 @@ inline Run run(const std::string& src, Tier tier, uint32_t jit_threshold = 1) {
     js_host::Host* h = js_host::host_open(tier == Tier::TREE ? 0 : 1);
     EXPECT_NE(h, nullptr);
     EXPECT_TRUE(js_host::host_new_realm(*h));
+    h->ms = ms;
     js_host::Outcome o = js_host::host_run_script(*h, src);
     Run r{o.end, h->printed, o.message, 0, 0};
     const bc::BcState& st = h->bcs;
@@ -82,6 +85,32 @@ void check_all(const Case (&cases)[N], bool with_tree) {
             Run r = run(c.src, t);
             EXPECT_EQ(int(r.end), int(js_host::End::COMPLETED)) << c.name << " (" << tier_name(t) << "): " << r.message;
             EXPECT_EQ(r.printed, c.want) << c.name << " (" << tier_name(t) << ")";
+        }
+    }
+}
+
+// A script that does unbounded work unless the engine bounds it: under a deadline of ms (0 for
+// none) it must end as `end` with `want` printed, and well within a few deadlines' time.
+struct BoundedCase {
+    const char* name;
+    const char* src;
+    uint64_t ms;
+    js_host::End end;
+    const char* want;
+};
+
+template <size_t N>
+void check_bounded(const BoundedCase (&cases)[N]) {
+    for (const BoundedCase& c : cases) {
+        for (Tier t : {Tier::TREE, Tier::BC, Tier::JIT}) {
+            const auto t0 = std::chrono::steady_clock::now();
+            Run r = run(c.src, t, 1, c.ms);
+            const auto took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+            EXPECT_EQ(int(r.end), int(c.end)) << c.name << " (" << tier_name(t) << "): " << r.message;
+            EXPECT_EQ(r.printed, c.want) << c.name << " (" << tier_name(t) << ")";
+            // Generous against a loaded machine, yet far below what an unbounded run takes.
+            EXPECT_LT(uint64_t(took), 5 * c.ms + 1500) << c.name << " (" << tier_name(t) << ")";
         }
     }
 }

@@ -48,6 +48,9 @@ Result<uint64_t> aget(Realm* realm, uint64_t v, uint64_t index);
 Result<uint8_t> ahas(Realm* realm, uint64_t v, uint64_t index);
 [[nodiscard]] uint32_t aset(Realm* realm, uint64_t v, uint64_t index, uint64_t value);
 Result<uint64_t> rel_index(Realm* realm, uint64_t v, uint64_t length, uint64_t dflt);
+// CreateListFromArrayLike (ECMA-262 §7.3.18) into a new argument vector, for apply and construct: a
+// RangeError before anything is read when the length passes the argument cap; null after a throw.
+Result<Args*> list_from(Realm* realm, uint64_t v);
 
 // ---- Installation
 [[nodiscard]] uint32_t install2(Realm* realm);
@@ -194,8 +197,9 @@ Result<uint8_t> str_put(Realm* realm, val::JsStr* s, uint32_t unit);
 Result<uint8_t> str_put_str(Realm* realm, val::JsStr* s, uint64_t str);
 Result<uint8_t> str_put_ascii(Realm* realm, val::JsStr* s, const char* text, uint64_t len);
 // One budget step every LOOP_STEP_EVERY turns of a loop over script-controlled sizes: false when
-// the budget stopped the run (the state word is then set).
-constexpr uint64_t LOOP_STEP_EVERY = 4096;
+// the budget stopped the run (the state word is then set). Few turns a step, as tick's, so that the
+// deadline, read every CLOCK_EVERY steps, ends a loop over 2^32 elements within about its time.
+constexpr uint64_t LOOP_STEP_EVERY = 16;
 bool loop_step(Realm* realm, uint64_t turn);
 uint32_t case_unit(const uint8_t* table, uint32_t cp, uint8_t upper);
 Result<uint64_t> case_convert(Realm* realm, uint64_t str, uint8_t upper);

@@ -25,9 +25,11 @@ constexpr uint64_t ID_TO_SORTED = 2710;
 constexpr uint64_t ID_TO_SPLICED = 2711;
 constexpr uint64_t ID_WITH = 2712;
 constexpr uint64_t ID_TO_LOCALE_STRING = 2713;
-// ArrayCreate refuses lengths above 2^32 - 1, and a length is never above 2^53 - 1.
-constexpr uint64_t ARRAY_LEN_MAX = 0xFFFFFFFFull;
+// A length is never above 2^53 - 1.
 constexpr uint64_t LENGTH_MAX = (uint64_t(1) << 53) - 1;
+// Values a copied or flattened result may hold: they live in one vector of the collected heap, and
+// a hostile length must be refused before it fills the memory (2^27 words are 1 GiB).
+constexpr uint64_t RESULT_LEN_MAX = uint64_t(1) << 27;
 
 constexpr char MSG_CALLBACK[] = "the callback is not a function";  // 30
 constexpr char MSG_ARRAY_LEN[] = "Invalid array length";            // 20
@@ -185,7 +187,7 @@ Result<uint8_t> gather(Realm* realm, gc::GcVec* out, uint64_t o, uint64_t a, uin
 }
 
 Result<uint64_t> to_reversed(Realm* realm, uint64_t o, uint64_t len) {
-    if (len > ARRAY_LEN_MAX) return too_long(realm);
+    if (len > RESULT_LEN_MAX) return too_long(realm);
     Result<gc::GcVec*> out = gc::vec_new(gc::VEC_REFS);
     if (!out.ok()) return undef(realm, out.status);
     Result<uint8_t> g = gather(realm, out.value, o, 0, len, true);
@@ -195,7 +197,7 @@ Result<uint64_t> to_reversed(Realm* realm, uint64_t o, uint64_t len) {
 
 Result<uint64_t> to_sorted(Realm* realm, uint64_t o, uint64_t len, Args* args) {
     uint64_t cmp = arg(realm, args, 0);
-    if (len > ARRAY_LEN_MAX) return too_long(realm);
+    if (len > RESULT_LEN_MAX) return too_long(realm);
     Result<gc::GcVec*> out = gc::vec_new(gc::VEC_REFS);
     if (!out.ok()) return undef(realm, out.status);
     Result<uint8_t> g = gather(realm, out.value, o, 0, len, false);
@@ -222,7 +224,7 @@ Result<uint64_t> to_spliced(Realm* realm, uint64_t o, uint64_t len, Args* args) 
     const uint64_t inserted = argc > 2 ? argc - 2 : 0;
     const uint64_t new_len = len - skip + inserted;  // len <= 2^53 - 1 and inserted is small
     if (new_len > LENGTH_MAX) return type_err(realm, MSG_ARRAY_LEN, 20);
-    if (new_len > ARRAY_LEN_MAX) return too_long(realm);
+    if (new_len > RESULT_LEN_MAX) return too_long(realm);
     Result<gc::GcVec*> out = gc::vec_new(gc::VEC_REFS);
     if (!out.ok()) return undef(realm, out.status);
     Result<uint8_t> g = gather(realm, out.value, o, 0, start.value, false);
@@ -241,7 +243,7 @@ Result<uint64_t> with(Realm* realm, uint64_t o, uint64_t len, Args* args) {
     double idx = f64_of(r.value);
     if (idx < 0) idx += double(len);
     if (idx < 0 || idx >= double(len)) return range_err(realm, "the index is out of the range", 29);
-    if (len > ARRAY_LEN_MAX) return too_long(realm);
+    if (len > RESULT_LEN_MAX) return too_long(realm);
     const uint64_t at_k = uint64_t(idx);
     Result<gc::GcVec*> out = gc::vec_new(gc::VEC_REFS);
     if (!out.ok()) return undef(realm, out.status);
@@ -344,7 +346,7 @@ Result<uint8_t> flatten_n(Realm* realm, gc::GcVec* target, uint64_t source, uint
             if (!f.ok() || f.value == 0) return f;
             continue;
         }
-        if (gc::vec_len(target) >= ARRAY_LEN_MAX) {
+        if (gc::vec_len(target) >= RESULT_LEN_MAX) {
             Result<uint64_t> t = too_long(realm);
             return {t.status, 0};
         }

@@ -23,7 +23,7 @@ enum : uint64_t {
     R_SET_PROTOTYPE_OF,
 };
 
-constexpr uint64_t STEP_EVERY = 4096;
+constexpr uint64_t STEP_EVERY = 16;  // elements per budget step, as the other natives' loops
 // Arguments a list may hand to a call: a hostile length must not fill the memory.
 constexpr uint64_t ARG_LIST_LIMIT = 10000000;
 
@@ -34,7 +34,21 @@ Result<uint64_t> truth(Realm* realm, Result<uint8_t> r) {
     return {STATUS_OK, val::realm_bool(realm, r.value)};
 }
 
-// CreateListFromArrayLike (ECMA-262 §7.3.18) into a new argument vector; null after a throw.
+Result<uint64_t> own_keys(Realm* realm, JsObj* o) {
+    Result<gc::GcVec*> keys = own_keys_all(realm, o);
+    if (!keys.ok() || thrown(realm)) return undef(realm, keys.status);
+    Result<gc::GcVec*> out = gc::vec_new(gc::VEC_REFS);
+    if (!out.ok()) return undef(realm, out.status);
+    for (uint64_t i = 0, n = gc::vec_len(keys.value); i < n; i++) {
+        if (i % STEP_EVERY == STEP_EVERY - 1 && !interp::step(realm, *realm->ctx)) return undef(realm, STATUS_OK);
+        if (gc::vec_push(out.value, val::key_name_str(realm, gc::vec_get(keys.value, i))) != STATUS_OK)
+            return undef(realm, STATUS_NO_MEMORY);
+    }
+    return new_array_from(realm, out.value);
+}
+
+}  // namespace
+
 Result<Args*> list_from(Realm* realm, uint64_t v) {
     if (!val::is_object(v)) {
         Result<uint64_t> t = type_err(realm, "the argument list must be an object", 35);
@@ -56,21 +70,6 @@ Result<Args*> list_from(Realm* realm, uint64_t v) {
     }
     return out;
 }
-
-Result<uint64_t> own_keys(Realm* realm, JsObj* o) {
-    Result<gc::GcVec*> keys = own_keys_all(realm, o);
-    if (!keys.ok() || thrown(realm)) return undef(realm, keys.status);
-    Result<gc::GcVec*> out = gc::vec_new(gc::VEC_REFS);
-    if (!out.ok()) return undef(realm, out.status);
-    for (uint64_t i = 0, n = gc::vec_len(keys.value); i < n; i++) {
-        if (i % STEP_EVERY == STEP_EVERY - 1 && !interp::step(realm, *realm->ctx)) return undef(realm, STATUS_OK);
-        if (gc::vec_push(out.value, val::key_name_str(realm, gc::vec_get(keys.value, i))) != STATUS_OK)
-            return undef(realm, STATUS_NO_MEMORY);
-    }
-    return new_array_from(realm, out.value);
-}
-
-}  // namespace
 
 Result<uint64_t> reflect_fn(Realm* realm, uint64_t index, Args* args) {
     const uint64_t target = arg(realm, args, 0);

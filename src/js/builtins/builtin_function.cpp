@@ -37,20 +37,17 @@ Result<uint64_t> call(Realm* realm, uint64_t fn, Args* args) {
 Result<uint64_t> apply(Realm* realm, uint64_t fn, Args* args) {
     uint64_t undef = val::realm_undefined(realm);
     if (!val::is_callable(fn)) return type_err(realm, "Function.prototype.apply on a non", 33);
-    Result<Args*> list = interp::args_new(realm);
-    if (!list.ok()) return {list.status, undef};
     uint64_t arr = arg(realm, args, 1);
-    if (!val::is_nullish(arr)) {
-        // ECMA-262 §7.3.19 CreateListFromArrayLike: only objects give argument lists.
-        if (!val::is_object(arr)) return type_err(realm, "Function.prototype.apply: the argument list is not an object", 60);
-        Result<uint64_t> n = alen(realm, arr);
-        if (!n.ok() || thrown(realm)) return {n.status, undef};
-        for (uint64_t i = 0; i < n.value; i++) {
-            Result<uint64_t> v = aget(realm, arr, i);
-            if (!v.ok() || thrown(realm)) return {v.status, undef};
-            if (gc::vec_push(list.value, v.value) != STATUS_OK) return {STATUS_NO_MEMORY, undef};
-        }
+    if (val::is_nullish(arr)) {
+        Result<Args*> none = interp::args_new(realm);
+        if (!none.ok()) return {none.status, undef};
+        return interp::call_function(realm, fn, arg(realm, args, 0), none.value);
     }
+    // ECMA-262 §7.3.19 CreateListFromArrayLike: only objects give argument lists.
+    if (!val::is_object(arr)) return type_err(realm, "Function.prototype.apply: the argument list is not an object", 60);
+    // The same list, cap and budget steps as Reflect.apply's: a hostile length throws before any read.
+    Result<Args*> list = builtin2::list_from(realm, arr);
+    if (!list.ok() || list.value == nullptr) return {list.status, undef};
     return interp::call_function(realm, fn, arg(realm, args, 0), list.value);
 }
 

@@ -315,14 +315,15 @@ Result<uint64_t> pad(Realm* realm, Value s, Args* args, bool at_start) {
     if (t.value > val::STR_MAX_LEN) return too_long(realm);
     Result<JsStr*> out = val::str_new(realm);
     if (!out.ok()) return {out.status, 0};
+    // One block of the final size; the whole copies of the filler by doubling (log2 copies), the
+    // part copy after them.
+    Result<val::Units*> room = val::units_exact(t.value);
+    if (!room.ok()) return {room.status, 0};
+    gc::set(out.value, &out.value->units, room.value);
     uint32_t st = at_start ? STATUS_OK : val::str_append(out.value, s);
     const uint64_t fill = t.value - len;
-    uint64_t done = 0;
-    while (st == STATUS_OK && done + fl <= fill) {
-        st = val::str_append(out.value, f);
-        done += fl;
-    }
-    for (uint64_t i = 0; st == STATUS_OK && done < fill; i++, done++) st = val::str_push(out.value, val::str_at(f, i));
+    if (st == STATUS_OK) st = val::str_append_times(out.value, f, fill / fl);
+    if (st == STATUS_OK) st = val::str_append_range(out.value, f, 0, fill % fl);
     if (st == STATUS_OK && at_start) st = val::str_append(out.value, s);
     if (st != STATUS_OK) return {st, 0};
     return {STATUS_OK, val::as_value(out.value)};

@@ -185,7 +185,7 @@ TEST_F(Extras, UriFunctions) {
 TEST_F(Extras, LongNativeLoopsTakeBudgetSteps) {
     static const char* const scripts[] = {
         "Array.prototype.copyWithin.call({length: 2 ** 53 - 1}, 0, 1);",
-        "Array.prototype.toReversed.call({length: 2 ** 32 - 1});",
+        "Array.prototype.toReversed.call({length: 2 ** 27});",  // the longest result it makes
         "String.raw({raw: {length: 2 ** 53 - 1, __proto__: ['']}});",
         "Array.prototype.toLocaleString.call({length: 2 ** 53 - 1});",
     };

@@ -11,6 +11,7 @@
 #include "js/builtins/builtin2.h"
 #include "js/js_host.h"
 #include "js/front/lex.h"
+#include "js/tier_cases.h"
 
 namespace {
 
@@ -425,5 +426,36 @@ TEST_F(Builtin2, APageGlobalGetsNoTestHostObject) {
     Result<uint64_t> e = builtin2::key_ascii(realm, "encodeURI", 9);
     EXPECT_NE(val::obj_get_own(g.value, e.value), nullptr);
 }
+
+
+// Loops over elements take budget steps in proportion to their work, so that a deadline ends one
+// over 2^32 elements in about its time, and every result that would be held in one vector is
+// refused before the allocation when its length passes the cap.
+const tier_cases::BoundedCase BOUNDED_LOOPS[] = {
+    {"copyWithin over 2^32 elements ends at the deadline", "Array.prototype.copyWithin.call({length: 2**32}, 0, 1);",
+     200, End::BUDGET, ""},
+    {"flat over 2^32 holes ends at the deadline", "Array.prototype.flat.call({length: 2**32});", 200, End::BUDGET, ""},
+    {"toReversed of 2^26 elements ends at the deadline", "Array.prototype.toReversed.call({length: 2**26});", 200,
+     End::BUDGET, ""},
+    {"results past the cap are refused before any read",
+     "var o = {length: 2**32 - 1, get 0() { throw 1; }}, p = {length: 2**27 + 1, get 0() { throw 1; }}, out = []; "
+     "for (var f of [() => Array.prototype.toReversed.call(o), () => Array.prototype.toSorted.call(o), "
+     "() => Array.prototype.with.call(p, 0, 1), () => Array.prototype.toSpliced.call(p, 0, 0, 1), "
+     "() => Array.prototype.toReversed.call(p)]) "
+     "{ try { f(); out.push('none'); } catch (e) { out.push(e.name + ' ' + e.message); } } print(out.join());",
+     0, End::COMPLETED,
+     "RangeError Invalid array length,RangeError Invalid array length,RangeError Invalid array length,"
+     "RangeError Invalid array length,RangeError Invalid array length\n"},
+    {"Reflect's argument lists are capped and take steps",
+     "var out = []; for (var f of [() => Reflect.apply(function () {}, null, {length: 2**32}), "
+     "() => Reflect.construct(function () {}, {length: 2**32})]) { try { f(); } catch (e) { out.push(e.name); } } "
+     "print(out.join(), Reflect.apply(function () { return arguments.length; }, null, {length: 100000}));",
+     0, End::COMPLETED, "RangeError,RangeError 100000\n"},
+    {"a list just below the cap read through a getter ends at the deadline",
+     "Reflect.apply(function () {}, null, {get length() { return 9999999; }, get 5() { for (;;); }});", 200, End::BUDGET,
+     ""},
+};
+
+TEST(Builtin2Bounds, ElementLoopsEndAtTheDeadlineAndResultsAreCapped) { tier_cases::check_bounded(BOUNDED_LOOPS); }
 
 }  // namespace

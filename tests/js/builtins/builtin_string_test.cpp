@@ -5,6 +5,7 @@
 
 #include "js/builtins/builtin.h"
 #include "js/js_host.h"
+#include "js/tier_cases.h"
 
 namespace {
 
@@ -176,5 +177,22 @@ TEST_F(StringBuiltins, ResultsPastTheStringLimitThrowRangeError) {
             << s;
     }
 }
+
+// Padding builds its result in one block of the final size: a length past the string cap throws
+// before anything is made, and the filler's whole and part copies come out in order.
+const tier_cases::BoundedCase PAD_CASES[] = {
+    {"pads past the string cap throw at once",
+     "var out = []; for (var f of [() => 'x'.padEnd(2**30 + 1), () => 'x'.padStart(2**32, 'ab'), "
+     "() => 'x'.padEnd(2**53)]) { try { f(); out.push('none'); } catch (e) { out.push(e.name + ' ' + e.message); } } "
+     "print(out.join());",
+     0, js_host::End::COMPLETED,
+     "RangeError Invalid string length,RangeError Invalid string length,RangeError Invalid string length\n"},
+    {"pads fill with whole and part copies of the filler",
+     "var s = 'a'.padEnd(2**20, 'ab'); print('abc'.padStart(10, '123'), 'abc'.padEnd(8, 'xy'), s.length, "
+     "s.slice(-3), '\\u00e9'.padStart(4, '\\u00df\\u00e0').length, 'q'.padStart(3, ''));",
+     0, js_host::End::COMPLETED, "1231231abc abcxyxyx 1048576 aba 4 q\n"},
+};
+
+TEST(StringBounds, PaddingIsCappedAndBuiltInOneBlock) { tier_cases::check_bounded(PAD_CASES); }
 
 }  // namespace

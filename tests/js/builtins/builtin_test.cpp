@@ -7,6 +7,7 @@
 
 #include "js/builtins/builtin.h"
 #include "js/js_host.h"
+#include "js/tier_cases.h"
 
 namespace {
 
@@ -435,3 +436,29 @@ TEST_F(Builtin, ArrayElementWritesKeepEveryRule) {
     };
     table(cases, sizeof cases / sizeof *cases);
 }
+
+namespace {
+
+// apply reads its argument list as Reflect.apply does: a length past the cap throws the same
+// RangeError before anything is read or allocated, and a long list takes budget steps.
+const tier_cases::BoundedCase APPLY_CASES[] = {
+    {"apply refuses a hostile length at once",
+     "var out = []; for (var n of [2**32, 2**53 - 1, 10000001]) { try { "
+     "Function.prototype.apply.call(function () {}, null, {length: n, get 0() { throw 1; }}); out.push('none'); } "
+     "catch (e) { out.push(e.name + ' ' + e.message); } } print(out.join());",
+     0, js_host::End::COMPLETED,
+     "RangeError the argument list is too long,RangeError the argument list is too long,"
+     "RangeError the argument list is too long\n"},
+    {"apply keeps its lists and refusals below the cap",
+     "function f() { return arguments.length + ':' + arguments[arguments.length - 1]; } var out = []; "
+     "out.push(f.apply(null, {length: 3, 2: 'z'}), f.apply(null, [1, 2]), f.apply(null), f.apply(null, null)); "
+     "try { f.apply(null, 1); } catch (e) { out.push(e.name); } print(out.join());",
+     0, js_host::End::COMPLETED, "3:z,2:2,0:undefined,0:undefined,TypeError\n"},
+    {"a long list read through a getter ends at the deadline",
+     "Function.prototype.apply.call(function () {}, null, {length: 9999999, get 7() { for (;;); }});", 200,
+     js_host::End::BUDGET, ""},
+};
+
+TEST(FunctionBounds, ApplyCapsItsArgumentListAsReflectApplyDoes) { tier_cases::check_bounded(APPLY_CASES); }
+
+}  // namespace
