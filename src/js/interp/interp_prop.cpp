@@ -18,6 +18,7 @@ constexpr uint64_t CHAIN_LIMIT = 1u << 20;
 constexpr char MSG_READ_ONLY[] = "Cannot assign to a read only property";      // 37
 constexpr char MSG_NO_DELETE[] = "Cannot delete a non configurable property";  // cut at 37 or 38
 constexpr char MSG_NOT_EXT[] = "Cannot add a property, object is not extensible";  // 38
+constexpr char MSG_PRIMITIVE[] = "Cannot create a property on a primitive value";
 
 Result<uint8_t> flag(uint32_t status, bool f) { return {status, uint8_t(f ? 1 : 0)}; }
 
@@ -237,8 +238,26 @@ Result<uint8_t> set_prop_v(Realm* realm, uint64_t base, uint64_t key, uint64_t v
         return {t.status, 0};
     }
     JsObj* o = val::as_obj(base);
-    if (o == nullptr) return {STATUS_OK, 1};
-    if (realm->ctx->storage_set_hook != &storage_set_stub_rec) {
+    if (o == nullptr) {
+        // A primitive stores nothing, but its wrapper's prototype chain is walked for a setter;
+        // a string's characters and length are read-only own properties of that wrapper.
+        uint64_t slot;
+        switch (val::val_tag(base)) {
+            case val::TAG_STRING: {
+                if (is_length_key(realm, key)) return refuse(realm, throw_flag, MSG_READ_ONLY, 37);
+                const int64_t idx = index_of(realm, key);
+                if (idx >= 0 && uint64_t(idx) < val::str_len(base)) return refuse(realm, throw_flag, MSG_READ_ONLY, 37);
+                slot = val::PROTO_STRING;
+                break;
+            }
+            case val::TAG_NUMBER: slot = val::PROTO_NUMBER; break;
+            case val::TAG_BOOL: slot = val::PROTO_BOOLEAN; break;
+            case val::TAG_SYMBOL: slot = val::PROTO_SYMBOL; break;
+            case val::TAG_BIGINT: slot = val::PROTO_BIGINT; break;
+            default: return {STATUS_OK, 1};
+        }
+        o = val::realm_proto(realm, slot);
+    } else if (realm->ctx->storage_set_hook != &storage_set_stub_rec) {
         const StorageSetHook* h = realm->ctx->storage_set_hook;
         uint8_t handled = 0;
         Result<uint8_t> r = h->code(realm, o, key, value, &handled, h);
@@ -286,7 +305,7 @@ Result<uint8_t> set_prop_v(Realm* realm, uint64_t base, uint64_t key, uint64_t v
 
 Result<uint8_t> set_on_receiver(Realm* realm, uint64_t receiver, uint64_t key, uint64_t value, uint8_t throw_flag) {
     JsObj* r = val::as_obj(receiver);
-    if (r == nullptr) return refuse(realm, throw_flag, MSG_READ_ONLY, 37);
+    if (r == nullptr) return refuse(realm, throw_flag, MSG_PRIMITIVE, sizeof(MSG_PRIMITIVE) - 1);
     if (r->cls == val::CLS_PROXY) {
         // The receiver's [[GetOwnProperty]] and [[DefineOwnProperty]] on descriptor records: only
         // a trap present sees a descriptor object.
@@ -357,8 +376,10 @@ Result<uint8_t> set_own(Realm* realm, JsObj* obj, uint64_t key, uint64_t value, 
                 if (uint64_t(d) == obj->length) return {STATUS_OK, 1};
                 return refuse(realm, throw_flag, MSG_READ_ONLY, 37);
             }
+            // A non-configurable element stops the shrinking just above it, and the write fails.
             Result<bool> ok = val::array_set_length(realm, obj, uint64_t(d));
-            return flag(ok.status, ok.value);
+            if (!ok.ok() || ok.value) return flag(ok.status, ok.value);
+            return refuse(realm, throw_flag, MSG_NO_DELETE, 38);
         }
         int64_t idx = index_of(realm, key);
         if (idx >= 0) {

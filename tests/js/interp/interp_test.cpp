@@ -919,8 +919,17 @@ TEST_F(Interp, PrimitiveBasesAndArrays) {
     EXPECT_EQ(caught(), "Cannot read a property of undefined 'foo'");
     (void)interp::get_prop(realm, undef(), val::key_for_symbol(val::realm_well_known(realm, 0)));
     EXPECT_EQ(caught(), "Cannot read a property of undefined ''");
-    EXPECT_EQ(interp::set_prop(realm, val::smi_new(5), key("x"), val::smi_new(1), 1).value, 1);
-    EXPECT_EQ(interp::set_prop(realm, abc, key("x"), val::smi_new(1), 1).value, 1);
+    // A primitive stores nothing: the write fails, and throws with the throw flag; a string's
+    // characters and length are read-only.
+    EXPECT_EQ(interp::set_prop(realm, val::smi_new(5), key("x"), val::smi_new(1), 0).value, 0);
+    EXPECT_EQ(ctx.state, 0u);
+    EXPECT_EQ(interp::set_prop(realm, val::smi_new(5), key("x"), val::smi_new(1), 1).value, 0);
+    EXPECT_EQ(caught(), "Cannot create a property on a primitive value");
+    EXPECT_EQ(interp::set_prop(realm, abc, key("x"), val::smi_new(1), 1).value, 0);
+    EXPECT_EQ(caught(), "Cannot create a property on a primitive value");
+    EXPECT_EQ(interp::set_prop(realm, abc, key("1"), val::smi_new(1), 1).value, 0);
+    EXPECT_EQ(caught(), "Cannot assign to a read only property");
+    EXPECT_EQ(interp::set_prop(realm, abc, key("length"), val::smi_new(1), 0).value, 0);
     EXPECT_EQ(ctx.state, 0u);
     EXPECT_EQ(interp::set_prop(realm, null(), key("x"), val::smi_new(1), 0).value, 0);
     EXPECT_EQ(caught(), "Cannot set a property of undefined o");
