@@ -360,8 +360,9 @@ TEST_P(Lang, BuiltInsSeeWhatScriptsChangedOnTheWay) {
     });
 }
 
-// Writes to a primitive's properties and shrinking an array past a non-configurable element: in
-// the tree evaluator, the bytecode tier and the JIT alike.
+// Writes to a primitive's properties, shrinking an array past a non-configurable element, and the
+// messages of reads and writes through null and undefined: in the tree evaluator, the bytecode
+// tier and the JIT alike.
 const tier_cases::Case STRICT_WRITE_CASES[] = {
     {"strict writes to a number, string, symbol, boolean and BigInt throw; sloppy ones do nothing",
      "'use strict'; var out = []; function t(f) { try { f(); out.push('none'); } catch (e) { out.push(e.name); } }"
@@ -391,6 +392,51 @@ const tier_cases::Case STRICT_WRITE_CASES[] = {
 };
 
 TEST(StrictWrites, PrimitivesAndArrayLengthsAgreeInEveryTier) { tier_cases::check_all(STRICT_WRITE_CASES, true); }
+
+const tier_cases::Case NULLISH_MESSAGE_CASES[] = {
+    {"the messages of reads and writes through null and undefined are whole",
+     "'use strict'; var out = []; function t(f) { try { f(); out.push('none'); } catch (e) { out.push(e.name + ': ' + e.message); } }"
+     "function nil() { return null; } function u() { return void 0; } var k = 'key';"
+     "t(function () { nil().a = 1; }); t(function () { u().a = 1; }); t(function () { nil()[k] = 1; });"
+     "t(function () { u()[0] = 1; }); t(function () { nil().a += 1; }); t(function () { nil().a; });"
+     "t(function () { u()[k]; }); t(function () { nil()[0]; });"
+     "t(function () { for (var i = 0; i < 50; i++) nil().z = i; });"
+     "t(function () { for (var i = 0; i < 50; i++) u()[i] = i; });"
+     "print(out.join('\\n'));",
+     "TypeError: Cannot set a property of undefined or null\n"
+     "TypeError: Cannot set a property of undefined or null\n"
+     "TypeError: Cannot set a property of undefined or null\n"
+     "TypeError: Cannot set a property of undefined or null\n"
+     "TypeError: Cannot read a property 'a' of undefined or null\n"
+     "TypeError: Cannot read a property 'a' of undefined or null\n"
+     "TypeError: Cannot read a property 'key' of undefined or null\n"
+     "TypeError: Cannot read a property '0' of undefined or null\n"
+     "TypeError: Cannot set a property of undefined or null\n"
+     "TypeError: Cannot set a property of undefined or null\n"},
+    {"the messages of refused writes and deletes, conversions and instanceof are whole",
+     "'use strict'; var out = []; function t(f) { try { f(); out.push('none'); } catch (e) { out.push(e.message); } }"
+     "t(function () { Object.preventExtensions({}).a = 1; }); t(function () { delete [].length; });"
+     "t(function () { delete Object.freeze({ a: 1 }).a; }); t(function () { 'x' + Symbol(); });"
+     "t(function () { '' + { toString: null, valueOf: null }; }); t(function () { 1 instanceof 2; });"
+     "t(function () { 1 instanceof { [Symbol.hasInstance]: undefined }; });"
+     "t(function () { var f = function () {}; f.prototype = 1; ({}) instanceof f; });"
+     "t(function () { ({ [Symbol.toPrimitive]: 1 }) + 1; }); t(function () { ({ [Symbol.toPrimitive]() { return {}; } }) + 1; });"
+     "print(out.join('\\n'));",
+     "Cannot add a property, object is not extensible\n"
+     "Cannot delete a non configurable property\n"
+     "Cannot delete a non configurable property\n"
+     "Cannot convert a Symbol to a string\n"
+     "Cannot convert object to primitive value\n"
+     "Right hand side of 'instanceof' is not callable\n"
+     "Right hand side of 'instanceof' is not callable\n"
+     "prototype of the constructor is not an object\n"
+     "Symbol.toPrimitive is not callable\n"
+     "Symbol.toPrimitive returned an object\n"},
+};
+
+TEST(NullishMessages, ReadsAndWritesThroughNullishSayTheWholeMessageInEveryTier) {
+    tier_cases::check_all(NULLISH_MESSAGE_CASES, true);
+}
 
 INSTANTIATE_TEST_SUITE_P(Tiers, Lang, ::testing::Values(uint8_t(0), uint8_t(1)),
                          [](const ::testing::TestParamInfo<uint8_t>& i) { return i.param ? "bytecode" : "tree"; });
