@@ -19,6 +19,7 @@ constexpr uint64_t BIGINT_SHIFT_MAX = 1000000;
 
 constexpr char MSG_MIX[] = "cannot mix a BigInt with another type";
 constexpr char MSG_NOT_CALLABLE[] = "Right hand side of 'instanceof' is not callable";
+constexpr char MSG_CHAIN_DEEP[] = "Maximum prototype chain depth exceeded";
 constexpr char MSG_PROTO_NOT_OBJECT[] = "prototype of the constructor is not an object";
 
 bool is_nan(double d) { return d != d; }
@@ -719,7 +720,10 @@ Result<uint64_t> instance_of_ordinary(Realm* realm, uint64_t value, uint64_t cto
     if (!p.ok()) return p;
     if (abrupt(realm)) return {STATUS_OK, undef};
     if (!val::is_object(p.value)) return throw_type(realm, MSG_PROTO_NOT_OBJECT, sizeof(MSG_PROTO_NOT_OBJECT) - 1);
+    // A Proxy's getPrototypeOf may answer a cycle: the walk ends at a fixed depth with the
+    // RangeError, and each proxy hop is a budget step.
     for (uint64_t n = 0; n < CHAIN_LIMIT; n++) {
+        if (o->cls == val::CLS_PROXY && !step(realm, *realm->ctx)) return {STATUS_OK, undef};
         Result<uint64_t> up = proto_of(realm, o);
         if (!up.ok()) return up;
         if (abrupt(realm)) return {STATUS_OK, undef};
@@ -727,7 +731,7 @@ Result<uint64_t> instance_of_ordinary(Realm* realm, uint64_t value, uint64_t cto
         if (o == nullptr) return boolean(realm, false);
         if (val::as_value(o) == p.value) return boolean(realm, true);
     }
-    return boolean(realm, false);
+    return throw_range(realm, MSG_CHAIN_DEEP, sizeof(MSG_CHAIN_DEEP) - 1);
 }
 
 Result<uint64_t> proto_of(Realm* realm, JsObj* obj) {

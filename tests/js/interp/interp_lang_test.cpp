@@ -360,9 +360,9 @@ TEST_P(Lang, BuiltInsSeeWhatScriptsChangedOnTheWay) {
     });
 }
 
-// Writes to a primitive's properties, shrinking an array past a non-configurable element, and the
-// messages of reads and writes through null and undefined: in the tree evaluator, the bytecode
-// tier and the JIT alike.
+// Writes to a primitive's properties, shrinking an array past a non-configurable element, the
+// messages of reads and writes through null and undefined, and instanceof through a prototype
+// cycle made by proxies: in the tree evaluator, the bytecode tier and the JIT alike.
 const tier_cases::Case STRICT_WRITE_CASES[] = {
     {"strict writes to a number, string, symbol, boolean and BigInt throw; sloppy ones do nothing",
      "'use strict'; var out = []; function t(f) { try { f(); out.push('none'); } catch (e) { out.push(e.name); } }"
@@ -437,6 +437,21 @@ const tier_cases::Case NULLISH_MESSAGE_CASES[] = {
 TEST(NullishMessages, ReadsAndWritesThroughNullishSayTheWholeMessageInEveryTier) {
     tier_cases::check_all(NULLISH_MESSAGE_CASES, true);
 }
+
+const tier_cases::Case PROXY_CYCLE_CASES[] = {
+    {"instanceof through a proxy that answers itself, or a cycle of two, throws the RangeError",
+     "var out = []; var p = new Proxy({}, { getPrototypeOf: function () { return p; } });"
+     "try { out.push(p instanceof Object); } catch (e) { out.push(e.name); }"
+     "var p1, p2; p1 = new Proxy({}, { getPrototypeOf: function () { return p2; } });"
+     "p2 = new Proxy({}, { getPrototypeOf: function () { return p1; } });"
+     "try { out.push(p1 instanceof Array); } catch (e) { out.push(e.name); }"
+     "var q = new Proxy({}, { getPrototypeOf: function () { return Array.prototype; } });"
+     "for (var i = 0; i < 100; i++) if (!(q instanceof Array) || q instanceof Date) out.push('wrong');"
+     "out.push(Object.create(q) instanceof Array); print(out.join());",
+     "RangeError,RangeError,true\n"},
+};
+
+TEST(ProxyCycles, InstanceofThroughAProxyCycleThrowsInEveryTier) { tier_cases::check_all(PROXY_CYCLE_CASES, true); }
 
 INSTANTIATE_TEST_SUITE_P(Tiers, Lang, ::testing::Values(uint8_t(0), uint8_t(1)),
                          [](const ::testing::TestParamInfo<uint8_t>& i) { return i.param ? "bytecode" : "tree"; });
