@@ -179,6 +179,8 @@ static CcRes object_literal(CcCtx& cx, uint32_t node, uint32_t dest) {
             if (!cx.ok) return CC_REFUSED;
             CcRes e = cc_expr(cx, ast::ast_a(s, p), k);
             if (!e.ok()) return e;
+            // The key is converted before the value is evaluated: its toString runs first.
+            cc_emit(cx, OP_TOPRIM, k, k, 0, 0);
             e = cc_expr(cx, ast::ast_b(s, p), v);
             if (!e.ok()) return e;
             cc_emit(cx, OP_DEFPR, obj, k, v, anonymous_def(s, ast::ast_b(s, p)));

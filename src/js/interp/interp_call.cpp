@@ -28,6 +28,8 @@ constexpr char MSG_DEPTH[] = "Maximum call stack size exce";
 constexpr char MSG_CLASS_CALL[] = "Class constructor cannot be invoked without";
 constexpr char MSG_NOT_CTOR[] = "is not a constructor  ";
 constexpr char MSG_NOT_FN_SHORT[] = "not a function";
+constexpr char MSG_GEN_PREFIX[] = "generator or async function ";
+constexpr char MSG_GEN_MISSING[] = " cannot run: no generator support";
 
 Result<uint64_t> throw_depth(Realm* realm) {
     Result<uint64_t> t = throw_error(realm, ERR_RANGE, MSG_DEPTH, 28);
@@ -263,8 +265,8 @@ Result<uint64_t> gen_start(Realm* realm, JsObj* fn, val::Env* env) {
         uint32_t name = ast::ast_a(*realm->ast, uint32_t(val::full(fn)->node));
         Result<uint64_t> k = key_of(realm, name ? ast::ast_a(*realm->ast, name) : lex::ID_ANONYMOUS);
         if (!k.ok()) return undef_of(realm, k.status);
-        Result<uint64_t> t = throw_type_key(realm, "generator or async function ", 28, k.value,
-                                            " cannot run: no generator support", 34);
+        Result<uint64_t> t = throw_type_key(realm, MSG_GEN_PREFIX, sizeof(MSG_GEN_PREFIX) - 1, k.value,
+                                            MSG_GEN_MISSING, sizeof(MSG_GEN_MISSING) - 1);
         return undef_of(realm, t.status);
     }
     return c.gen_hook->code(realm, val::as_value(fn), env, c.gen_hook);

@@ -14,6 +14,11 @@ namespace interp {
 namespace {
 
 constexpr double TWO32 = 4294967296.0;
+constexpr char MSG_PRIM_NOT_CALLABLE[] = "Symbol.toPrimitive is not callable";
+constexpr char MSG_PRIM_OBJECT[] = "Symbol.toPrimitive returned an object";
+constexpr char MSG_NO_PRIMITIVE[] = "Cannot convert object to primitive value";
+constexpr char MSG_SYMBOL_STRING[] = "Cannot convert a Symbol to a string";
+constexpr char MSG_NO_OBJECT[] = "Cannot convert undefined or null to object";
 
 uint64_t bits_of(double d) { return math::math_bits(d); }
 
@@ -61,7 +66,7 @@ Result<uint64_t> to_primitive(Realm* realm, uint64_t v, uint32_t hint) {
     if (abrupt(realm)) return {STATUS_OK, undef};
     if (val::is_nullish(m.value)) return ordinary_to_primitive(realm, o, hint);
     if (!val::is_callable(m.value)) {
-        Result<uint64_t> t = throw_type_here(realm, "Symbol.toPrimitive is not callable", 32);
+        Result<uint64_t> t = throw_type_here(realm, MSG_PRIM_NOT_CALLABLE, sizeof(MSG_PRIM_NOT_CALLABLE) - 1);
         return {t.status, undef};
     }
     Result<Args*> args = args_new(realm);
@@ -75,7 +80,7 @@ Result<uint64_t> to_primitive(Realm* realm, uint64_t v, uint32_t hint) {
     if (!r.ok()) return r;
     if (abrupt(realm)) return {STATUS_OK, undef};
     if (!val::is_object(r.value)) return r;
-    Result<uint64_t> t = throw_type_here(realm, "Symbol.toPrimitive returned an object", 34);
+    Result<uint64_t> t = throw_type_here(realm, MSG_PRIM_OBJECT, sizeof(MSG_PRIM_OBJECT) - 1);
     return {t.status, undef};
 }
 
@@ -102,7 +107,7 @@ Result<uint64_t> ordinary_to_primitive(Realm* realm, JsObj* obj, uint32_t hint) 
         if (abrupt(realm)) return {STATUS_OK, undef};
         if (!val::is_object(r.value)) return r;
     }
-    Result<uint64_t> t = throw_type_here(realm, "Cannot convert object to primitive value", 38);
+    Result<uint64_t> t = throw_type_here(realm, MSG_NO_PRIMITIVE, sizeof(MSG_NO_PRIMITIVE) - 1);
     return {t.status, undef};
 }
 
@@ -233,7 +238,7 @@ Result<uint64_t> to_string(Realm* realm, uint64_t v) {
         case val::TAG_BOOL: return text(realm, val::bool_value(v) ? val::STR_TEXT_TRUE : val::STR_TEXT_FALSE);
         case val::TAG_STRING: return {STATUS_OK, v};
         case val::TAG_SYMBOL: {
-            Result<uint64_t> t = throw_type_here(realm, "Cannot convert a Symbol to a string", 33);
+            Result<uint64_t> t = throw_type_here(realm, MSG_SYMBOL_STRING, sizeof(MSG_SYMBOL_STRING) - 1);
             return {t.status, empty_str(realm)};
         }
         case val::TAG_BIGINT: {
@@ -262,7 +267,7 @@ Result<uint64_t> to_object(Realm* realm, uint64_t v) {
         case val::TAG_SYMBOL: slot = val::PROTO_SYMBOL; cls = val::CLS_SYMBOL; break;
         case val::TAG_BIGINT: slot = val::PROTO_BIGINT; cls = val::CLS_ORDINARY; break;
         default: {
-            Result<uint64_t> t = throw_type_here(realm, "Cannot convert undefined or null to object", 39);
+            Result<uint64_t> t = throw_type_here(realm, MSG_NO_OBJECT, sizeof(MSG_NO_OBJECT) - 1);
             return {t.status, 0};
         }
     }

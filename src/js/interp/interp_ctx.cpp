@@ -103,11 +103,11 @@ uint64_t maps_stack_range(uint64_t* lo_out) {
 // ---- Default stubs ------------------------------------------------------------------------------
 
 Result<uint64_t> native_stub(Realm* realm, uint64_t, uint64_t, Args*, uint64_t, const NativeHook*) {
-    return throw_type_here(realm, MSG_NATIVE, 28);
+    return throw_type_here(realm, MSG_NATIVE, sizeof(MSG_NATIVE) - 1);
 }
 uint64_t arity_stub(uint64_t, const ArityHook*) { return 0; }
 Result<uint64_t> gen_stub(Realm* realm, uint64_t, val::Env*, const GenHook*) {
-    return throw_type_here(realm, MSG_GEN, 30);
+    return throw_type_here(realm, MSG_GEN, sizeof(MSG_GEN) - 1);
 }
 Result<uint64_t> named_stub(Realm* realm, uint64_t, uint8_t* found, const NamedHook*) {
     *found = 0;
@@ -125,7 +125,7 @@ Result<uint8_t> storage_sync_stub(Realm*, JsObj*, const StorageSyncHook*) { retu
 Result<uint64_t> proxy_stub(Realm* realm, uint32_t, JsObj*, uint64_t, uint64_t, uint64_t, Args*, uint64_t* out,
                             const ProxyHook*) {
     *out = 0;
-    return throw_type_here(realm, MSG_PROXY, 28);
+    return throw_type_here(realm, MSG_PROXY, sizeof(MSG_PROXY) - 1);
 }
 Result<uint64_t> ta_get_stub(Realm* realm, JsObj*, uint64_t, uint8_t* handled, const TaGetHook*) {
     *handled = 0;
@@ -133,11 +133,11 @@ Result<uint64_t> ta_get_stub(Realm* realm, JsObj*, uint64_t, uint8_t* handled, c
 }
 Result<uint8_t> ta_set_stub(Realm*, JsObj*, uint64_t, uint64_t, const TaSetHook*) { return {STATUS_OK, 0}; }
 Result<uint8_t> define_desc_stub(Realm* realm, JsObj*, uint64_t, uint64_t, uint8_t, const DefineDescHook*) {
-    Result<uint64_t> r = throw_type_here(realm, MSG_DESC, 29);
+    Result<uint64_t> r = throw_type_here(realm, MSG_DESC, sizeof(MSG_DESC) - 1);
     return {r.status, 0};
 }
 Result<uint8_t> define_rec_stub(Realm* realm, JsObj*, uint64_t, const PropDesc*, uint8_t, const DefineDescHook*) {
-    Result<uint64_t> r = throw_type_here(realm, MSG_DESC, 29);
+    Result<uint64_t> r = throw_type_here(realm, MSG_DESC, sizeof(MSG_DESC) - 1);
     return {r.status, 0};
 }
 uint32_t compile_stub(uint64_t, const uint8_t*, uint64_t, uint32_t, const CompileHook*) { return COMPILE_FAILED; }

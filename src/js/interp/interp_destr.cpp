@@ -12,6 +12,7 @@ namespace {
 
 // How identifiers are bound: BIND_ASSIGN, BIND_DECLARE, or INIT_BASE + declaration kind.
 constexpr uint32_t INIT_BASE = 16;
+constexpr char MSG_STACK[] = "Maximum call stack size exceeded";
 
 Result<uint8_t> done_of(Realm* realm, uint32_t status) { return {status, uint8_t(abrupt(realm) ? 0 : 1)}; }
 Result<uint8_t> stopped(uint32_t status) { return {status, 0}; }
@@ -331,7 +332,7 @@ Result<uint8_t> walk(Realm* realm, val::Env* env, uint32_t target, uint64_t valu
         case ast::ARRAY_PATTERN:
         case ast::OBJECT_PATTERN: {
             if (stapel_knapp(*realm->ctx)) {
-                Result<uint64_t> t = throw_error(realm, ERR_RANGE, "Maximum call stack size exceeded", 28);
+                Result<uint64_t> t = throw_error(realm, ERR_RANGE, MSG_STACK, sizeof(MSG_STACK) - 1);
                 return stopped(t.status);
             }
             return kind == ast::ARRAY_PATTERN ? bind_array(realm, env, target, value, how)

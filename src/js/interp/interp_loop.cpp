@@ -427,6 +427,7 @@ bool chain_has_enumerable(Realm* realm, JsObj* obj) {
     for (JsObj* o = obj; o != nullptr; o = o->proto) {
         if (++n > ENUM_CHAIN_LIMIT) return true;
         if (o->cls == val::CLS_PROXY || val::elems_len(o) != 0 || val::is_lazy_fn(o)) return true;
+        if (o->cls == val::CLS_STRING && val::str_len(o->slot_b) != 0) return true;
         for (uint64_t i = 0, n = val::obj_key_count(o); i < n; i++) {
             uint64_t k = val::obj_key_at(o, i);
             if (val::key_is_symbol(k)) continue;
@@ -512,6 +513,19 @@ Result<gc::GcVec*> enumerate_keys(Realm* realm, uint64_t value) {
         }
         bool first = n == 0;
         if (!first && !chain_has_enumerable(realm, o)) break;
+        if (o->cls == val::CLS_STRING) {
+            // A String wrapper's characters are enumerable own properties kept outside its map;
+            // they come first, as integer keys do.
+            for (uint64_t i = 0; i < val::str_len(o->slot_b); i++) {
+                Result<val::Key> k = val::key_for_index(realm, i);
+                if (!k.ok()) return {k.status, keys.value};
+                uint64_t dummy = 0;
+                if (!first && gc::map_get(seen.value, k.value, &dummy)) continue;
+                uint32_t st = gc::map_put(seen.value, k.value, 1);
+                if (st == STATUS_OK) st = push_key(realm, keys.value, k.value);
+                if (st != STATUS_OK) return {st, keys.value};
+            }
+        }
         Result<gc::GcVec*> own = val::obj_own_string_keys(realm, o);
         if (!own.ok()) return {own.status, keys.value};
         sort_index_prefix(realm, own.value);

@@ -342,10 +342,7 @@ SuperRef super_ref(Realm* realm, uint32_t member, val::Env* env) {
 }
 
 Result<uint64_t> super_write(Realm* realm, const SuperRef& r, uint64_t value, uint8_t strict) {
-    if (val::is_null(r.base)) {
-        Result<uint64_t> t = throw_type_here(realm, "Cannot set a property of undefined or null", 36);
-        return undef_of(realm, t.status);
-    }
+    // A null home prototype throws in set_prop_v, as every write through null does.
     Result<uint8_t> w = set_prop_v(realm, r.base, r.key, value, r.this_v, strict);
     if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
     return {STATUS_OK, value};

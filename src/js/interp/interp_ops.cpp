@@ -19,6 +19,8 @@ constexpr uint64_t BIGINT_SHIFT_MAX = 1000000;
 
 constexpr char MSG_MIX[] = "cannot mix a BigInt with another type";
 constexpr char MSG_NOT_CALLABLE[] = "Right hand side of 'instanceof' is not callable";
+constexpr char MSG_CHAIN_DEEP[] = "Maximum prototype chain depth exceeded";
+constexpr char MSG_PROTO_NOT_OBJECT[] = "prototype of the constructor is not an object";
 
 bool is_nan(double d) { return d != d; }
 
@@ -676,7 +678,7 @@ Result<uint64_t> instance_of(Realm* realm, uint64_t value, uint64_t target) {
     const int quick = instance_of_quick(realm, value, target);
     if (quick >= 0) return boolean(realm, quick == 1);
     uint64_t undef = val::realm_undefined(realm);
-    if (!val::is_object(target)) return throw_type(realm, MSG_NOT_CALLABLE, 40);
+    if (!val::is_object(target)) return throw_type(realm, MSG_NOT_CALLABLE, sizeof(MSG_NOT_CALLABLE) - 1);
     JsSym* hi = val::realm_well_known(realm, val::WK_HAS_INSTANCE);
     if (hi == nullptr) return instance_of_ordinary(realm, value, target);
     Result<uint64_t> h = get_prop(realm, target, val::key_for_symbol(hi));
@@ -702,7 +704,7 @@ Result<uint64_t> instance_of(Realm* realm, uint64_t value, uint64_t target) {
 
 Result<uint64_t> instance_of_ordinary(Realm* realm, uint64_t value, uint64_t ctor) {
     uint64_t undef = val::realm_undefined(realm);
-    if (!val::is_callable(ctor)) return throw_type(realm, MSG_NOT_CALLABLE, 40);
+    if (!val::is_callable(ctor)) return throw_type(realm, MSG_NOT_CALLABLE, sizeof(MSG_NOT_CALLABLE) - 1);
     // A bound function answers as instanceof of its target does (one native frame a level); a
     // primitive is no instance, and neither "prototype" nor its type is looked at for it.
     const JsObj* f = val::as_obj(ctor);
@@ -717,8 +719,11 @@ Result<uint64_t> instance_of_ordinary(Realm* realm, uint64_t value, uint64_t cto
     Result<uint64_t> p = get_prop(realm, ctor, k.value);
     if (!p.ok()) return p;
     if (abrupt(realm)) return {STATUS_OK, undef};
-    if (!val::is_object(p.value)) return throw_type(realm, "prototype of the constructor is not an object", 34);
+    if (!val::is_object(p.value)) return throw_type(realm, MSG_PROTO_NOT_OBJECT, sizeof(MSG_PROTO_NOT_OBJECT) - 1);
+    // A Proxy's getPrototypeOf may answer a cycle: the walk ends at a fixed depth with the
+    // RangeError, and each proxy hop is a budget step.
     for (uint64_t n = 0; n < CHAIN_LIMIT; n++) {
+        if (o->cls == val::CLS_PROXY && !step(realm, *realm->ctx)) return {STATUS_OK, undef};
         Result<uint64_t> up = proto_of(realm, o);
         if (!up.ok()) return up;
         if (abrupt(realm)) return {STATUS_OK, undef};
@@ -726,7 +731,7 @@ Result<uint64_t> instance_of_ordinary(Realm* realm, uint64_t value, uint64_t cto
         if (o == nullptr) return boolean(realm, false);
         if (val::as_value(o) == p.value) return boolean(realm, true);
     }
-    return boolean(realm, false);
+    return throw_range(realm, MSG_CHAIN_DEEP, sizeof(MSG_CHAIN_DEEP) - 1);
 }
 
 Result<uint64_t> proto_of(Realm* realm, JsObj* obj) {

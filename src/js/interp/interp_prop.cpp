@@ -15,15 +15,18 @@ namespace {
 // cycles); this bound only keeps a broken chain from hanging a walk.
 constexpr uint64_t CHAIN_LIMIT = 1u << 20;
 
-constexpr char MSG_READ_ONLY[] = "Cannot assign to a read only property";      // 37
-constexpr char MSG_NO_DELETE[] = "Cannot delete a non configurable property";  // cut at 37 or 38
-constexpr char MSG_NOT_EXT[] = "Cannot add a property, object is not extensible";  // 38
+constexpr char MSG_READ_ONLY[] = "Cannot assign to a read only property";
+constexpr char MSG_NO_DELETE[] = "Cannot delete a non configurable property";
+constexpr char MSG_NOT_EXT[] = "Cannot add a property, object is not extensible";
+constexpr char MSG_PRIMITIVE[] = "Cannot create a property on a primitive value";
+constexpr char MSG_NULLISH_SET[] = "Cannot set a property of undefined or null";
 
 Result<uint8_t> flag(uint32_t status, bool f) { return {status, uint8_t(f ? 1 : 0)}; }
 
-Result<uint8_t> refuse(Realm* realm, uint8_t throw_flag, const char* msg, uint64_t n) {
+template <uint64_t N>
+Result<uint8_t> refuse(Realm* realm, uint8_t throw_flag, const char (&msg)[N]) {
     if (!throw_flag) return {STATUS_OK, 0};
-    Result<uint64_t> t = throw_type_here(realm, msg, n);
+    Result<uint64_t> t = throw_type_here(realm, msg, N - 1);
     return {t.status, 0};
 }
 
@@ -60,8 +63,10 @@ bool element_found(Realm* realm, JsObj* o, uint64_t key) {
     return !val::is_gap(val::elems_get(realm, o, uint64_t(idx)));
 }
 
+// The same text as the evaluators' own reads through null and undefined give.
 Result<uint64_t> read_undefined_error(Realm* realm, uint64_t key) {
-    static const char PRE[] = "Cannot read a property of undefined '";
+    static const char PRE[] = "Cannot read a property '";
+    static const char POST[] = "' of undefined or null";
     Result<JsStr*> msg = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(PRE), sizeof(PRE) - 1);
     if (!msg.ok()) return {msg.status, 0};
     if (!val::key_is_symbol(key)) {
@@ -70,7 +75,7 @@ Result<uint64_t> read_undefined_error(Realm* realm, uint64_t key) {
             if (!msg.ok()) return {msg.status, 0};
         }
     }
-    Result<JsStr*> q = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("'"), 1);
+    Result<JsStr*> q = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(POST), sizeof(POST) - 1);
     if (!q.ok()) return {q.status, 0};
     msg = val::str_concat(realm, msg.value, q.value);
     if (!msg.ok()) return {msg.status, 0};
@@ -233,12 +238,31 @@ Result<uint8_t> set_prop(Realm* realm, uint64_t obj, uint64_t key, uint64_t valu
 Result<uint8_t> set_prop_v(Realm* realm, uint64_t base, uint64_t key, uint64_t value, uint64_t receiver,
                            uint8_t throw_flag) {
     if (val::is_nullish(base)) {
-        Result<uint64_t> t = throw_type_here(realm, "Cannot set a property of undefined or null", 36);
+        Result<uint64_t> t = throw_type_here(realm, MSG_NULLISH_SET, sizeof(MSG_NULLISH_SET) - 1);
         return {t.status, 0};
     }
     JsObj* o = val::as_obj(base);
-    if (o == nullptr) return {STATUS_OK, 1};
-    if (realm->ctx->storage_set_hook != &storage_set_stub_rec) {
+    if (o == nullptr) {
+        // A primitive stores nothing, but its wrapper's prototype chain is walked for a setter;
+        // a string's characters and length are read-only own properties of that wrapper.
+        uint64_t slot;
+        switch (val::val_tag(base)) {
+            case val::TAG_STRING: {
+                if (is_length_key(realm, key)) return refuse(realm, throw_flag, MSG_READ_ONLY);
+                const int64_t idx = index_of(realm, key);
+                if (idx >= 0 && uint64_t(idx) < val::str_len(base))
+                    return refuse(realm, throw_flag, MSG_READ_ONLY);
+                slot = val::PROTO_STRING;
+                break;
+            }
+            case val::TAG_NUMBER: slot = val::PROTO_NUMBER; break;
+            case val::TAG_BOOL: slot = val::PROTO_BOOLEAN; break;
+            case val::TAG_SYMBOL: slot = val::PROTO_SYMBOL; break;
+            case val::TAG_BIGINT: slot = val::PROTO_BIGINT; break;
+            default: return {STATUS_OK, 1};
+        }
+        o = val::realm_proto(realm, slot);
+    } else if (realm->ctx->storage_set_hook != &storage_set_stub_rec) {
         const StorageSetHook* h = realm->ctx->storage_set_hook;
         uint8_t handled = 0;
         Result<uint8_t> r = h->code(realm, o, key, value, &handled, h);
@@ -252,11 +276,11 @@ Result<uint8_t> set_prop_v(Realm* realm, uint64_t base, uint64_t key, uint64_t v
             Result<uint64_t> r = proxy_hook(realm, PROXY_SET, o, key, value, receiver, nullptr, &out);
             if (!r.ok()) return {r.status, 0};
             if (abrupt(realm)) return {STATUS_OK, 0};
-            if (out == 0) return refuse(realm, throw_flag, MSG_READ_ONLY, 37);
+            if (out == 0) return refuse(realm, throw_flag, MSG_READ_ONLY);
             return {STATUS_OK, 1};
         }
         if (element_found(realm, o, key)) {
-            if (o->cls == val::CLS_STRING) return refuse(realm, throw_flag, MSG_READ_ONLY, 37);
+            if (o->cls == val::CLS_STRING) return refuse(realm, throw_flag, MSG_READ_ONLY);
             break;
         }
         if (Prop* p = val::obj_get_own(o, key)) {
@@ -286,7 +310,7 @@ Result<uint8_t> set_prop_v(Realm* realm, uint64_t base, uint64_t key, uint64_t v
 
 Result<uint8_t> set_on_receiver(Realm* realm, uint64_t receiver, uint64_t key, uint64_t value, uint8_t throw_flag) {
     JsObj* r = val::as_obj(receiver);
-    if (r == nullptr) return refuse(realm, throw_flag, MSG_READ_ONLY, 37);
+    if (r == nullptr) return refuse(realm, throw_flag, MSG_PRIMITIVE);
     if (r->cls == val::CLS_PROXY) {
         // The receiver's [[GetOwnProperty]] and [[DefineOwnProperty]] on descriptor records: only
         // a trap present sees a descriptor object.
@@ -299,7 +323,7 @@ Result<uint8_t> set_on_receiver(Realm* realm, uint64_t receiver, uint64_t key, u
         if (abrupt(realm)) return {STATUS_OK, 0};
         // An accessor or a read-only data property of the receiver refuses the write.
         if (found != 0 && ((cur.attrs & val::ATTR_ACCESSOR) || !(cur.attrs & val::ATTR_WRITABLE)))
-            return refuse(realm, throw_flag, MSG_READ_ONLY, 37);
+            return refuse(realm, throw_flag, MSG_READ_ONLY);
         constexpr uint64_t ALL = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
         const PropDesc nd = found != 0 ? PropDesc{PD_VALUE, 0, value, undef} : PropDesc{PD_FULL_DATA, ALL, value, undef};
         uint64_t out = 0;
@@ -355,22 +379,24 @@ Result<uint8_t> set_own(Realm* realm, JsObj* obj, uint64_t key, uint64_t value, 
             Prop* lp = val::obj_get_own(obj, key);
             if (lp != nullptr && !(lp->attrs & val::ATTR_WRITABLE)) {
                 if (uint64_t(d) == obj->length) return {STATUS_OK, 1};
-                return refuse(realm, throw_flag, MSG_READ_ONLY, 37);
+                return refuse(realm, throw_flag, MSG_READ_ONLY);
             }
+            // A non-configurable element stops the shrinking just above it, and the write fails.
             Result<bool> ok = val::array_set_length(realm, obj, uint64_t(d));
-            return flag(ok.status, ok.value);
+            if (!ok.ok() || ok.value) return flag(ok.status, ok.value);
+            return refuse(realm, throw_flag, MSG_NO_DELETE);
         }
         int64_t idx = index_of(realm, key);
         if (idx >= 0) {
             uint64_t i = uint64_t(idx);
             // A non-extensible array takes no new element (ECMA-262 §10.1.9.2 via §10.4.2.1).
             if (!(obj->flags & val::OBJ_EXTENSIBLE) && val::is_gap(val::elems_get(realm, obj, i)))
-                return refuse(realm, throw_flag, MSG_NOT_EXT, 38);
+                return refuse(realm, throw_flag, MSG_NOT_EXT);
             // Nor one at or past a read-only length, an own "length" entry without the writable bit.
             if (i >= obj->length) {
                 Result<val::Key> lk = val::key_for_name(realm, lex::ID_LENGTH);
                 Prop* lp = lk.ok() ? val::obj_get_own(obj, lk.value) : nullptr;
-                if (lp != nullptr && !(lp->attrs & val::ATTR_WRITABLE)) return refuse(realm, throw_flag, MSG_READ_ONLY, 37);
+                if (lp != nullptr && !(lp->attrs & val::ATTR_WRITABLE)) return refuse(realm, throw_flag, MSG_READ_ONLY);
             }
             if (i < val::DENSE_LIMIT) {
                 Result<bool> ok = val::elems_set(realm, obj, i, value);
@@ -391,7 +417,7 @@ Result<uint8_t> set_own(Realm* realm, JsObj* obj, uint64_t key, uint64_t value, 
         uint32_t st = define_value(realm, obj, key, value, val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
         return flag(st, st == STATUS_OK);
     }
-    return refuse(realm, throw_flag, MSG_NOT_EXT, 38);
+    return refuse(realm, throw_flag, MSG_NOT_EXT);
 }
 
 Result<uint64_t> value_descriptor(Realm* realm, uint64_t value, uint8_t fresh) {
@@ -425,7 +451,7 @@ Result<uint8_t> delete_prop(Realm* realm, uint64_t v, uint64_t key, uint8_t thro
         Result<uint64_t> r = h->code(realm, PROXY_DELETE, o, key, undef, undef, nullptr, &out, h);
         if (!r.ok()) return {r.status, 0};
         if (abrupt(realm)) return {STATUS_OK, 0};
-        if (out == 0) return refuse(realm, throw_flag, MSG_NO_DELETE, 37);
+        if (out == 0) return refuse(realm, throw_flag, MSG_NO_DELETE);
         return {STATUS_OK, 1};
     }
     if (o->cls == val::CLS_ARRAY || o->cls == val::CLS_ARGUMENTS) {
@@ -436,17 +462,17 @@ Result<uint8_t> delete_prop(Realm* realm, uint64_t v, uint64_t key, uint8_t thro
             if (uint64_t(idx) < val::DENSE_LIMIT) gc::vec_set(o->elems, uint64_t(idx), val::realm_gap(realm));
             return {STATUS_OK, 1};
         }
-        if (o->cls == val::CLS_ARRAY && is_length_key(realm, key)) return refuse(realm, throw_flag, MSG_NO_DELETE, 37);
+        if (o->cls == val::CLS_ARRAY && is_length_key(realm, key)) return refuse(realm, throw_flag, MSG_NO_DELETE);
     }
     // The characters of a String wrapper are non-configurable own properties.
     if (o->cls == val::CLS_STRING) {
         int64_t idx = index_of(realm, key);
-        if (idx >= 0 && uint64_t(idx) < val::str_len(o->slot_b)) return refuse(realm, throw_flag, MSG_NO_DELETE, 37);
+        if (idx >= 0 && uint64_t(idx) < val::str_len(o->slot_b)) return refuse(realm, throw_flag, MSG_NO_DELETE);
     }
     Prop* p = val::obj_get_own(o, key);
     if (p == nullptr) return {STATUS_OK, 1};
     if (p->attrs & val::ATTR_CONFIGURABLE) return {STATUS_OK, uint8_t(val::obj_delete_own(o, key) ? 1 : 0)};
-    return refuse(realm, throw_flag, MSG_NO_DELETE, 38);
+    return refuse(realm, throw_flag, MSG_NO_DELETE);
 }
 
 // ---- Argument vectors ---------------------------------------------------------------------------

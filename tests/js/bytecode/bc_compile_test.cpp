@@ -1416,6 +1416,22 @@ TEST(CompileTiers, ScriptsPrintTheSameInBothTiers) {
     }
 }
 
+// A computed key of an object literal is converted before its value is evaluated, in every tier.
+const tier_cases::Case LITERAL_KEY_ORDER_CASES[] = {
+    {"computed keys convert before their values, first, last and among constant keys",
+     "var log = []; var k = { toString: function () { log.push('key'); return 'kk'; } };"
+     "function v(n) { log.push('value' + n); return n; }"
+     "var o = { [k]: v(1), b: 2 }, o2 = { a: 1, [k]: v(2) }, o3 = { [k]: v(3), [{ toString() { log.push('k2'); return 'z'; } }]: v(4) };"
+     "var t = []; for (var i = 0; i < 60; i++) { var q = { [k]: v(i), m: i }; if (i % 30 == 0) t.push(Object.keys(q).join()); }"
+     "var thrown = 0; try { ({ [{ toString() { throw 1; } }]: v(99) }); } catch (e) { thrown = e; }"
+     "print(log.slice(0, 10).join(), log.length, log.indexOf('value99'), thrown, Object.keys(o), Object.keys(o2), Object.keys(o3), t.join(' '));",
+     "key,value1,key,value2,key,value3,k2,value4,key,value0 128 -1 1 kk,b a,kk kk,z kk,m kk,m\n"},
+};
+
+TEST(CompileTiers, ComputedLiteralKeysConvertBeforeTheirValuesInEveryTier) {
+    tier_cases::check_all(LITERAL_KEY_ORDER_CASES, true);
+}
+
 }  // namespace
 
 // Arithmetic whose operand is a number another add, sub or mul just made (a box the result may

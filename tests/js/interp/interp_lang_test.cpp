@@ -9,6 +9,7 @@
 #include <string>
 
 #include "js/js_host.h"
+#include "js/tier_cases.h"
 
 namespace {
 
@@ -358,6 +359,99 @@ TEST_P(Lang, BuiltInsSeeWhatScriptsChangedOnTheWay) {
          "TypeError\n"},
     });
 }
+
+// Writes to a primitive's properties, shrinking an array past a non-configurable element, the
+// messages of reads and writes through null and undefined, and instanceof through a prototype
+// cycle made by proxies: in the tree evaluator, the bytecode tier and the JIT alike.
+const tier_cases::Case STRICT_WRITE_CASES[] = {
+    {"strict writes to a number, string, symbol, boolean and BigInt throw; sloppy ones do nothing",
+     "'use strict'; var out = []; function t(f) { try { f(); out.push('none'); } catch (e) { out.push(e.name); } }"
+     "var s = 'xy', n = 5, k = 'a';"
+     "t(function () { 5..a = 0; }); t(function () { s[0] = 'y'; }); t(function () { s.length = 1; });"
+     "t(function () { s.fresh = 1; }); t(function () { Symbol().a = 1; }); t(function () { true.a = 1; });"
+     "t(function () { (1n).a = 1; }); t(function () { n[k] = 0; }); t(function () { s[5] = 0; });"
+     "var sloppy = Function('var s = \"xy\"; s[0] = 1; s.b = 2; (5).c = 3; return s[0] + s.b + (5).c;');"
+     "print(out.join(), sloppy());",
+     "TypeError,TypeError,TypeError,TypeError,TypeError,TypeError,TypeError,TypeError,TypeError xundefinedundefined\n"},
+    {"a setter on a primitive's prototype runs with the primitive as this, and a strict loop keeps throwing",
+     "'use strict'; var seen = [];"
+     "Object.defineProperty(Number.prototype, 'setme', { set: function (v) { seen.push(typeof this, v); }, configurable: true });"
+     "Object.defineProperty(String.prototype, 'ro', { value: 1, writable: false, configurable: true });"
+     "(7).setme = 3; var q = 4; q.setme = 4; var thrown = 0, s = 'abc';"
+     "for (var i = 0; i < 300; i++) { try { s.ro = i; } catch (e) { thrown++; } try { s[i % 3] = i; } catch (e) { thrown++; } "
+     "  try { (i).setme = i; } catch (e) { thrown += 100; } }"
+     "print(seen.slice(0, 4).join(), seen.length, thrown);",
+     "number,3,number,4 604 600\n"},
+    {"a strict shrink stops above a non-configurable element and throws; a sloppy one stops there quietly",
+     "var a = [1, 2, 3, 4], b = [1, 2, 3, 4], e = 'none';"
+     "Object.defineProperty(a, 1, { value: 9, configurable: false, writable: true, enumerable: true });"
+     "Object.defineProperty(b, 2, { value: 8, configurable: false });"
+     "(function () { 'use strict'; try { a.length = 0; } catch (x) { e = x.name; } })();"
+     "b.length = 1; print(e, a.length, a.join(), b.length, b.join(), Reflect.set(b, 'length', 0), b.length);",
+     "TypeError 2 1,9 3 1,2,8 false 3\n"},
+};
+
+TEST(StrictWrites, PrimitivesAndArrayLengthsAgreeInEveryTier) { tier_cases::check_all(STRICT_WRITE_CASES, true); }
+
+const tier_cases::Case NULLISH_MESSAGE_CASES[] = {
+    {"the messages of reads and writes through null and undefined are whole",
+     "'use strict'; var out = []; function t(f) { try { f(); out.push('none'); } catch (e) { out.push(e.name + ': ' + e.message); } }"
+     "function nil() { return null; } function u() { return void 0; } var k = 'key';"
+     "t(function () { nil().a = 1; }); t(function () { u().a = 1; }); t(function () { nil()[k] = 1; });"
+     "t(function () { u()[0] = 1; }); t(function () { nil().a += 1; }); t(function () { nil().a; });"
+     "t(function () { u()[k]; }); t(function () { nil()[0]; });"
+     "t(function () { for (var i = 0; i < 50; i++) nil().z = i; });"
+     "t(function () { for (var i = 0; i < 50; i++) u()[i] = i; });"
+     "print(out.join('\\n'));",
+     "TypeError: Cannot set a property of undefined or null\n"
+     "TypeError: Cannot set a property of undefined or null\n"
+     "TypeError: Cannot set a property of undefined or null\n"
+     "TypeError: Cannot set a property of undefined or null\n"
+     "TypeError: Cannot read a property 'a' of undefined or null\n"
+     "TypeError: Cannot read a property 'a' of undefined or null\n"
+     "TypeError: Cannot read a property 'key' of undefined or null\n"
+     "TypeError: Cannot read a property '0' of undefined or null\n"
+     "TypeError: Cannot set a property of undefined or null\n"
+     "TypeError: Cannot set a property of undefined or null\n"},
+    {"the messages of refused writes and deletes, conversions and instanceof are whole",
+     "'use strict'; var out = []; function t(f) { try { f(); out.push('none'); } catch (e) { out.push(e.message); } }"
+     "t(function () { Object.preventExtensions({}).a = 1; }); t(function () { delete [].length; });"
+     "t(function () { delete Object.freeze({ a: 1 }).a; }); t(function () { 'x' + Symbol(); });"
+     "t(function () { '' + { toString: null, valueOf: null }; }); t(function () { 1 instanceof 2; });"
+     "t(function () { 1 instanceof { [Symbol.hasInstance]: undefined }; });"
+     "t(function () { var f = function () {}; f.prototype = 1; ({}) instanceof f; });"
+     "t(function () { ({ [Symbol.toPrimitive]: 1 }) + 1; }); t(function () { ({ [Symbol.toPrimitive]() { return {}; } }) + 1; });"
+     "print(out.join('\\n'));",
+     "Cannot add a property, object is not extensible\n"
+     "Cannot delete a non configurable property\n"
+     "Cannot delete a non configurable property\n"
+     "Cannot convert a Symbol to a string\n"
+     "Cannot convert object to primitive value\n"
+     "Right hand side of 'instanceof' is not callable\n"
+     "Right hand side of 'instanceof' is not callable\n"
+     "prototype of the constructor is not an object\n"
+     "Symbol.toPrimitive is not callable\n"
+     "Symbol.toPrimitive returned an object\n"},
+};
+
+TEST(NullishMessages, ReadsAndWritesThroughNullishSayTheWholeMessageInEveryTier) {
+    tier_cases::check_all(NULLISH_MESSAGE_CASES, true);
+}
+
+const tier_cases::Case PROXY_CYCLE_CASES[] = {
+    {"instanceof through a proxy that answers itself, or a cycle of two, throws the RangeError",
+     "var out = []; var p = new Proxy({}, { getPrototypeOf: function () { return p; } });"
+     "try { out.push(p instanceof Object); } catch (e) { out.push(e.name); }"
+     "var p1, p2; p1 = new Proxy({}, { getPrototypeOf: function () { return p2; } });"
+     "p2 = new Proxy({}, { getPrototypeOf: function () { return p1; } });"
+     "try { out.push(p1 instanceof Array); } catch (e) { out.push(e.name); }"
+     "var q = new Proxy({}, { getPrototypeOf: function () { return Array.prototype; } });"
+     "for (var i = 0; i < 100; i++) if (!(q instanceof Array) || q instanceof Date) out.push('wrong');"
+     "out.push(Object.create(q) instanceof Array); print(out.join());",
+     "RangeError,RangeError,true\n"},
+};
+
+TEST(ProxyCycles, InstanceofThroughAProxyCycleThrowsInEveryTier) { tier_cases::check_all(PROXY_CYCLE_CASES, true); }
 
 INSTANTIATE_TEST_SUITE_P(Tiers, Lang, ::testing::Values(uint8_t(0), uint8_t(1)),
                          [](const ::testing::TestParamInfo<uint8_t>& i) { return i.param ? "bytecode" : "tree"; });

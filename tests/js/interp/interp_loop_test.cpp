@@ -7,6 +7,7 @@
 #include "js/interp/interp.h"
 #include "js/front/lex.h"
 #include "js/front/parse.h"
+#include "js/tier_cases.h"
 
 namespace {
 
@@ -673,5 +674,20 @@ void check(Loop* t, const Case* cases, size_t n, const std::string& prelude, uin
         EXPECT_EQ(got, want) << cases[i].src;
     }
 }
+
+// for-in over String wrappers lists the characters' indices, then the own enumerable keys, also
+// for a wrapper met on the prototype chain: in every tier.
+const tier_cases::Case STRING_WRAPPER_FOR_IN_CASES[] = {
+    {"a String wrapper's indices come before its own keys, and an inherited one's after the object's",
+     "var r = []; for (var k in new String('ab')) r.push(k);"
+     "var s = new String('xyz'); s.extra = 1; s[7] = 0; Object.defineProperty(s, 'hidden', { value: 1 });"
+     "for (var k in s) r.push(k); var c = Object.create(new String('pq')); c.own = 1;"
+     "for (var k in c) r.push(k); for (var k in new String('')) r.push('never');"
+     "var n = 0; for (var i = 0; i < 50; i++) for (var k in new String('abcd')) n += +k;"
+     "print(r.join(), n);",
+     "0,1,0,1,2,7,extra,own,0,1 300\n"},
+};
+
+TEST(LoopTiers, ForInOverStringWrappersAgreesInEveryTier) { tier_cases::check_all(STRING_WRAPPER_FOR_IN_CASES, true); }
 
 }  // namespace

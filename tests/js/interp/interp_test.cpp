@@ -212,13 +212,13 @@ TEST_F(Interp, NewContextHasDefaultsAndStubsThatThrowClearTypeErrors) {
     proxy->cls = val::CLS_PROXY;
     Result<uint64_t> r = interp::get_prop(realm, val::as_value(proxy), key("a"));
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(caught(), "no proxy support installed h");
+    EXPECT_EQ(caught(), "no proxy support installed here");
     ctx.native_hook = &interp::native_stub_rec;
     r = interp::call_function(realm, native(99), undef(), nullptr);
-    EXPECT_EQ(caught(), "no native table installed ye");
+    EXPECT_EQ(caught(), "no native table installed yet");
     Result<uint8_t> d = ctx.define_desc_hook->code(realm, proxy, key("a"), undef(), 1, ctx.define_desc_hook);
     EXPECT_EQ(d.value, 0);
-    EXPECT_EQ(caught(), "no descriptor support install");
+    EXPECT_EQ(caught(), "no descriptor support installed");
 }
 
 TEST_F(Interp, BudgetOfZeroStepsStopsAtOnceAndKeepsStoppingAfterACatch) {
@@ -742,7 +742,7 @@ TEST_F(Interp, ToNumberAndToStringOfEveryKind) {
     Value str = s("same");
     EXPECT_EQ(interp::to_string(realm, str).value, str);
     EXPECT_EQ(to_str(val::as_value(val::realm_well_known(realm, 0))), "");
-    EXPECT_EQ(caught(), "Cannot convert a Symbol to a stri");
+    EXPECT_EQ(caught(), "Cannot convert a Symbol to a string");
 }
 
 TEST_F(Interp, ToPrimitiveTriesTheMethodsInHintOrder) {
@@ -767,7 +767,7 @@ TEST_F(Interp, ToPrimitiveTriesTheMethodsInHintOrder) {
     put(q, "valueOf", val::smi_new(3));
     put(q, "toString", native(N_NEW_OBJECT));
     to_num(val::as_value(q));
-    EXPECT_EQ(caught(), "Cannot convert object to primitive val");
+    EXPECT_EQ(caught(), "Cannot convert object to primitive value");
 
     // Symbol.toPrimitive: null falls back, a number throws, a function gets the hint.
     Key tp = val::key_for_symbol(val::realm_well_known(realm, val::WK_TO_PRIMITIVE));
@@ -775,10 +775,10 @@ TEST_F(Interp, ToPrimitiveTriesTheMethodsInHintOrder) {
     EXPECT_EQ(to_num(val::as_value(o)), 42);
     ASSERT_EQ(interp::define_value(realm, o, tp, val::smi_new(1), 7), STATUS_OK);
     to_num(val::as_value(o));
-    EXPECT_EQ(caught(), "Symbol.toPrimitive is not callab");
+    EXPECT_EQ(caught(), "Symbol.toPrimitive is not callable");
     ASSERT_EQ(interp::define_value(realm, o, tp, native(N_NEW_OBJECT), 7), STATUS_OK);
     to_num(val::as_value(o));
-    EXPECT_EQ(caught(), "Symbol.toPrimitive returned an obj");
+    EXPECT_EQ(caught(), "Symbol.toPrimitive returned an object");
     // A throwing valueOf leaves its throw pending and the placeholder +0.
     put(o, "valueOf", native(N_THROW));
     ASSERT_EQ(interp::define_value(realm, o, tp, undef(), 7), STATUS_OK);
@@ -836,7 +836,7 @@ TEST_F(Interp, PropertyKeysIntegerConversionsAndToObject) {
     EXPECT_EQ(interp::set_prop(realm, w.value, key("1"), s("z"), 1).value, 0);
     EXPECT_EQ(caught(), "Cannot assign to a read only property");
     EXPECT_EQ(interp::to_object(realm, null()).value, 0u);
-    EXPECT_EQ(caught(), "Cannot convert undefined or null to obj");
+    EXPECT_EQ(caught(), "Cannot convert undefined or null to object");
 
     EXPECT_FALSE(interp::to_boolean(realm, val::smi_new(0)));
     EXPECT_TRUE(interp::to_boolean(realm, val::smi_new(-1)));
@@ -889,7 +889,7 @@ TEST_F(Interp, GetSetAndDeleteAlongThePrototypeChainWithNativeAccessors) {
     EXPECT_EQ(get(o, "shared"), val::smi_new(2));
     EXPECT_EQ(interp::delete_prop(realm, val::as_value(base), key("fixed"), 0).value, 0);
     EXPECT_EQ(interp::delete_prop(realm, val::as_value(base), key("fixed"), 1).value, 0);
-    EXPECT_EQ(caught(), "Cannot delete a non configurable prope");
+    EXPECT_EQ(caught(), "Cannot delete a non configurable property");
     EXPECT_EQ(interp::delete_prop(realm, o, key("nothing"), 1).value, 1);
     // A throwing getter leaves its throw pending.
     ASSERT_EQ(interp::define_accessor(realm, base, key("bad"), native(N_THROW), 0, 6), STATUS_OK);
@@ -899,7 +899,7 @@ TEST_F(Interp, GetSetAndDeleteAlongThePrototypeChainWithNativeAccessors) {
     obj->flags &= ~val::OBJ_EXTENSIBLE;
     EXPECT_EQ(interp::set_prop(realm, o, key("fresh"), val::smi_new(1), 0).value, 0);
     EXPECT_EQ(interp::set_prop(realm, o, key("fresh"), val::smi_new(1), 1).value, 0);
-    EXPECT_EQ(caught(), "Cannot add a property, object is not e");
+    EXPECT_EQ(caught(), "Cannot add a property, object is not extensible");
     EXPECT_EQ(interp::set_prop(realm, o, key("x"), val::smi_new(5), 1).value, 1);
     EXPECT_EQ(get(o, "doubled"), val::smi_new(10));
 }
@@ -916,14 +916,23 @@ TEST_F(Interp, PrimitiveBasesAndArrays) {
     EXPECT_EQ(text(get(abc, "2")), "c");
     EXPECT_EQ(text(get(abc, "up")), "from proto");
     get(null(), "foo");
-    EXPECT_EQ(caught(), "Cannot read a property of undefined 'foo'");
+    EXPECT_EQ(caught(), "Cannot read a property 'foo' of undefined or null");
     (void)interp::get_prop(realm, undef(), val::key_for_symbol(val::realm_well_known(realm, 0)));
-    EXPECT_EQ(caught(), "Cannot read a property of undefined ''");
-    EXPECT_EQ(interp::set_prop(realm, val::smi_new(5), key("x"), val::smi_new(1), 1).value, 1);
-    EXPECT_EQ(interp::set_prop(realm, abc, key("x"), val::smi_new(1), 1).value, 1);
+    EXPECT_EQ(caught(), "Cannot read a property '' of undefined or null");
+    // A primitive stores nothing: the write fails, and throws with the throw flag; a string's
+    // characters and length are read-only.
+    EXPECT_EQ(interp::set_prop(realm, val::smi_new(5), key("x"), val::smi_new(1), 0).value, 0);
+    EXPECT_EQ(ctx.state, 0u);
+    EXPECT_EQ(interp::set_prop(realm, val::smi_new(5), key("x"), val::smi_new(1), 1).value, 0);
+    EXPECT_EQ(caught(), "Cannot create a property on a primitive value");
+    EXPECT_EQ(interp::set_prop(realm, abc, key("x"), val::smi_new(1), 1).value, 0);
+    EXPECT_EQ(caught(), "Cannot create a property on a primitive value");
+    EXPECT_EQ(interp::set_prop(realm, abc, key("1"), val::smi_new(1), 1).value, 0);
+    EXPECT_EQ(caught(), "Cannot assign to a read only property");
+    EXPECT_EQ(interp::set_prop(realm, abc, key("length"), val::smi_new(1), 0).value, 0);
     EXPECT_EQ(ctx.state, 0u);
     EXPECT_EQ(interp::set_prop(realm, null(), key("x"), val::smi_new(1), 0).value, 0);
-    EXPECT_EQ(caught(), "Cannot set a property of undefined o");
+    EXPECT_EQ(caught(), "Cannot set a property of undefined or null");
 
     Result<JsObj*> ar = val::array_new(realm);
     Value a = val::as_value(ar.value);
@@ -949,7 +958,7 @@ TEST_F(Interp, PrimitiveBasesAndArrays) {
     EXPECT_EQ(interp::has_prop(realm, a, key("3")).value, 0);
     EXPECT_EQ(get(a, "length"), val::smi_new(10));
     EXPECT_EQ(interp::delete_prop(realm, a, key("length"), 1).value, 0);
-    EXPECT_EQ(caught(), "Cannot delete a non configurable prop");
+    EXPECT_EQ(caught(), "Cannot delete a non configurable property");
     EXPECT_EQ(interp::set_prop(realm, a, key("length"), val::smi_new(0), 1).value, 1);
     EXPECT_EQ(get(a, "3"), undef());
     EXPECT_TRUE(interp::is_array(a));
@@ -1189,15 +1198,15 @@ TEST_F(Interp, InAndInstanceof) {
     EXPECT_EQ(op(interp::OP_INSTANCEOF, val::as_value(object()), ctor), boolean(false));
     EXPECT_EQ(op(interp::OP_INSTANCEOF, val::smi_new(1), ctor), boolean(false));
     op(interp::OP_INSTANCEOF, val::as_value(inst), val::smi_new(1));
-    EXPECT_EQ(caught(), "Right hand side of 'instanceof' is not c");
+    EXPECT_EQ(caught(), "Right hand side of 'instanceof' is not callable");
     op(interp::OP_INSTANCEOF, val::as_value(inst), val::as_value(object()));
-    EXPECT_EQ(caught(), "Right hand side of 'instanceof' is not c");
+    EXPECT_EQ(caught(), "Right hand side of 'instanceof' is not callable");
     Value bad_ctor = native(N_THIS);
     put(val::as_obj(bad_ctor), "prototype", val::smi_new(3));
     // A primitive is no instance before the prototype's type is looked at; an object meets the error.
     EXPECT_EQ(op(interp::OP_INSTANCEOF, val::smi_new(1), bad_ctor), boolean(false));
     op(interp::OP_INSTANCEOF, val::as_value(inst), bad_ctor);
-    EXPECT_EQ(caught(), "prototype of the constructor is no");
+    EXPECT_EQ(caught(), "prototype of the constructor is not an object");
     // Symbol.hasInstance: a truthy answer counts, null falls back to the chain.
     Key hi = val::key_for_symbol(val::realm_well_known(realm, val::WK_HAS_INSTANCE));
     JsObj* checker = object();
@@ -1392,7 +1401,7 @@ TEST_F(Interp, ProxyOperationsGoThroughTheHook) {
     EXPECT_EQ(interp::has_prop(realm, pv, key("no")).value, 0);
     EXPECT_EQ(interp::delete_prop(realm, pv, key("a"), 0).value, 0);
     EXPECT_EQ(interp::delete_prop(realm, pv, key("a"), 1).value, 0);
-    EXPECT_EQ(caught(), "Cannot delete a non configurable prop");
+    EXPECT_EQ(caught(), "Cannot delete a non configurable property");
     EXPECT_EQ(interp::set_prop(realm, pv, key("a"), val::smi_new(1), 1).value, 0);
     EXPECT_EQ(caught(), "Cannot assign to a read only property");
     // A Proxy receiver defines through its [[GetOwnProperty]] and [[DefineOwnProperty]] on records;
@@ -1407,7 +1416,7 @@ TEST_F(Interp, ProxyOperationsGoThroughTheHook) {
     EXPECT_EQ(gc::vec_get(keys.value, 1), key("k2"));
     EXPECT_EQ(interp::own_enumerable_v(realm, p, key("a")).value, 0);  // no descriptor
     EXPECT_EQ(op(interp::OP_INSTANCEOF, pv, native(N_THIS)), undef());
-    EXPECT_EQ(caught(), "prototype of the constructor is no");
+    EXPECT_EQ(caught(), "prototype of the constructor is not an object");
     // IsArray follows Proxy targets.
     JsObj* outer = object();
     outer->cls = val::CLS_PROXY;

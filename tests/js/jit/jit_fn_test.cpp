@@ -703,7 +703,7 @@ const Case SHARED_ROUTINE_CASES[] = {
      "  if (i == 59 && r == 1 || i == 0 && r == 0) t.push(s); "
      "} "
      "print(h, g3, t.join(' '));",
-     "-539519812 own pa:0:0 pb:1:1 gc:2:2 TypeError fn:4:4 undefined:5:5 sp:undefined:undefined own:7:7 pa:159:100 pb:160:101 gc:161:102 fz:undefined:undefined fn:163:104 undefined:164:105 sp:undefined:undefined own:166:107\n"},
+     "435892856 own pa:0:0 pb:1:1 gc:2:2 TypeError fn:4:4 undefined:5:5 TypeError own:7:7 pa:159:100 pb:160:101 gc:161:102 fz:undefined:undefined fn:163:104 undefined:164:105 sp:undefined:undefined own:166:107\n"},
 };
 
 TEST(JitFn, SecondChancesOfManyUnitsAgreeInEveryTier) { tier_cases::check_all(SHARED_ROUTINE_CASES, true); }
