@@ -3,6 +3,7 @@
 #include "js/builtins/builtin.h"
 #include "js/builtins/builtin2.h"
 #include "js/front/lex.h"
+#include "js/objects/typed.h"
 
 namespace builtin {
 
@@ -233,10 +234,15 @@ Result<uint64_t> integrity(Realm* realm, uint64_t id, Args* args) {
         if (!f.ok() || thrown(realm)) return undef_with(realm, f.status);
         return {STATUS_OK, v};
     }
-    if (id == 33) {
+    const bool ta_elems = o->cls == val::CLS_TYPED_ARRAY && typed::ta_has_elements(o);
+    if (id == 33 || ta_elems) {
         o->flags &= ~val::OBJ_EXTENSIBLE;
         val::obj_ver_step(o);
         if (o->flags & val::OBJ_WATCHED) val::watched_changed(o);
+        // Typed-array elements stay writable and configurable: seal and freeze fail at the first
+        // one, after the object has become non-extensible and before any named property changes.
+        if (ta_elems && id == 31) return type_err(realm, "typed array elements cannot be frozen", 37);
+        if (ta_elems && id == 36) return type_err(realm, "typed array elements cannot be sealed", 37);
         return {STATUS_OK, v};
     }
     uint32_t st = freeze_ordinary(realm, o, id == 31 ? FREEZE : SEAL);
@@ -246,6 +252,8 @@ Result<uint64_t> integrity(Realm* realm, uint64_t id, Args* args) {
 
 bool ordinary_frozen(Realm* realm, JsObj* o, uint64_t frozen) {
     if (o->flags & val::OBJ_EXTENSIBLE) return false;
+    // Its elements are configurable, so a typed array with any is neither sealed nor frozen.
+    if (o->cls == val::CLS_TYPED_ARRAY && typed::ta_has_elements(o)) return false;
     if (val::lazy_fn_fix(o) != STATUS_OK) return false;
     if (has_elements(o)) {
         // Elements held in the element vector are writable and configurable.

@@ -463,7 +463,7 @@ Result<uint64_t> bigint_native(Realm* realm, uint64_t id, uint64_t this_v, Args*
         }
         case NID_BIGINT_AS_INT_N:
         case NID_BIGINT_AS_UINT_N: {
-            Result<uint64_t> bits = interp::to_length(realm, a0);
+            Result<uint64_t> bits = interp::to_index(realm, a0);
             if (!bits.ok() || interp::abrupt(realm)) return {bits.status, u};
             const uint64_t big = arg_at(realm, args, 1);
             if (!val::is_bigint(big)) return throw_type(realm, "not a BigInt", 12);

@@ -154,6 +154,11 @@ inline int is_typed_array(uint64_t v) {
     const JsObj* o = val::as_obj(v);
     return o != nullptr && o->cls == val::CLS_TYPED_ARRAY;
 }
+// Whether a typed array has an element at all: one with a length, on a buffer not detached.
+inline int ta_has_elements(const JsObj* ta) {
+    const JsObj* b = ta_buffer(ta);
+    return ta_len(ta) > 0 && b != nullptr && !ab_detached(b);
+}
 inline int is_data_view(uint64_t v) {
     const JsObj* o = val::as_obj(v);
     return o != nullptr && o->cls == val::CLS_DATA_VIEW;

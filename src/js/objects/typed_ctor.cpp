@@ -30,27 +30,28 @@ Result<uint64_t> fill_from(Realm* realm, JsObj* ta, gc::GcVec* values) {
 
 Result<uint64_t> view_over(Realm* realm, uint64_t kind, JsObj* buf, uint64_t a1, uint64_t a2) {
     const uint64_t size = ta_elem_size(kind);
-    Result<uint64_t> off = interp::to_length(realm, a1);
+    // ECMA-262's order: the offset, its alignment, the length, and only then the buffer's state.
+    Result<uint64_t> off = interp::to_index(realm, a1);
     if (!off.ok() || thrown(realm)) return undef(realm, off.status);
-    if (ab_detached(buf)) return type_err(realm, "ArrayBuffer is detached", 23);
     const uint64_t offset = off.value;
-    const uint64_t blen = ab_len(buf);
     if (offset % size != 0) return range_err(realm, "start offset is not a multiple of size", 38);
-    if (offset > blen) return range_err(realm, "start offset is outside the buffer", 34);
-    uint64_t length;
-    if (val::is_undefined(a2)) {
-        const uint64_t rest = blen - offset;
-        if (rest % size != 0) return range_err(realm, "buffer length is not a multiple of size", 39);
-        length = rest / size;
-    } else {
-        Result<uint64_t> l = interp::to_length(realm, a2);
+    uint64_t length = 0;
+    if (!val::is_undefined(a2)) {
+        Result<uint64_t> l = interp::to_index(realm, a2);
         if (!l.ok() || thrown(realm)) return undef(realm, l.status);
-        // The conversion may have run script that detached the buffer.
-        if (ab_detached(buf)) return type_err(realm, "ArrayBuffer is detached", 23);
         length = l.value;
+    }
+    // The conversions may have run script that detached the buffer.
+    if (ab_detached(buf)) return type_err(realm, "ArrayBuffer is detached", 23);
+    const uint64_t blen = ab_len(buf);
+    if (val::is_undefined(a2)) {
+        if (blen % size != 0) return range_err(realm, "buffer length is not a multiple of size", 39);
+        if (offset > blen) return range_err(realm, "start offset is outside the buffer", 34);
+        length = (blen - offset) / size;
+    } else {
         uint64_t bytes, end;
         if (__builtin_mul_overflow(length, size, &bytes) || __builtin_add_overflow(offset, bytes, &end) ||
-            end > ab_len(buf))
+            end > blen)
             return range_err(realm, "view is outside the buffer", 26);
     }
     return obj_result(realm, ta_new_on(realm, kind, buf, offset, length));
@@ -86,13 +87,9 @@ Result<uint64_t> ta_construct(Realm* realm, uint64_t kind, Args* args, uint64_t 
         if (!t.ok() || t.value == nullptr) return undef(realm, t.status);
         return fill_from(realm, t.value, vals.value);
     }
-    uint64_t n = 0;
-    if (!val::is_undefined(a0)) {
-        Result<uint64_t> l = interp::to_length(realm, a0);
-        if (!l.ok() || thrown(realm)) return undef(realm, l.status);
-        n = l.value;
-    }
-    return obj_result(realm, ta_make(realm, kind, n));
+    Result<uint64_t> l = interp::to_index(realm, a0);
+    if (!l.ok() || thrown(realm)) return undef(realm, l.status);
+    return obj_result(realm, ta_make(realm, kind, l.value));
 }
 
 // ---- ArrayBuffer ----------------------------------------------------------------------------------
@@ -100,7 +97,7 @@ Result<uint64_t> ta_construct(Realm* realm, uint64_t kind, Args* args, uint64_t 
 Result<uint64_t> ab_methods(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t new_target) {
     if (id == ID_AB_CTOR) {
         if (no_new_target(new_target)) return need_new(realm);
-        Result<uint64_t> n = interp::to_length(realm, arg(realm, args, 0));
+        Result<uint64_t> n = interp::to_index(realm, arg(realm, args, 0));
         if (!n.ok() || thrown(realm)) return undef(realm, n.status);
         return obj_result(realm, ab_make(realm, n.value));
     }
@@ -137,14 +134,14 @@ Result<uint64_t> dv_methods(Realm* realm, uint64_t id, uint64_t this_v, Args* ar
         const uint64_t b = arg(realm, args, 0);
         if (!is_array_buffer(b)) return type_err(realm, "First argument is not an ArrayBuffer", 36);
         JsObj* buf = val::as_obj(b);
-        Result<uint64_t> off = interp::to_length(realm, arg(realm, args, 1));
+        Result<uint64_t> off = interp::to_index(realm, arg(realm, args, 1));
         if (!off.ok() || thrown(realm)) return undef(realm, off.status);
         const uint64_t blen = ab_len(buf);
         if (off.value > blen) return range_err(realm, "Start offset is outside the buffer", 34);
         uint64_t length = blen - off.value;
         const uint64_t a2 = arg(realm, args, 2);
         if (!val::is_undefined(a2)) {
-            Result<uint64_t> l = interp::to_length(realm, a2);
+            Result<uint64_t> l = interp::to_index(realm, a2);
             if (!l.ok() || thrown(realm)) return undef(realm, l.status);
             // The buffer may have changed length while the conversion ran script.
             const uint64_t now = ab_len(buf);
@@ -180,7 +177,7 @@ Result<uint64_t> dv_access(Realm* realm, uint64_t id, uint64_t this_v, Args* arg
     const uint64_t size = dv_size(k);
     if (!is_data_view(this_v)) return type_err(realm, "this is not a DataView", 22);
     JsObj* dv = val::as_obj(this_v);
-    Result<uint64_t> idx = interp::to_length(realm, arg(realm, args, 0));
+    Result<uint64_t> idx = interp::to_index(realm, arg(realm, args, 0));
     if (!idx.ok() || thrown(realm)) return undef(realm, idx.status);
     const int little = size >= 2 && interp::to_boolean(realm, arg(realm, args, set ? 2 : 1));
     JsObj* buf = ta_buffer(dv);

@@ -53,9 +53,12 @@ Result<uint64_t> call_with(Realm* realm, uint64_t f, uint64_t this_arg, const ui
 
 Result<uint64_t> ta_set(Realm* realm, JsObj* ta, Args* args) {
     const uint64_t len = ta_len(ta);
-    Result<uint64_t> off = interp::to_length(realm, arg(realm, args, 1));
+    Result<uint64_t> off = interp::to_integer(realm, arg(realm, args, 1));
     if (!off.ok() || thrown(realm)) return undef(realm, off.status);
-    const uint64_t offset = off.value;
+    const double od = math::math_f64(off.value);
+    if (od < 0.0) return range_err(realm, "offset is negative", 18);
+    // Any offset past the largest length is refused by the length tests below, Infinity included.
+    const uint64_t offset = od > interp::max_safe_f64() ? uint64_t(interp::max_safe_f64()) + 1 : uint64_t(od);
     const uint64_t src_v = arg(realm, args, 0);
     if (is_typed_array(src_v)) {
         JsObj* src = val::as_obj(src_v);

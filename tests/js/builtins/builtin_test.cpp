@@ -323,6 +323,39 @@ TEST_F(Builtin, IntegrityLevels) {
     TABLE(cases);
 }
 
+// Typed-array elements stay writable and configurable: seal and freeze refuse a typed array with
+// any (after making it non-extensible, before touching its named properties), and it answers
+// neither sealed nor frozen; an empty or detached one takes every level.
+TEST(BuiltinTiers, IntegrityLevelsOfTypedArrays) {
+    static const tier_cases::Case cases[] = {
+        {"freeze throws and leaves the elements writable",
+         "function f(t) { t.x = 1; try { Object.freeze(t); } catch (e) { var n = e.name; } t[0] = 5;"
+         " return [n, t[0], Object.isExtensible(t), Object.isFrozen(t), Object.isSealed(t),"
+         " Object.getOwnPropertyDescriptor(t, 'x').writable].join(); }"
+         " for (var i = 0; i < 3; i++) var r = f(new Uint8Array(2)); print(r, f(new Float64Array(1)));",
+         "TypeError,5,false,false,false,true TypeError,5,false,false,false,true\n"},
+        {"seal throws too",
+         "function f(t) { t.x = 1; try { Object.seal(t); } catch (e) { var n = e.name; }"
+         " return [n, Object.isExtensible(t), Object.isSealed(t), Object.getOwnPropertyDescriptor(t, 'x').configurable].join(); }"
+         " for (var i = 0; i < 3; i++) var r = f(new Int16Array(3)); print(r);",
+         "TypeError,false,false,true\n"},
+        {"preventExtensions succeeds but makes no sealed or frozen array",
+         "var t = new Uint32Array(4); print(Object.preventExtensions(t) === t, Object.isExtensible(t),"
+         " Object.isSealed(t), Object.isFrozen(t), Reflect.preventExtensions(new Int8Array(1)));",
+         "true false false false true\n"},
+        {"an empty or detached typed array takes every level",
+         "var e = Object.freeze(new Uint8Array(0)), s = Object.seal(new Int8Array(0));"
+         " var b = new ArrayBuffer(4), d = new Uint8Array(b); $262.detachArrayBuffer(b); Object.freeze(d);"
+         " print(Object.isFrozen(e), Object.isSealed(e), Object.isSealed(s), Object.isFrozen(d));",
+         "true true true true\n"},
+        {"the message in strict code",
+         "'use strict'; try { Object.freeze(new Uint8Array(1)); } catch (e) { print(e.message); }"
+         " try { Object.seal(new Uint8Array(1)); } catch (e) { print(e.message); }",
+         "typed array elements cannot be frozen\ntyped array elements cannot be sealed\n"},
+    };
+    tier_cases::check_all(cases, true);
+}
+
 TEST_F(Builtin, ObjectPrototypeToString) {
     const Case cases[] = {
         {"var t = Object.prototype.toString; print(t.call(undefined), t.call(null), t.call(1), t.call('a'), t.call(true))",

@@ -8,6 +8,7 @@
 
 #include "js/gen/gen.h"
 #include "js/js_host.h"
+#include "js/tier_cases.h"
 
 namespace {
 
@@ -739,6 +740,21 @@ TEST_F(Gen, IterationStepsWithoutResultObjects) {
             EXPECT_EQ(run(c.script), c.printed) << c.what << " (bytecode " << int(bc) << ")";
         }
     }
+}
+
+// The widths of BigInt.asIntN and asUintN are indices: a negative one or one past 2^53 - 1 is a
+// RangeError, read before the BigInt argument is looked at.
+TEST(GenTiers, BigIntWidthsAreIndices) {
+    static const tier_cases::Case cases[] = {
+        {"widths",
+         "function f(g, w) { try { return String(g(w, 5n)); } catch (e) { return e.name; } } var out = [];"
+         " for (var g of [BigInt.asIntN, BigInt.asUintN]) for (var w of [-1, -Infinity, 2 ** 53, Infinity, -0.5, undefined, '3'])"
+         "  out.push(f(g, w));"
+         " print(out.join());",
+         "RangeError,RangeError,RangeError,RangeError,0,0,-3,RangeError,RangeError,RangeError,RangeError,0,0,5\n"},
+        {"the width first", "try { BigInt.asUintN(-1, 5); } catch (e) { print(e.name); }", "RangeError\n"},
+    };
+    tier_cases::check_all(cases, true);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "js/objects/sclone.h"
 #include "js/js_host.h"
+#include "js/tier_cases.h"
 
 namespace {
 
@@ -109,13 +110,19 @@ TEST_F(Typed, ConstructorsCheckOffsetsAndLengths) {
         {"a huge length overflows no product",
          "try { new Float64Array(new ArrayBuffer(8), 0, 9007199254740991); } catch (e) { print(e.message); }",
          "view is outside the buffer\n"},
-        {"negative offset and length count as 0", "print(new Int32Array(new ArrayBuffer(8), -4, -1).length);", "0\n"},
+        {"a negative offset or length is a RangeError",
+         "try { new Int32Array(new ArrayBuffer(8), -4); } catch (e) { print(e.name, e.message); }"
+         "try { new Int32Array(new ArrayBuffer(8), 0, -1); } catch (e) { print(e.name, e.message); }"
+         "print(new Int32Array(new ArrayBuffer(8), -0.5, -0.9).length);",
+         "RangeError Invalid index\nRangeError Invalid index\n0\n"},
         {"lengths from values", "print(new Int8Array(undefined).length, new Int8Array(null).length, new Int8Array('3').length, new Int8Array(2.9).length);",
          "0 0 3 2\n"},
         {"a length past the limit is a RangeError", "try { new Float64Array(1e15); } catch (e) { print(e.name, e.message); }",
          "RangeError Invalid typed array length\n"},
-        {"an ArrayBuffer past the limit is a RangeError", "try { new ArrayBuffer(1e20); } catch (e) { print(e.name, e.message); }",
+        {"an ArrayBuffer past the limit is a RangeError", "try { new ArrayBuffer(2 ** 40); } catch (e) { print(e.name, e.message); }",
          "RangeError Invalid array buffer length\n"},
+        {"an ArrayBuffer length past 2^53 - 1 is not an index", "try { new ArrayBuffer(1e20); } catch (e) { print(e.name, e.message); }",
+         "RangeError Invalid index\n"},
         {"without new", "try { Int8Array(4); } catch (e) { print(e.name, e.message); }", "TypeError Constructor requires 'new'\n"},
         {"copy of another kind", "var s = new Float64Array([300.7, -1]); print(new Uint8Array(s).join(), new Uint8ClampedArray(s).join());",
          "44,255 255,0\n"},
@@ -132,8 +139,9 @@ TEST_F(Typed, ConstructorsCheckOffsetsAndLengths) {
 
 TEST_F(Typed, BufferAndDataViewMethods) {
     static const Case cases[] = {
-        {"buffer lengths", "print(new ArrayBuffer(-5).byteLength, new ArrayBuffer('8').byteLength, new ArrayBuffer(2.5).byteLength);",
-         "0 8 2\n"},
+        {"buffer lengths", "print(new ArrayBuffer(-0.5).byteLength, new ArrayBuffer('8').byteLength, new ArrayBuffer(2.5).byteLength);"
+                           "try { new ArrayBuffer(-5); } catch (e) { print(e.name, e.message); }",
+         "0 8 2\nRangeError Invalid index\n"},
         {"slice", "var b = new ArrayBuffer(10); print(b.slice(2, -2).byteLength, b.slice(5, 2).byteLength, b.slice(-3).byteLength, b.slice().byteLength);",
          "6 0 3 10\n"},
         {"slice copies", "var b = new ArrayBuffer(10); new Uint8Array(b)[9] = 7; var c = b.slice(); new Uint8Array(c)[9] = 1; print(new Uint8Array(b)[9], new Uint8Array(c)[9]);",
@@ -144,7 +152,7 @@ TEST_F(Typed, BufferAndDataViewMethods) {
                             "try { new DataView(b, 9); } catch (e) { print(e.message); }"
                             "try { new DataView(b, 4, 5); } catch (e) { print(e.message); }",
          "4 0\nStart offset is outside the buffer\nInvalid DataView length\n"},
-        {"byte order", "var d = new DataView(new ArrayBuffer(8)); d.setUint8(0, 0x12); d.setUint8(1, 0x34); print(d.getInt16(0), d.getInt16(0, true), d.getUint8(-1));",
+        {"byte order", "var d = new DataView(new ArrayBuffer(8)); d.setUint8(0, 0x12); d.setUint8(1, 0x34); print(d.getInt16(0), d.getInt16(0, true), d.getUint8(-0.5));",
          "4660 13330 18\n"},
         {"set then get", "var d = new DataView(new ArrayBuffer(8)); d.setFloat32(0, 1.5); var a = d.getUint32(0); d.setInt16(0, -1); var b = d.getUint16(0);"
                          "d.setUint32(0, 4294967296 + 5); print(a, b, d.getUint32(0)); d.setFloat64(0, -2.5, true); print(d.getFloat64(0, true));",
@@ -195,8 +203,10 @@ TEST_F(Typed, PrototypeMethods) {
                          "try { e.reduce(function () {}); } catch (x) { print(x.message); } print(e.reduce(function () {}, 7));",
          "true -1 -1 false true false undefined -1\nReduce of empty array with no value\n7\n"},
         {"at", "var a = new Int8Array([1, 2, 3]); print(a.at(-1), a.at(3), a.at(-4));", "3 undefined undefined\n"},
-        {"set checks before it writes", "var a = new Uint8Array(2); try { a.set([1, 2, 3]); } catch (e) { print(e.message); } a.set([9], -5); print(a.join());",
-         "source is too large\n9,0\n"},
+        {"set checks before it writes", "var a = new Uint8Array(2); try { a.set([1, 2, 3]); } catch (e) { print(e.message); } a.set([9], -0.5); print(a.join());"
+                                       "try { a.set([1], -1); } catch (e) { print(e.name, e.message); }"
+                                       "try { a.set([], Infinity); } catch (e) { print(e.name, e.message); }",
+         "source is too large\n9,0\nRangeError offset is negative\nRangeError source is too large\n"},
         {"set between overlapping views", "var a = new Uint8Array([1, 2, 3, 4]); a.set(a.subarray(0, 3), 1); print(a.join());", "1,1,2,3\n"},
         {"set the other way", "var a = new Uint8Array([1, 2, 3, 4]); a.set(a.subarray(1), 0); print(a.join());", "2,3,4,4\n"},
         {"subarray shares", "var a = new Int16Array(4); var s = a.subarray(1, 3); s[0] = 5; print(a[1], s.byteOffset, s.length);", "5 2 2\n"},
@@ -489,6 +499,47 @@ TEST(TypedIndexed, TiersAgreeAndStressDoesNotMoveBytes) {
         EXPECT_EQ(run_tier(1, c.script, 0), c.printed) << "bc: " << c.what;
         EXPECT_EQ(run_tier(1, c.script, 1), c.printed) << "bc, stress: " << c.what;
     }
+}
+
+// Lengths, offsets and indices of ArrayBuffer, the typed arrays and DataView are indices: a
+// negative one, or one past 2^53 - 1, is a RangeError, thrown before anything that follows it
+// (the buffer's detached state, a value's conversion); -0.9 is 0 and undefined is 0.
+TEST(TypedTiers, LengthsOffsetsAndIndicesAreIndices) {
+    static const tier_cases::Case cases[] = {
+        {"negative and huge values throw at every site",
+         "var b = new ArrayBuffer(8), d = new DataView(b), out = [];"
+         " var sites = [function (v) { return new ArrayBuffer(v); }, function (v) { return new Uint8Array(v); },"
+         "  function (v) { return new Int16Array(b, v); }, function (v) { return new Int16Array(b, 0, v); },"
+         "  function (v) { return new DataView(b, v); }, function (v) { return new DataView(b, 0, v); },"
+         "  function (v) { return d.getInt8(v); }, function (v) { return d.setUint16(v, 1); }];"
+         " for (var i = 0; i < sites.length; i++) for (var v of [-1, -Infinity, 2 ** 53, Infinity])"
+         "  try { sites[i](v); out.push('ok'); } catch (e) { out.push(e.name[0]); }"
+         " print(out.join(''));",
+         "RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR\n"},
+        {"small negatives, undefined and strings are 0 or their value",
+         "var b = new ArrayBuffer(8); print(new ArrayBuffer(-0.9).byteLength, new ArrayBuffer().byteLength,"
+         " new Uint8Array(-0.5).length, new Uint8Array(b, -0.5, undefined).length, new DataView(b, '2').byteLength,"
+         " new DataView(b).getInt8(-0.9));",
+         "0 0 0 8 6 0\n"},
+        {"the index is checked before the buffer and before the value",
+         "var b = new ArrayBuffer(8), d = new DataView(b), n = 0, v = { valueOf: function () { n++; return 1; } };"
+         " try { d.setInt8(-1, v); } catch (e) { print(e.name, n); } $262.detachArrayBuffer(b);"
+         " try { d.getInt8(-1); } catch (e) { print(e.name); } try { d.getInt8(0); } catch (e) { print(e.name); }"
+         " try { new Int8Array(b, -1); } catch (e) { print(e.name); }",
+         "RangeError 0\nRangeError\nTypeError\nRangeError\n"},
+        {"the offset is aligned before the length converts, the buffer looked at after",
+         "var b = new ArrayBuffer(8), n = 0, l = { valueOf: function () { n++; return 1; } };"
+         " try { new Int32Array(b, 2, l); } catch (e) { print(e.name, n); }"
+         " try { new Int32Array(b, 0, { valueOf: function () { $262.detachArrayBuffer(b); return 1; } }); } catch (e) { print(e.name); }",
+         "RangeError 0\nTypeError\n"},
+        {"set refuses a negative offset, an infinite one by its length test",
+         "function f(o) { try { new Uint8Array(4).set([1], o); return 'ok'; } catch (e) { return e.name + ' ' + e.message; } }"
+         " var out = []; for (var i = 0; i < 3; i++) out = [f(-1), f(-Infinity), f(-0.5), f(3), f(Infinity), f(4)];"
+         " print(out.join('; '));",
+         "RangeError offset is negative; RangeError offset is negative; ok; ok; RangeError source is too large; "
+         "RangeError source is too large\n"},
+    };
+    tier_cases::check_all(cases, true);
 }
 
 TEST_F(Typed, ElementLoopsTakeBudgetSteps) {
