@@ -273,6 +273,8 @@ bool schlicht_primitiv(uint64_t v) { return val::is_smi(v) || val::val_tag(v) <=
 // cold instruction.
 [[gnu::noinline]] uint64_t verketten_gemischt(Realm* realm, uint64_t a, uint64_t b, uint64_t* out) {
     if (!schlicht_primitiv(a) || !schlicht_primitiv(b)) return 0;
+    // A result near the limit goes to the cold instruction too, which throws its RangeError.
+    if (val::str_len(a) + val::str_len(b) > val::STR_MAX_LEN - 32) return 0;
     if (val::is_string(a) && val::is_smi(b)) {
         // A label and a small integer (a key, a counter): the digits go straight into the result.
         Result<JsStr*> s = val::str_concat_int(realm, val::as_str(a), val::smi_int(b));
@@ -281,7 +283,7 @@ bool schlicht_primitiv(uint64_t v) { return val::is_smi(v) || val::val_tag(v) <=
         return 1;
     }
     Result<uint64_t> r = add_values(realm, a, b);
-    if (!r.ok()) return 0;
+    if (!r.ok() || interp::abrupt(realm)) return 0;
     *out = r.value;
     return 1;
 }
