@@ -557,17 +557,18 @@ Result<uint64_t> string_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* arg
         }
         case N_SPLIT: return split(realm, s, args);
         case N_CONCAT: {
-            Result<JsStr*> out = val::str_new(realm);
-            if (!out.ok()) return {out.status, 0};
-            st = val::str_append(out.value, s);
-            for (uint64_t i = 0; i < nargs(args) && st == STATUS_OK; i++) {
+            // Joined as by +, so that the length is checked before anything is copied (a copy of
+            // a long receiver alone could exhaust the heap) and appends land in place.
+            JsStr* out = val::as_str(s);
+            for (uint64_t i = 0; i < nargs(args); i++) {
                 Result<uint64_t> t = interp::to_string(realm, arg(realm, args, i));
                 if (bad(realm, t.status)) return quit(realm, t.status);
-                if (val::str_len(t.value) > val::STR_MAX_LEN - out.value->len) return too_long(realm);
-                st = val::str_append(out.value, t.value);
+                if (val::str_len(t.value) > val::STR_MAX_LEN - out->len) return too_long(realm);
+                Result<JsStr*> j = val::str_concat(realm, out, val::as_str(t.value));
+                if (!j.ok()) return {j.status, 0};
+                out = j.value;
             }
-            if (st != STATUS_OK) return {st, 0};
-            return {STATUS_OK, val::as_value(out.value)};
+            return {STATUS_OK, val::as_value(out)};
         }
         case N_REPEAT: return repeat(realm, s, arg(realm, args, 0));
         case N_PAD_START: return pad(realm, s, args, true);

@@ -487,7 +487,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             if (val::is_string(x) && val::is_string(y)) {
                 // Two strings are their own primitives: the concatenation, with nothing to convert.
                 Result<val::JsStr*> sc = val::str_concat(realm, val::as_str(x), val::as_str(y));
-                if (!sc.ok()) FAIL(sc.status);
+                if (!sc.ok()) goto cold;  // which throws the RangeError for a result past the limit
                 R[a] = val::as_value(sc.value);
                 pc = next;
                 DISPATCH();

@@ -268,6 +268,16 @@ static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1 && val::TAG_BOOL == 
 // null, a boolean, a number or a string.
 bool schlicht_primitiv(uint64_t v) { return val::is_smi(v) || val::val_tag(v) <= val::TAG_STRING; }
 
+// verketten_gemischt past its label-and-integer case, out of line so that case keeps its short frame.
+[[gnu::noinline, gnu::cold]] uint64_t verketten_werte(Realm* realm, uint64_t a, uint64_t b, uint64_t* out) {
+    // A result near the limit goes to the cold instruction, which throws its RangeError.
+    if (val::str_len(a) + val::str_len(b) > val::STR_MAX_LEN - 32) return 0;
+    Result<uint64_t> r = add_values(realm, a, b);
+    if (!r.ok() || interp::abrupt(realm)) return 0;
+    *out = r.value;
+    return 1;
+}
+
 // jh_verketten past its two-strings case: any two of undefined, null, booleans, numbers and
 // strings (text building, and sums with a missing value). Objects, symbols and BigInts go to the
 // cold instruction.
@@ -280,10 +290,7 @@ bool schlicht_primitiv(uint64_t v) { return val::is_smi(v) || val::val_tag(v) <=
         *out = val::as_value(s.value);
         return 1;
     }
-    Result<uint64_t> r = add_values(realm, a, b);
-    if (!r.ok()) return 0;
-    *out = r.value;
-    return 1;
+    return verketten_werte(realm, a, b, out);
 }
 
 }  // namespace

@@ -445,9 +445,10 @@ StepResult st_template(Realm* realm, GenState* s, GenFrame* f) {
             Result<uint64_t> str = interp::to_string(realm, st_value(s));
             if (!str.ok()) return step_fail(str.status);
             if (interp::abrupt(realm)) return step_go();
-            Result<val::JsStr*> c = val::str_concat(realm, val::as_str(fr_slot_a(f)), val::as_str(str.value));
+            Result<uint64_t> c = interp::concat_or_throw(realm, val::as_str(fr_slot_a(f)), val::as_str(str.value));
             if (!c.ok()) return step_fail(c.status);
-            fr_set_slot_a(f, val::as_value(c.value));
+            if (interp::abrupt(realm)) return step_go();
+            fr_set_slot_a(f, c.value);
             fr_set_phase(f, 1);
         }
         if (fr_cursor(f) >= ne) return pop_with(s, f, fr_slot_a(f));
@@ -455,9 +456,10 @@ StepResult st_template(Realm* realm, GenState* s, GenFrame* f) {
         uint32_t el = ast::ast_list_at(ast, elems, j);
         Result<val::JsStr*> cooked = val::str_from_ast(realm, ast::ast_a(ast, el), ast::ast_b(ast, el));
         if (!cooked.ok()) return step_fail(cooked.status);
-        Result<val::JsStr*> c = val::str_concat(realm, val::as_str(fr_slot_a(f)), cooked.value);
+        Result<uint64_t> c = interp::concat_or_throw(realm, val::as_str(fr_slot_a(f)), cooked.value);
         if (!c.ok()) return step_fail(c.status);
-        fr_set_slot_a(f, val::as_value(c.value));
+        if (interp::abrupt(realm)) return step_go();
+        fr_set_slot_a(f, c.value);
         fr_set_cursor(f, j + 1);
         if (j < ns) {
             fr_set_phase(f, 2);

@@ -584,6 +584,9 @@ Result<uint8_t> loose_equals(Realm* realm, uint64_t x, uint64_t y);
 Result<int32_t> compare_values(Realm* realm, uint64_t x, uint64_t y, uint8_t left_first);
 Result<int32_t> compare_bigint(Realm* realm, uint64_t px, uint64_t py);
 Result<uint64_t> add_values(Realm* realm, uint64_t a, uint64_t b);
+// left + right (neither null) as a string value, or the RangeError "Invalid string length" thrown when the result would
+// pass val::STR_MAX_LEN: a script's text past the limit is its own error, not the engine's lack of memory.
+Result<uint64_t> concat_or_throw(Realm* realm, JsStr* left, JsStr* right);
 Result<uint64_t> js_typeof(Realm* realm, uint64_t v);
 // typeof's answer for v, as the index of the realm's shared text that spells it.
 inline uint32_t typeof_text(uint64_t v) {

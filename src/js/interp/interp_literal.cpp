@@ -148,17 +148,17 @@ Result<uint64_t> eval_template(Realm* realm, uint32_t node, val::Env* env) {
         uint32_t q = ast::ast_list_at(ast, quasis, i);
         Result<JsStr*> cooked = val::str_from_ast(realm, ast::ast_a(ast, q), ast::ast_b(ast, q));
         if (!cooked.ok()) return undef_of(realm, cooked.status);
-        Result<JsStr*> joined = val::str_concat(realm, out, cooked.value);
-        if (!joined.ok()) return undef_of(realm, joined.status);
-        out = joined.value;
+        Result<uint64_t> joined = concat_or_throw(realm, out, cooked.value);
+        if (stop(realm, joined)) return undef_of(realm, joined.status);
+        out = val::as_str(joined.value);
         if (i >= ns) continue;
         Result<uint64_t> v = eval_node(realm, ast::ast_list_at(ast, subs, i), env);
         if (stop(realm, v)) return undef_of(realm, v.status);
         Result<uint64_t> s = to_string(realm, v.value);
         if (stop(realm, s)) return undef_of(realm, s.status);
-        joined = val::str_concat(realm, out, val::as_str(s.value));
-        if (!joined.ok()) return undef_of(realm, joined.status);
-        out = joined.value;
+        joined = concat_or_throw(realm, out, val::as_str(s.value));
+        if (stop(realm, joined)) return undef_of(realm, joined.status);
+        out = val::as_str(joined.value);
     }
     return {STATUS_OK, val::as_value(out)};
 }

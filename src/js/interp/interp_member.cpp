@@ -23,8 +23,7 @@ Result<uint64_t> str_ascii(Realm* realm, const char* text, uint64_t n) {
 // left + right as strings; right may be 0 (nothing appended).
 Result<uint64_t> join(Realm* realm, uint64_t left, uint64_t right) {
     if (right == 0) return {STATUS_OK, left};
-    Result<JsStr*> s = val::str_concat(realm, val::as_str(left), val::as_str(right));
-    return {s.status, s.ok() ? val::as_value(s.value) : 0};
+    return concat_or_throw(realm, val::as_str(left), val::as_str(right));
 }
 
 Result<uint64_t> join_ascii(Realm* realm, uint64_t left, const char* text, uint64_t n) {

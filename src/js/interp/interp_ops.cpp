@@ -246,27 +246,32 @@ Result<int32_t> compare_bigint(Realm* realm, uint64_t px, uint64_t py) {
 
 // ---- Addition, typeof, IsArray ------------------------------------------------------------------
 
+Result<uint64_t> concat_or_throw(Realm* realm, JsStr* left, JsStr* right) {
+    if (left->len > val::STR_MAX_LEN - right->len) return throw_error(realm, ERR_RANGE, "Invalid string length", 21);
+    Result<JsStr*> s = val::str_concat(realm, left, right);
+    return {s.status, s.ok() ? val::as_value(s.value) : val::realm_undefined(realm)};
+}
+
 Result<uint64_t> add_values(Realm* realm, uint64_t a, uint64_t b) {
     uint64_t undef = val::realm_undefined(realm);
     if (val::is_smi(a) && val::is_smi(b)) return smi_or_num(realm, val::smi_int(a) + val::smi_int(b));
     if (val::is_number(a) && val::is_number(b)) return num(realm, val::num_value(a) + val::num_value(b));
     // Strings and numbers are their own primitives: text building skips the conversions' calls.
     const bool sa = val::is_string(a), sb = val::is_string(b);
-    if (sa && val::is_smi(b)) {
+    // The digits go straight into the result while it stays well below the limit.
+    if (sa && val::is_smi(b) && val::str_len(a) <= val::STR_MAX_LEN - 24) {
         Result<JsStr*> s = val::str_concat_int(realm, val::as_str(a), val::smi_int(b));
         return {s.status, val::as_value(s.value)};
     }
     if (sa && (sb || val::is_number(b))) {
         Result<uint64_t> t = sb ? Result<uint64_t>{STATUS_OK, b} : to_string(realm, b);
         if (!t.ok()) return {t.status, undef};
-        Result<JsStr*> s = val::str_concat(realm, val::as_str(a), val::as_str(t.value));
-        return {s.status, val::as_value(s.value)};
+        return concat_or_throw(realm, val::as_str(a), val::as_str(t.value));
     }
     if (sb && val::is_number(a)) {
         Result<uint64_t> t = to_string(realm, a);
         if (!t.ok()) return {t.status, undef};
-        Result<JsStr*> s = val::str_concat(realm, val::as_str(t.value), val::as_str(b));
-        return {s.status, val::as_value(s.value)};
+        return concat_or_throw(realm, val::as_str(t.value), val::as_str(b));
     }
     Result<uint64_t> pa = to_primitive(realm, a, HINT_DEFAULT);
     if (!pa.ok() || abrupt(realm)) return {pa.status, undef};
@@ -277,8 +282,7 @@ Result<uint64_t> add_values(Realm* realm, uint64_t a, uint64_t b) {
         if (!sa.ok() || abrupt(realm)) return {sa.status, undef};
         Result<uint64_t> sb = to_string(realm, pb.value);
         if (!sb.ok() || abrupt(realm)) return {sb.status, undef};
-        Result<JsStr*> s = val::str_concat(realm, val::as_str(sa.value), val::as_str(sb.value));
-        return {s.status, val::as_value(s.value)};
+        return concat_or_throw(realm, val::as_str(sa.value), val::as_str(sb.value));
     }
     if (val::is_bigint(pa.value) || val::is_bigint(pb.value)) {
         if (!val::is_bigint(pa.value) || !val::is_bigint(pb.value)) return bigint_mix_error(realm);

@@ -763,12 +763,26 @@ inline uint64_t prop_table_bytes(uint64_t cap) {
     const uint64_t order = cap <= PROP_ORDER_INLINE ? 0 : cap <= PROP_ORDER_BYTES ? cap : cap * 4;
     return cap * PROP_SLOT_WORDS * 8 + order;
 }
+// A list in 32-bit words starts its entries past the word 0 and a gap, whose length the header's
+// unused order bytes hold: deleting the oldest key widens the gap instead of moving every entry
+// after it (a page that deletes its keys in the order it made them would else take quadratic
+// time). Pushes go after the last entry; the gap plus the entries never pass the slots used, so
+// the list keeps within its cap words until the table is rebuilt, which closes the gap.
+inline uint64_t prop_order_gap(const PropTable* t) {
+    uint32_t g;
+    __builtin_memcpy(&g, t->order, 4);
+    return g;
+}
+inline void prop_order_gap_set(PropTable* t, uint64_t g) {
+    const uint32_t w = uint32_t(g);
+    __builtin_memcpy(t->order, &w, 4);
+}
 // Entry j of the order list: 0 its length, 1.. the slots in insertion order.
 inline uint64_t prop_order_get(const PropTable* t, uint64_t j) {
     if (t->cap <= PROP_ORDER_INLINE) return t->order[j];
     const auto* after = reinterpret_cast<const uint8_t*>(prop_slots(t) + PROP_SLOT_WORDS * t->cap);
     if (t->cap <= PROP_ORDER_BYTES) return after[j];
-    return reinterpret_cast<const uint32_t*>(after)[j];
+    return reinterpret_cast<const uint32_t*>(after)[j == 0 ? 0 : j + prop_order_gap(t)];
 }
 inline void prop_order_set(PropTable* t, uint64_t j, uint64_t v) {
     if (t->cap <= PROP_ORDER_INLINE) {
@@ -777,7 +791,7 @@ inline void prop_order_set(PropTable* t, uint64_t j, uint64_t v) {
     }
     auto* after = reinterpret_cast<uint8_t*>(prop_slots(t) + PROP_SLOT_WORDS * t->cap);
     if (t->cap <= PROP_ORDER_BYTES) after[j] = uint8_t(v);
-    else reinterpret_cast<uint32_t*>(after)[j] = uint32_t(v);
+    else reinterpret_cast<uint32_t*>(after)[j == 0 ? 0 : j + prop_order_gap(t)] = uint32_t(v);
 }
 inline uint64_t prop_order_len(const PropTable* t) { return t ? prop_order_get(t, 0) : 0; }
 constexpr uint64_t PROP_MAP_FIRST = 4;  // slot 0 and room for three keys

@@ -42,6 +42,7 @@ template <uint64_t BYTES>
     nt->mark = KEY_DELETED;
     nt->used = 1;
     nt->cap = uint32_t(ncap);
+    if (ncap > PROP_ORDER_BYTES) prop_order_gap_set(nt, 0);  // a mapped block may hold old bytes
     return {STATUS_OK, nt};
 }
 Result<PropTable*> table_new(uint64_t ncap) { return table_make(ncap); }
@@ -312,8 +313,14 @@ bool prop_map_remove(JsObj* o, Key k) {
     e[0] = KEY_DELETED;
     entry_fill(m, e, 0, 0, 0);
     m->count--;
-    // Out of the order list, from the back: the newest keys are the likeliest to go.
+    // Out of the order list. The oldest key of a long list goes by widening the gap before the
+    // entries; else the list is searched from the back: the newest keys are the likeliest to go.
     const uint64_t n = prop_order_get(m, 0);
+    if (m->cap > PROP_ORDER_BYTES && n != 0 && prop_order_get(m, 1) == uint64_t(i)) {
+        prop_order_gap_set(m, prop_order_gap(m) + 1);
+        prop_order_set(m, 0, n - 1);
+        return true;
+    }
     for (uint64_t j = n; j >= 1; j--) {
         if (prop_order_get(m, j) != uint64_t(i)) continue;
         for (uint64_t l = j; l < n; l++) prop_order_set(m, l, prop_order_get(m, l + 1));

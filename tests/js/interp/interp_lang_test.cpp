@@ -456,4 +456,30 @@ TEST(ProxyCycles, InstanceofThroughAProxyCycleThrowsInEveryTier) { tier_cases::c
 INSTANTIATE_TEST_SUITE_P(Tiers, Lang, ::testing::Values(uint8_t(0), uint8_t(1)),
                          [](const ::testing::TestParamInfo<uint8_t>& i) { return i.param ? "bytecode" : "tree"; });
 
+// A string past the length limit, however it is built, is the script's own RangeError, which it
+// can catch, and never the engine's lack of memory. Each way runs on short texts first, so that
+// the JIT has translated it before it meets the long one.
+TEST(LangTiers, EveryWayOfJoiningStringsThrowsRangeErrorPastTheLimit) {
+    static const tier_cases::Case cases[] = {
+        {"joins past the limit",
+         "var s = 'x'.repeat(1 << 30), out = [];\n"
+         "var ways = [function (a) { return a + 'y'; }, function (a) { return 'y' + a; },\n"
+         "  function (a) { return a + 7; }, function (a) { return a + 1.5; }, function (a) { return 2.5 + a; },\n"
+         "  function (a) { return a + null; }, function (a) { return a + a; }, function (a) { return `${a}y`; },\n"
+         "  function (a) { return `y${a}`; }, function (a) { a += 'y'; return a; }, function (a) { return a.concat('y'); },\n"
+         "  function (a) { return 'y'.concat(1, a); }, function (a) { return (function* () { yield `${a}y`; })().next().value; }];\n"
+         "for (var i = 0; i < ways.length; i++) {\n"
+         "  var short = ''; for (var k = 0; k < 3; k++) short = ways[i]('ab');\n"
+         "  try { ways[i](s); out.push(short + ' none'); } catch (e) { out.push(short + ' ' + e.name + ' ' + e.message); }\n"
+         "}\n"
+         "print(out.join('|'));",
+         "aby RangeError Invalid string length|yab RangeError Invalid string length|ab7 RangeError Invalid string "
+         "length|ab1.5 RangeError Invalid string length|2.5ab RangeError Invalid string length|abnull RangeError "
+         "Invalid string length|abab RangeError Invalid string length|aby RangeError Invalid string length|yab "
+         "RangeError Invalid string length|aby RangeError Invalid string length|aby RangeError Invalid string "
+         "length|y1ab RangeError Invalid string length|aby RangeError Invalid string length\n"},
+    };
+    tier_cases::check_all(cases, true);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "js/front/ast.h"
 #include "js/front/lex.h"
 #include "js/front/ucd.h"
+#include "js/tier_cases.h"
 #include "js/value/val_heap.h"
 
 namespace {
@@ -2314,6 +2315,30 @@ TEST_F(Val, PrivateKeysJobsAndBoxes) {
     ASSERT_TRUE(nz.ok());
     EXPECT_EQ(bits_of(val::num_value(nz.value)), 0x8000000000000000u);
     EXPECT_TRUE(std::signbit(f64(bits_of(val::num_value(nz.value)))));
+}
+
+// Deleting every key of a large object in the order the keys were made takes time linear in
+// their number, in every tier: the delete phase at 10^6 keys may take at most some thirty times
+// that at 10^5 (linear is ten, the old quadratic walk a hundred). What is left keeps its order:
+// the keys put after the deletes come after the survivors, and middle and newest deletes still
+// close their gaps.
+TEST(ValTiers, DeletingTheOldestKeysOfALargeObjectTakesLinearTime) {
+    static const tier_cases::Case cases[] = {
+        {"linear deletes",
+         "function phase(n) { var o = {}; for (var i = 0; i < n; i++) o['k' + i] = i;\n"
+         "  var t = Date.now(); for (var i = 0; i < n; i++) delete o['k' + i]; t = Date.now() - t;\n"
+         "  return [t, Object.keys(o).length]; }\n"
+         "var a = phase(1e5), b = phase(1e6);\n"
+         "print(a[1], b[1], b[0] <= 30 * Math.max(a[0], 10) ? 'linear' : 'slow ' + a[0] + ' ' + b[0]);\n"
+         "var o = {}; for (var i = 0; i < 1000; i++) o['p' + i] = i;\n"
+         "for (var i = 0; i < 990; i++) delete o['p' + i];\n"
+         "o.z = 1; delete o.p995; o.p0 = 2; delete o.p999; o.y = 3;\n"
+         "print(Object.keys(o).join(), JSON.stringify(o));",
+         "0 0 linear\np990,p991,p992,p993,p994,p996,p997,p998,z,p0,y "
+         "{\"p990\":990,\"p991\":991,\"p992\":992,\"p993\":993,\"p994\":994,\"p996\":996,\"p997\":997,"
+         "\"p998\":998,\"z\":1,\"p0\":2,\"y\":3}\n"},
+    };
+    tier_cases::check_all(cases, true);
 }
 
 }  // namespace
