@@ -3,7 +3,8 @@
 // getters, setters and valueOf calling back into bytecode, generators calling plain functions,
 // constructions, environment and forwarding entries, natives called with a view on the caller's
 // registers, and the budget stopping a run several frames deep. Every script runs in the bytecode
-// tier and the tree evaluator, and both print the same.
+// tier and the tree evaluator, and both print the same; uncaught errors give one line and message
+// in all three tiers.
 #include <gtest/gtest.h>
 
 #include <string>
