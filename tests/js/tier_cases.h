@@ -26,6 +26,8 @@ struct Run {
     std::string message;
     uint32_t add_forms;  // store sites whose add form is filled when the script ends
     uint32_t add_ways;   // further add forms filled of those sites (receivers of several prototypes)
+    uint32_t line;       // the uncaught error's line
+    std::string name;    // and its constructor's name
 };
 
 // Adjacent named reads and writes of one receiver while its map grows, loses a key, takes a getter
@@ -60,7 +62,7 @@ inline Run run(const std::string& src, Tier tier, uint32_t jit_threshold = 1, ui
     EXPECT_TRUE(js_host::host_new_realm(*h));
     h->ms = ms;
     js_host::Outcome o = js_host::host_run_script(*h, src);
-    Run r{o.end, h->printed, o.message, 0, 0};
+    Run r{o.end, h->printed, o.message, 0, 0, o.line, o.name};
     const bc::BcState& st = h->bcs;
     for (uint64_t i = 0; i + 1 < st.code.len; i += 2) {
         if (bc::bc_op(st.code.ptr[i]) != bc::OP_SETP) continue;

@@ -55,7 +55,7 @@ uint32_t* body_rec(BcState& st, uint32_t body) {
 
 CpBuf BcState::*const TABLES[] = {&BcState::code,     &BcState::body_ix,  &BcState::bodies,   &BcState::hot,
                                   &BcState::ic_words, &BcState::ic_index, &BcState::jump_memo, &BcState::env_plans,
-                                  &BcState::add_ways};
+                                  &BcState::add_ways, &BcState::pos_node};
 
 // The caches keep raw object and property addresses: no slot may outlive a collection, which
 // could free a cached object and let a new one at the same address match, nor an object's
@@ -213,6 +213,16 @@ uint32_t bc_set_jump_memo(BcState& st, uint32_t node, uint32_t v) {
     if (!cover(st.jump_memo, node)) return STATUS_NO_MEMORY;
     st.jump_memo.ptr[node] = v;
     return STATUS_OK;
+}
+
+void bc_note_node(BcState& st, uint32_t insn, uint32_t node) {
+    const uint64_t i = insn >> 1;
+    if (i < st.pos_node.len) {
+        st.pos_node.ptr[i] = node;
+        return;
+    }
+    // An instruction without a node leaves the table as it is: reads past its end answer 0.
+    if (node != 0 && cover(st.pos_node, i)) st.pos_node.ptr[i] = node;
 }
 
 Result<uint32_t> ic_new_slot(BcState& st) {

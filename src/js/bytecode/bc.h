@@ -418,6 +418,9 @@ struct BcState {
     BcPassMemo pass_memo[PASS_MEMO_SIZE];
     CpBuf env_plans;        // environment plans (see bc_env_plan_of), back to back
     CpBuf add_ways;         // by slot: 1 + the first of its add site's further slots (ic_add_ways); 0 none
+    // By instruction index / 2: the syntax-tree node the instruction was compiled from (0 none),
+    // read only when an error is made, for its line and the callee's text.
+    CpBuf pos_node;
     BcProtoMemo proto_memo[PROTO_MEMO_SIZE];
     uint64_t ta_proof[TA_PROOF_KINDS * TA_PROOF_WORDS];
     BcFnMemo fn_memo[FN_MEMO_SIZE];
@@ -492,6 +495,11 @@ inline uint32_t bc_hot_of(const BcState& st, uint32_t index) { return mem::cp_at
 // The jump-analysis memo of the compiler.
 inline uint32_t bc_jump_memo_of(const BcState& st, uint32_t node) { return mem::cp_at(st.jump_memo, node); }
 [[nodiscard]] uint32_t bc_set_jump_memo(BcState& st, uint32_t node, uint32_t v);
+
+// ---- Source positions
+// Keeps the node an instruction was compiled from; a table that cannot grow only loses it.
+void bc_note_node(BcState& st, uint32_t insn, uint32_t node);
+inline uint32_t bc_node_at(const BcState& st, uint64_t insn) { return mem::cp_at(st.pos_node, insn >> 1); }
 
 // ---- Counters
 inline uint64_t bc_stats_compiled(const BcState& st) { return st.compiled_count; }

@@ -114,6 +114,7 @@ struct CcCtx {
     uint32_t pending_label;
     uint32_t env_depth;
     uint32_t cur_stmt;
+    uint32_t cur_node;  // the expression or statement being compiled, noted with each instruction
     uint32_t fn_node;
     uint8_t escaped;
     uint32_t grund;

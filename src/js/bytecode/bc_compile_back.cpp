@@ -25,6 +25,7 @@ uint32_t cc_emit(CcCtx& cx, uint32_t op, uint32_t a, uint32_t b, uint32_t c, uin
         code.ptr[at] = op | a << 8 | b << 16 | c << 24;
         code.ptr[at + 1] = imm;
         code.len = at + 2;
+        bc_note_node(*cx.table, uint32_t(at), cx.cur_node);
         return uint32_t(at);
     }
     // Code indices are u32 words; a store that cannot grow refuses the pass instead of writing.
@@ -38,6 +39,7 @@ uint32_t cc_emit(CcCtx& cx, uint32_t op, uint32_t a, uint32_t b, uint32_t c, uin
         mem::cp_truncate(code, at);
         cx.ok = 0;
     }
+    bc_note_node(*cx.table, uint32_t(at), cx.cur_node);
     return uint32_t(at);
 }
 
@@ -92,7 +94,10 @@ CcRes cc_expr(CcCtx& cx, uint32_t node, uint32_t dest) {
         return CC_REFUSED;
     }
     cx.depth++;
+    const uint32_t outer = cx.cur_node;
+    if (node != 0) cx.cur_node = node;
     CcRes r = cc_expr_inner(cx, node, dest);
+    cx.cur_node = outer;
     if (!r.ok()) return r;
     cx.depth--;
     if (!cx.ok && cx.grund2 == 0 && node != 0) cx.grund2 = ast::ast_kind(*cx.ast, node);

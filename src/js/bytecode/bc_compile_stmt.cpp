@@ -16,7 +16,10 @@ CcRes cc_stmt(CcCtx& cx, uint32_t node, uint32_t completion) {
         return CC_REFUSED;
     }
     cx.depth++;
+    const uint32_t outer = cx.cur_node;
+    if (node != 0) cx.cur_node = node;
     CcRes r = cc_stmt_inner(cx, node, completion);
+    cx.cur_node = outer;
     if (!r.ok()) return r;
     cx.depth--;
     if (!cx.ok && cx.grund2 == 0 && node != 0) cx.grund2 = ast::ast_kind(*cx.ast, node);

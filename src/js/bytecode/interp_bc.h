@@ -382,9 +382,17 @@ inline void bc_note_inst(bc::BcState& st, uint32_t body, const JsObj* obj) {
     if (p != nullptr && p->proto != nullptr && val::proto_keys_hint(p) < n) val::proto_set_keys_hint(p, n);
     if (n > bc::bc_inst_keys_of(st, body)) bc::bc_note_inst_keys(st, body, n);
 }
-Result<uint64_t> bc_member_get(Realm* realm, uint64_t v, uint64_t key);
-Result<uint64_t> bc_nullish_read(Realm* realm, uint64_t key);
-Result<uint64_t> bc_index_get(Realm* realm, uint64_t v, uint64_t key_v);
+// member: the read's Member node when known (0 none), whose base a nullish read's message names.
+Result<uint64_t> bc_member_get(Realm* realm, uint64_t v, uint64_t key, uint32_t member = 0);
+Result<uint64_t> bc_nullish_read(Realm* realm, uint64_t key, uint32_t member = 0);
+// Gives a throw whose line is still to be found (a throw made under this tier) the line of the
+// node the instruction at insn was compiled from; nothing when the compiler noted none there.
+void bc_throw_place(Realm* realm, const bc::BcState& st, uint64_t insn);
+inline void bc_throw_here(Realm* realm, const bc::BcState& st, uint64_t insn) {
+    const InterpCtx& c = *realm->ctx;
+    if ((c.throw_unplaced & THROW_UNPLACED) && c.state == ST_THROW) bc_throw_place(realm, st, insn);
+}
+Result<uint64_t> bc_index_get(Realm* realm, uint64_t v, uint64_t key_v, uint32_t member = 0);  // member: as bc_member_get's
 Result<uint8_t> bc_index_set(Realm* realm, uint64_t obj, uint64_t key_v, uint64_t value, uint8_t throw_flag);
 Result<uint64_t> bc_incdec(Realm* realm, uint64_t* reg, uint8_t inc, uint8_t prefix);
 Result<uint64_t> bc_step(Realm* realm, uint64_t v, uint8_t inc);

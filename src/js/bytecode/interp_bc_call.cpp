@@ -170,6 +170,8 @@ BcRes do_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t callee_reg, uint64_
     // environment of its own) binds its arguments straight from the registers, which outlive the
     // call: no vector to make.
     if (o != nullptr && o->cls == val::CLS_FUNCTION) return store(f, call_script_argv(realm, callee, this_v, &R[first], n, 0), a);
+    // The call's instruction is the one before f.pc: its node names the callee in the message.
+    if (!val::is_callable(callee)) return store(f, throw_not_callable(realm, bc::bc_node_at(*f.bc, f.pc - 2)), a);
     // No arguments, no vector: null stands for the empty list.
     Args* list = nullptr;
     if (n != 0) {

@@ -1410,6 +1410,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             DISPATCH();
         }
     stopped : {
+        bc_throw_here(realm, st, pc);
         Result<uint8_t> u = unwind(realm, *F);
         if (!u.ok()) FAIL(u.status);
         if (!u.value) {

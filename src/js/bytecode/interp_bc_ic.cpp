@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "js/bytecode/bc_cc.h"
+#include "js/front/ast.h"
 #include "js/bytecode/interp_bc.h"
 #include "js/front/lex.h"
 #include "js/value/val.h"
@@ -761,7 +762,7 @@ Result<uint64_t> bc_getp_ic(Realm* realm, BcState& st, uint32_t insn, uint64_t o
             return {STATUS_OK, p->value};
         }
     }
-    Result<uint64_t> v = bc_member_get(realm, obj, key);
+    Result<uint64_t> v = bc_member_get(realm, obj, key, bc::bc_node_at(st, insn));
     if (!v.ok() || abrupt(realm)) return v;
     // The key of a read site is a name; "length" is an array's own without an entry.
     bc_platz_ic_fuellen(st, insn, obj, key, 0, key != gc::vec_get(realm->name_keys, lex::ID_LENGTH) - 1);
@@ -773,13 +774,17 @@ Result<uint64_t> bc_getp_ic(Realm* realm, BcState& st, uint32_t insn, uint64_t o
     return v;
 }
 
-Result<uint64_t> bc_member_get(Realm* realm, uint64_t v, uint64_t key) {
-    if (!val::is_smi(v) && val::val_tag(v) <= val::TAG_NULL) return bc_nullish_read(realm, key);
+Result<uint64_t> bc_member_get(Realm* realm, uint64_t v, uint64_t key, uint32_t member) {
+    if (!val::is_smi(v) && val::val_tag(v) <= val::TAG_NULL) return bc_nullish_read(realm, key, member);
     return get_prop(realm, v, key);
 }
 
-Result<uint64_t> bc_nullish_read(Realm* realm, uint64_t key) {
+Result<uint64_t> bc_nullish_read(Realm* realm, uint64_t key, uint32_t member) {
     const uint64_t undef = val::realm_undefined(realm);
+    // With the read's Member node, the tree evaluator's message, which names the base.
+    const AstStore& ast = *realm->ast;
+    if (member != 0 && member < ast::ast_count(ast) && ast::ast_kind(ast, member) == ast::MEMBER)
+        return throw_read_error(realm, member, key);
     Result<val::JsStr*> s = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("Cannot read a property '"), 24);
     if (!s.ok()) return {s.status, undef};
     uint64_t name = val::key_name_str(realm, key);
@@ -793,7 +798,7 @@ Result<uint64_t> bc_nullish_read(Realm* realm, uint64_t key) {
     return {STATUS_OK, undef};
 }
 
-Result<uint64_t> bc_index_get(Realm* realm, uint64_t v, uint64_t key_v) {
+Result<uint64_t> bc_index_get(Realm* realm, uint64_t v, uint64_t key_v, uint32_t member) {
     JsObj* arr = val::as_obj(v);
     if (arr != nullptr && arr->cls == val::CLS_ARRAY) {
         int64_t i = -1;
@@ -822,7 +827,7 @@ Result<uint64_t> bc_index_get(Realm* realm, uint64_t v, uint64_t key_v) {
     }
     Result<uint64_t> k = to_property_key(realm, key_v);
     if (!k.ok() || abrupt(realm)) return {k.status, val::realm_undefined(realm)};
-    if (!val::is_smi(v) && val::val_tag(v) <= val::TAG_NULL) return bc_nullish_read(realm, k.value);
+    if (!val::is_smi(v) && val::val_tag(v) <= val::TAG_NULL) return bc_nullish_read(realm, k.value, member);
     return get_prop(realm, v, k.value);
 }
 

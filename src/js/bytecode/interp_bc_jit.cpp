@@ -561,6 +561,7 @@ uint64_t jh_kalt(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t
     f->pc = next;
     BcRes r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
+    if (r.stop) bc_throw_here(realm, *f->bc, next - 2);
     return r.stop;
 }
 
@@ -782,9 +783,8 @@ uint64_t ruf_allgemein(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, ui
     return 0;
 }
 
-}  // namespace
-
-uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
+// jh_ruf's call itself.
+uint64_t ruf_ein(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
     // Bit 0 of the slot's address: the site goes back to its fast path on the answer 3.
     const bool wieder = (reinterpret_cast<uintptr_t>(rec) & 1) != 0;
     rec = reinterpret_cast<uint64_t*>(reinterpret_cast<uintptr_t>(rec) & ~uintptr_t(1));
@@ -837,6 +837,14 @@ uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
         return JIT_RUF_WIEDER;
     }
     return ruf_allgemein(realm, f, word, imm, callee, rec);
+}
+
+}  // namespace
+
+uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
+    const uint64_t r = ruf_ein(realm, f, word, imm, next, rec);
+    if (r == 1) bc_throw_here(realm, *f->bc, next - 2);
+    return r;
 }
 
 uint64_t jh_ruf_budget(Realm* realm, BcFrame* f) { return jh_kante(realm, f); }
@@ -1073,7 +1081,10 @@ uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     BcRes r = BC_GO;
     if (!neu_schnell(realm, *f, word, &r) && !neu_nativ(realm, *f, word, &r)) r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
-    if (r.stop) return r.stop;
+    if (r.stop) {
+        bc_throw_here(realm, *f->bc, next - 2);
+        return r.stop;
+    }
     if (rec != nullptr) jit_stelle_fuellen(realm, *f, callee, rec, true, bc::bc_c(word));
     return 0;
 }

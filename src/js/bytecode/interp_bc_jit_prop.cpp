@@ -624,7 +624,10 @@ uint64_t jh_fwdapply(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint
     BcRes r = BC_GO;
     if (!fwd_schnell(realm, *f, word, &r)) r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
-    if (r.stop) return r.stop;
+    if (r.stop) {
+        bc_throw_here(realm, *f->bc, next - 2);
+        return r.stop;
+    }
     if (rec != nullptr) {
         jit_stelle_fuellen(realm, *f, target, rec, false, JIT_ARGC_EIGEN);
         // The entry made for the target keeps the built-in apply beside its memo, both good

@@ -569,7 +569,10 @@ static void key_note(BcFrame& f, uint32_t op, uint64_t key) {
 
 BcRes bck_geti(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {
     key_note(f, bc::OP_GETI, f.registers[c]);
-    return store(f, bc_index_get(realm, f.registers[b], f.registers[c]), a);
+    const uint64_t v = f.registers[b];
+    // A nullish base's message names it: the read's node is the instruction's.
+    const uint32_t member = !val::is_smi(v) && val::val_tag(v) <= val::TAG_NULL ? bc::bc_node_at(*f.bc, f.pc - 2) : 0;
+    return store(f, bc_index_get(realm, v, f.registers[c], member), a);
 }
 BcRes bck_getpr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     return bck_geti(realm, f, a, b, c, imm);
@@ -639,17 +642,28 @@ uint8_t bc_fang(Realm* realm, BcFrame& f) {
     return 1;
 }
 
+void bc_throw_place(Realm* realm, const bc::BcState& st, uint64_t insn) {
+    const AstStore& ast = *realm->ast;
+    const uint32_t node = bc::bc_node_at(st, insn);
+    if (node == 0 || node >= ast::ast_count(ast)) return;
+    throw_place(realm, ast::ast_line(ast, node));
+}
+
 // ---- Escapes to the tree evaluator
 
+// A throw from the tree evaluator has its line already: the evaluator keeps it.
 BcRes bck_escx(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t, uint32_t imm) {
     if (bc::c056_mess_ist()) bc::c056_zaehl_esc(0, ast::ast_kind(*realm->ast, imm));
-    return store(f, eval_node(realm, imm, f.env), a);
+    Result<uint64_t> r = eval_node(realm, imm, f.env);
+    if (f.ctx->state == ST_THROW) throw_place(realm, 0);
+    return store(f, r, a);
 }
 
 BcRes bck_escs(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t c, uint32_t imm) {
     if (bc::c056_mess_ist()) bc::c056_zaehl_esc(1, ast::ast_kind(*realm->ast, imm));
     Result<uint64_t> r = eval_node(realm, imm, f.env);
     if (!r.ok()) return {r.status, 0};
+    if (f.ctx->state == ST_THROW) throw_place(realm, 0);
     if (f.ctx->state != ST_NORMAL) return stop(f);
     if (c == 1 && r.value != 0 && !val::is_undefined(r.value) && !val::is_gap(r.value)) f.registers[a] = r.value;
     return BC_GO;

@@ -269,6 +269,12 @@ struct InterpCtx {
     uint64_t deadline_us;  // 0 = none
     uint32_t tick;
     uint8_t budget_hit;
+    // (In the padding behind budget_hit, so that no field generated code reads moves.)
+    // Whether the latest throw's line is still to be found (THROW_UNPLACED), and whether that
+    // throw set first_throw_line (THROW_FIRST). The bytecode tier keeps no `line`: the first of
+    // its frames to meet such a throw sets the line from the instruction's node (throw_place),
+    // and a body the tree evaluator ran clears the mark, `line` being right there.
+    uint8_t throw_unplaced;
     PauseFn pause_hook;  // the code itself; 0 = none
     uint64_t pause_data;
     uint64_t pause_at_us;  // 0 = no pauses
@@ -465,6 +471,14 @@ constexpr uint32_t ERR_URI = 5;
 constexpr uint32_t ERR_PLAIN = 6;  // any kind above 5 makes a plain Error
 
 uint64_t throw_value(Realm* realm, uint64_t value);
+constexpr uint8_t THROW_UNPLACED = 1;
+constexpr uint8_t THROW_FIRST = 2;
+// Gives the latest throw, while its line is still to be found, the line given (0 leaves it as
+// it is); either way the throw is placed from then on.
+void throw_place(Realm* realm, uint32_t line);
+// The TypeError of a call whose callee is not callable: the callee's text of the call node (an
+// identifier, a member's name, else "expression") and " is not a function", at the node's line.
+Result<uint64_t> throw_not_callable(Realm* realm, uint32_t call_node);
 Result<uint64_t> make_error(Realm* realm, uint32_t kind, const char* msg, uint64_t count);
 Result<uint64_t> make_error_str(Realm* realm, uint32_t kind, uint64_t msg_str);
 Result<uint64_t> throw_error(Realm* realm, uint32_t kind, const char* msg, uint64_t count);

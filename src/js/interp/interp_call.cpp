@@ -459,12 +459,16 @@ __attribute__((always_inline)) inline Result<uint64_t> run_body(Realm* realm, Js
                 Result<uint64_t> v = eval_operand(realm, srow[ast::AST_A], env);
                 if (!v.ok()) return {v.status, undef};
                 if (g_zeit_an) zeit_melden(t0, saved, budget_now_us(), 0, 0);
+                if (c.state == ST_THROW) throw_place(realm, 0);
                 return {STATUS_OK, c.state == ST_NORMAL ? v.value : undef};
             }
             const NumRes z = eval_num(realm, srow[ast::AST_A], env);
             if (z.status != STATUS_OK) return {z.status, undef};
             if (g_zeit_an) zeit_melden(t0, saved, budget_now_us(), 0, 0);
-            if (c.state != ST_NORMAL) return {STATUS_OK, undef};
+            if (c.state != ST_NORMAL) {
+                if (c.state == ST_THROW) throw_place(realm, 0);
+                return {STATUS_OK, undef};
+            }
             if (z.form == NUM_BARE) {
                 *num = z;
                 return {STATUS_OK, undef};
@@ -473,6 +477,7 @@ __attribute__((always_inline)) inline Result<uint64_t> run_body(Realm* realm, Js
         }
         Result<uint64_t> r = eval_statements(realm, list, count, env);
         if (!r.ok()) return {r.status, undef};
+        if (c.state == ST_THROW) throw_place(realm, 0);
     }
     if (g_zeit_an) zeit_melden(t0, saved, budget_now_us(), ran.value, 0);
     // A derived constructor answers its this binding, which super() may have replaced.
@@ -803,6 +808,30 @@ Result<uint64_t> call_script_doubles(Realm* realm, uint64_t callee, uint64_t thi
     c.depth--;
     if (!r.ok() || c.state == ST_THROW) r.value = undef;
     return r;
+}
+
+Result<uint64_t> throw_not_callable(Realm* realm, uint32_t call_node) {
+    const AstStore& ast = *realm->ast;
+    const bool call = call_node != 0 && call_node < ast::ast_count(ast) && ast::ast_kind(ast, call_node) == ast::CALL;
+    Result<JsStr*> text{STATUS_OK, nullptr};
+    if (call) {
+        Result<uint64_t> t = callee_text(realm, ast::ast_a(ast, call_node));
+        text = {t.status, t.ok() ? val::as_str(t.value) : nullptr};
+    } else {
+        text = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("expression"), 10);
+    }
+    if (!text.ok()) return undef_of(realm, text.status);
+    Result<JsStr*> tail = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(" is not a function"), 18);
+    if (!tail.ok()) return undef_of(realm, tail.status);
+    Result<JsStr*> msg = val::str_concat(realm, text.value, tail.value);
+    if (!msg.ok()) return undef_of(realm, msg.status);
+    Result<uint64_t> e = make_error_str(realm, ERR_TYPE, val::as_value(msg.value));
+    if (!e.ok()) return undef_of(realm, e.status);
+    // The call's own line: its arguments, evaluated first, may have run code on other lines.
+    if (call) realm->ctx->line = ast::ast_line(ast, call_node);
+    throw_value(realm, e.value);
+    throw_place(realm, 0);
+    return undef_of(realm, STATUS_OK);
 }
 
 Result<uint64_t> call_internal(Realm* realm, uint64_t callee, uint64_t this_v, Args* args, uint64_t new_target) {

@@ -79,11 +79,25 @@ uint64_t throw_value(Realm* realm, uint64_t value) {
         c.throw_line = c.line;
         uint64_t n = c.throw_count++;
         if (n < 8) c.throw_lines[n] = c.line;
-        if (c.first_throw_line == 0) c.first_throw_line = c.line;
+        c.throw_unplaced = THROW_UNPLACED;
+        if (c.first_throw_line == 0) {
+            c.first_throw_line = c.line;
+            c.throw_unplaced |= THROW_FIRST;
+        }
     }
     c.state = ST_THROW;
     gc::set(realm, &realm->completion, value);
     return val::realm_undefined(realm);
+}
+
+void throw_place(Realm* realm, uint32_t line) {
+    InterpCtx& c = *realm->ctx;
+    const uint8_t mark = c.throw_unplaced;
+    c.throw_unplaced = 0;
+    if (!(mark & THROW_UNPLACED) || line == 0 || c.state != ST_THROW) return;
+    c.throw_line = line;
+    if (c.throw_count != 0 && c.throw_count <= 8) c.throw_lines[c.throw_count - 1] = line;
+    if (mark & THROW_FIRST) c.first_throw_line = line;
 }
 
 Result<uint64_t> make_error(Realm* realm, uint32_t kind, const char* msg, uint64_t count) {

@@ -1080,16 +1080,7 @@ Result<uint64_t> eval_call_num(Realm* realm, uint32_t node, val::Env* env, NumRe
     }
     Result<Args*> args = eval_arguments(realm, start, argc, env);
     if (!args.ok() || abrupt(realm)) return undef_of(realm, args.status);
-    if (!val::is_callable(fn.value)) {
-        Result<uint64_t> text = callee_text(realm, callee);
-        if (!text.ok()) return undef_of(realm, text.status);
-        Result<uint64_t> msg = join_ascii(realm, text.value, " is not a function", 18);
-        if (!msg.ok()) return undef_of(realm, msg.status);
-        Result<uint64_t> e = make_error_str(realm, ERR_TYPE, msg.value);
-        if (!e.ok()) return undef_of(realm, e.status);
-        throw_value(realm, e.value);
-        return ok_undef(realm);
-    }
+    if (!val::is_callable(fn.value)) return throw_not_callable(realm, node);
     return call_function(realm, fn.value, this_v, args.value);
 }
 

@@ -3,7 +3,8 @@
 // getters, setters and valueOf calling back into bytecode, generators calling plain functions,
 // constructions, environment and forwarding entries, natives called with a view on the caller's
 // registers, and the budget stopping a run several frames deep. Every script runs in the bytecode
-// tier and the tree evaluator, and both print the same.
+// tier and the tree evaluator, and both print the same; uncaught errors give one line and message
+// in all three tiers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "foundation/gc.h"
 #include "js/interp/interp.h"
 #include "js/js_host.h"
+#include "js/tier_cases.h"
 
 namespace {
 
@@ -728,6 +730,77 @@ TEST(BcFramesBudget, RunningOutInConstructionsEndsTheRun) {
         EXPECT_EQ(o.end, js_host::End::COMPLETED) << script;
         EXPECT_EQ(h->printed, "true 2\n") << script;
         js_host::host_close(h);
+    }
+}
+
+// An uncaught error's line and message are those of the tree evaluator in every tier: the bytecode
+// tier finds the line from the node the failing instruction was compiled from, the JIT from the
+// instruction its helper ran, and a call of what is not callable names its callee.
+struct ErrorCase {
+    const char* what;
+    const char* script;
+    uint32_t line;
+    const char* error;  // name: message
+};
+
+const ErrorCase ERROR_CASES[] = {
+    {"a name called", "var notf = 3;\nnotf();", 2, "TypeError: notf is not a function"},
+    {"a member called", "var o = {};\n\no.f();", 3, "TypeError: f is not a function"},
+    {"a computed member called", "var o = {}, k = 'g';\no[k]();", 2, "TypeError: expression is not a function"},
+    {"a call's result called", "function f() { return 1; }\n\nf()();", 3, "TypeError: expression is not a function"},
+    {"a property of undefined", "var u;\n\nvar z = u.p;", 3,
+     "TypeError: Cannot read a property 'p' of undefined or null  (Basis u)"},
+    {"an element of null", "var n = null;\nn[0];", 2,
+     "TypeError: Cannot read a property '0' of undefined or null  (Basis n)"},
+    {"an undefined variable", "var a = 1;\nnope + 1;", 2, "ReferenceError: nope is not defined"},
+    {"a thrown Error", "var a = 1;\n\n\nthrow new Error('boom');", 4, "Error: boom"},
+    {"a built-in on the wrong receiver", "var a = 1;\nMap.prototype.get.call({}, 1);", 2, "TypeError: not a Map or Set"},
+    {"inside a nested function",
+     "function outer() {\n  function inner(q) {\n    var t = 1;\n    return q.r.s;\n  }\n  return inner({});\n}\nouter();", 4,
+     "TypeError: Cannot read a property 's' of undefined or null  (Basis r)"},
+    // The same kinds in bodies and loops that have run often, which the JIT has translated.
+    {"a member called in a warm body",
+     "function f(o, i) {\n  var t = i + 1;\n  return o.m(t);\n}\nvar ok = { m: function (x) { return x; } };\n"
+     "for (var i = 0; i < 200; i++) f(ok, i);\nf({}, 1);",
+     3, "TypeError: m is not a function"},
+    {"a computed member called in a loop",
+     "function g(o, k) {\n  var s = 0;\n  for (var i = 0; i < 300; i++) {\n    s += i;\n    if (i == 299) o[k]();\n  }\n"
+     "  return s;\n}\ng({}, 'zz');",
+     5, "TypeError: expression is not a function"},
+    {"a call's result called in a warm body",
+     "function mk() { return 5; }\nfunction d(i) {\n  return mk()(i);\n}\n"
+     "for (var i = 0; i < 3; i++) try { d(i); } catch (e) {}\nd(9);",
+     3, "TypeError: expression is not a function"},
+    {"a property of undefined after a loop",
+     "function h(a) {\n  var s = 0;\n  for (var i = 0; i < 300; i++) s += a[i & 3];\n  return a.q.r;\n}\nh([1, 2, 3, 4]);", 4,
+     "TypeError: Cannot read a property 'r' of undefined or null  (Basis q)"},
+    {"an element of undefined after a loop",
+     "function c(u) {\n  var s = 0;\n  for (var i = 0; i < 300; i++) s += i;\n  return u[s];\n}\nc(undefined);", 4,
+     "TypeError: Cannot read a property '44850' of undefined or null  (Basis u)"},
+    {"an undefined variable in a warm body",
+     "function r(n) {\n  if (n == 250)\n    return missing + 1;\n  return n;\n}\nfor (var i = 0; i < 300; i++) r(i);", 3,
+     "ReferenceError: missing is not defined"},
+    {"a throw in a warm body",
+     "function w(x) {\n  if (x > 280) {\n    throw new Error('late ' + x);\n  }\n  return x;\n}\n"
+     "for (var i = 0; i < 300; i++) w(i);",
+     3, "Error: late 281"},
+    {"a built-in on the wrong receiver in a warm body",
+     "function b(x) {\n  var m = new Map();\n  if (x == 150)\n    return Map.prototype.get.call(x, 1);\n  return m.get(x);\n}\n"
+     "for (var i = 0; i < 300; i++) b(i);",
+     4, "TypeError: not a Map or Set"},
+    {"a throw caught and another left uncaught",
+     "try {\n  null.x;\n} catch (e) {}\nvar q = 0;\nq();", 5, "TypeError: q is not a function"},
+};
+
+TEST(BcFrames, UncaughtErrorsGiveTheSameLineAndMessageInEveryTier) {
+    for (const ErrorCase& c : ERROR_CASES) {
+        for (tier_cases::Tier t : {tier_cases::Tier::TREE, tier_cases::Tier::BC, tier_cases::Tier::JIT}) {
+            const tier_cases::Run r = tier_cases::run(c.script, t);
+            const std::string where = std::string(c.what) + " (" + tier_cases::tier_name(t) + ")";
+            EXPECT_EQ(int(r.end), int(js_host::End::THREW)) << where;
+            EXPECT_EQ(r.line, c.line) << where;
+            EXPECT_EQ(r.name + ": " + r.message, c.error) << where;
+        }
     }
 }
 
