@@ -9,9 +9,10 @@
 // first node of each alternative); the rest by kind (see RE_* below).
 //
 // Matching runs in continuation-passing style over an explicit frame stack; it allocates nothing.
-// Budgets bound one scan: RE_STEP_LIMIT steps, a nesting depth, optionally a native stack budget
-// and the frame stack's capacity. A spent budget fails silently (no match). Running into the
-// interpreter's own native stack reserve throws its RangeError instead, as a call would.
+// Budgets bound one scan: RE_STEP_LIMIT steps and RE_STEPS_PER_UNIT more a unit of the subject, a
+// nesting depth, optionally a native stack budget and the frame stack's capacity. A spent budget
+// throws the RangeError "Regular expression too complex" (never a silent "no match"); running
+// into the interpreter's own native stack reserve throws its RangeError instead, as a call would.
 //
 // Failures follow the engine: Result<...> status 0 ok, 1 out of memory; a script exception is
 // pending in the interpreter context, never a status.
@@ -53,7 +54,7 @@ constexpr uint64_t RE_LINE_END = 5;
 constexpr uint64_t RE_WORD_BOUNDARY = 6;   // w1 0 \b, 1 \B
 constexpr uint64_t RE_GROUP = 7;           // w1 group number (0 non-capturing), w5 body
 constexpr uint64_t RE_ALTERNATION = 8;     // w5 first alternative
-constexpr uint64_t RE_REPEAT = 9;          // w1 min, w2 max, w3 greedy, w5 atom, w7/w8 groups inside
+constexpr uint64_t RE_REPEAT = 9;          // w1 min, w2 max, w3 greedy (bit 0), w5 atom, w7/w8 groups inside
 constexpr uint64_t RE_BACKREF = 10;        // w1 group number, or 0 and w7 the named group's number
 constexpr uint64_t RE_LOOK = 11;           // w1 0 ahead, 1 negative ahead, 2 behind, 3 negative behind; w5 body,
                                            // w7/w8 groups inside
@@ -106,6 +107,11 @@ constexpr uint64_t W_BODY = 5;
 constexpr uint64_t W_ALT = 6;
 
 constexpr uint64_t REPEAT_NO_MAX = 0xFFFFFFFFull;
+// A greedy loop over a group whose every way takes the same number of units, in a pattern without
+// back-references, keeps that number in w3 from this bit on (set by precompute): its iterations run
+// one after another in one frame, not a frame each.
+constexpr uint64_t REPEAT_FIXED_SHIFT = 8;
+constexpr uint64_t REPEAT_FIXED_MAX = 0xFFFFFFFFull;
 constexpr uint64_t QUANT_CLAMP = 0xFFFFFFFull;  // 268,435,455
 // Groups nested deeper than this do not compile: the parser recurses once per level.
 constexpr uint32_t NEST_LIMIT = 256;
@@ -203,6 +209,11 @@ uint64_t uc_scans();
 // ---- Matcher -----------------------------------------------------------------------------------
 
 constexpr uint64_t RE_STEP_LIMIT = 4000000;
+// An ordinary pattern takes a few steps a unit of its subject, so a long subject gets this many
+// more a unit: it matches as a short one does, while a hostile pattern still ends in time linear
+// in the subject's length.
+constexpr uint64_t RE_STEPS_PER_UNIT = 32;
+inline uint64_t step_limit_for(int64_t length) { return RE_STEP_LIMIT + RE_STEPS_PER_UNIT * uint64_t(length); }
 constexpr int64_t DEPTH_BUDGET_START = 6000;
 constexpr uint64_t KSTACK_CAP = 40000;  // words: a closed group takes two frames of five
 constexpr uint64_t KSTACK_FIRST = 5;
@@ -233,6 +244,7 @@ struct MatchState {
     uint64_t kcap;
     uint64_t flags;
     uint64_t steps;
+    uint64_t step_limit;  // step_limit_for(input_length)
     int64_t depth;
     uint8_t exhausted;
     uint64_t stack_limit;     // lowest native stack address allowed, 0 = none
@@ -330,9 +342,10 @@ uint64_t stack_budget();
 // in the same order as the matcher, without its frames.
 constexpr uint32_t VM_CODE_MAX = 640;   // words: 160 instructions
 constexpr uint32_t VM_REGS_MAX = 32;    // optional groups
-// Steps a scan on the program may take before it gives up and the matcher runs the scan anew
-// (under its own budget). The matcher counts a step or a few where the program counts one, so
-// this limit well below RE_STEP_LIMIT leaves hostile scans to the matcher's own budget.
+// A scan on the program has the matcher's step limit; the matcher counts a step or a few where the
+// program counts one, so what the program cannot answer within it the matcher could not either.
+// Subjects up to this many steps' worth are short enough for any shortcut that must not meet a
+// budget.
 constexpr uint64_t VM_STEP_LIMIT = RE_STEP_LIMIT / 8;
 struct VmProg {
     const gc::GcVec* prog;  // what it was made from (see ScanPrep)
@@ -347,8 +360,9 @@ struct VmProg {
 // Compiles the pattern s holds from root into out.code (out.ok 0 when it has a part the program
 // lacks).
 void vm_compile(const MatchState& s, uint64_t root, VmProg& out);
-// The program from start on: the match's end (captures set) or -1; -2 when the step limit or the
-// stack ran out, the captures then left as they are. *steps counts across one scan.
+// The program from start on: the match's end (captures set) or -1; -2 when the step limit (then
+// *steps is past it), the backtrack stack or the trail ran out, the captures then left as they
+// are. *steps counts across one scan.
 int64_t vm_run(MatchState& s, const VmProg& p, int64_t start, uint64_t* steps);
 // Whether scans run patterns that have a program on it (on unless a test compares without).
 void regexp_vm(bool on);
@@ -377,7 +391,7 @@ Value replace_quick(Realm* realm, Value s, Value rx, Value tmpl);
 // its prototype's exec and Symbol.split the realm's built-in data properties. The new array, or
 // 0 in value when the memo does not know it (nothing done).
 Result<Value> split_quick(Realm* realm, Value s, Value rx);
-// Keeps in slot the string result of such a replace (one that ended without reaching LOOP_MAX),
+// Keeps in slot the string result of such a replace (one that ran to its last match),
 // with the records replace_known was given still held by the caller.
 void replace_keep(void* slot, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, Value result);
 // The pieces a split of s by re (the built-in exec, limit lim) gave before, kept by split_keep
@@ -396,7 +410,6 @@ constexpr uint64_t CAPTURE_LOCAL = 130;  // slots held on the stack; larger patt
 constexpr uint32_t NID_EXEC = 3401;
 constexpr uint32_t NID_SYMBOL_REPLACE = 3422;
 constexpr uint32_t NID_SYMBOL_SPLIT = 3424;
-constexpr uint64_t LOOP_MAX = 1000000;
 
 Result<Value> make_regexp(Realm* realm, Value pattern, Value flags);
 // A new RegExp on the compiled pattern of t (a literal's RegExp that no script sees): source,
@@ -513,6 +526,9 @@ struct CapBuf {
 // plan then stays unmade, so a loop over many matches passes false).
 Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool memo = false);
 Result<uint8_t> regexp_test(Realm* realm, Value r, Value s);
+// Throws the RangeError of a scan whose budget ran out (steps, depth, frames): the page learns
+// that no answer was found rather than taking it for "no match".
+Result<uint8_t> too_complex(Realm* realm);
 // One built-in exec of re on s from index `last` without reading or writing lastIndex (for loops
 // whose lastIndex traffic no script can see); cb made by cap_buf_init for re.
 Result<uint8_t> exec_at(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, CapBuf& cb);
@@ -527,10 +543,10 @@ const val::Prop* last_index_prop(Realm* realm, Value r);
 // The units [a, b) of string s as a string value (b clipped to its length): the realm's shared
 // strings for none or one unit, else a slice. For results that nothing appends to in place.
 Result<JsStr*> piece_of(Realm* realm, Value s, uint64_t a, uint64_t b);
-// One scan without lastIndex over start positions start..last, for split's private splitter;
-// *exhausted when a budget ended it. cb made by cap_buf_init for re, kept from one call to the next.
-Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t last, CapBuf& cb,
-                           uint8_t* exhausted);
+// One scan without lastIndex over start positions start..last, for split's private splitter; a
+// budget that ends it throws (too_complex). cb made by cap_buf_init for re, kept from one call to
+// the next.
+Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t last, CapBuf& cb);
 // Whether re is one character, class or dot without groups, whose matches single_next finds
 // directly; prepares cb (made by cap_buf_init for re) for scans of s either way.
 bool prep_single(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb);

@@ -69,6 +69,11 @@ uint32_t array_push(Realm* realm, JsObj* a, Value v) {
 
 // ---- Exec --------------------------------------------------------------------------------------
 
+Result<uint8_t> too_complex(Realm* realm) {
+    Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_TOO_COMPLEX, 30);
+    return {t.status, 0};
+}
+
 Result<uint8_t> scan_from(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky,
                           int64_t* caps, uint64_t slots) {
     ScanOut r = scan(realm, re, s, start, end, sticky, caps, slots);
@@ -307,6 +312,7 @@ bool shape_scan(Realm* realm, const JsRegExp* re, const JsStr* s, uint64_t last,
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
         return {t.status, 0};
     }
+    if (found.exhausted) return too_complex(realm);
     if (!found.found) {
         if (gy) {
             st = set_last_index(realm, r, 0);
@@ -367,6 +373,7 @@ Result<uint8_t> exec_next(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, C
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
         return {t.status, 0};
     }
+    if (found.exhausted) return too_complex(realm);
     return {STATUS_OK, found.found};
 }
 
@@ -383,6 +390,7 @@ Result<uint8_t> exec_at(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, Cap
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
         return {t.status, 0};
     }
+    if (found.exhausted) return too_complex(realm);
     return {STATUS_OK, found.found};
 }
 
@@ -509,8 +517,8 @@ bool shape_scan(Realm* realm, const JsRegExp* re, const JsStr* s, uint64_t last,
         return true;
     }
     if (lone_shape(sp)) {
-        // A spent budget ends it as the scan would: no match.
-        *out = {STATUS_OK, uint8_t(lone_next(cb, last, s->len) == 1 ? 1 : 0), 0, 0};
+        const uint32_t r = lone_next(cb, last, s->len);
+        *out = {STATUS_OK, uint8_t(r == 1 ? 1 : 0), 0, uint8_t(r == 2 ? 1 : 0)};
         return true;
     }
     return false;
@@ -554,6 +562,7 @@ namespace {
 const val::Unit* subject_units(ScanPrep& sp) {
     sp.st.input = val::str_base(sp.subject);
     sp.st.input_length = int64_t(sp.subject->len);
+    sp.st.step_limit = step_limit_for(sp.st.input_length);
     return sp.st.input;
 }
 
@@ -578,7 +587,7 @@ uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last) {
         if (sp.lead_boundary && is_word(st, int64_t(pos) - 1) == is_word(st, int64_t(pos))) continue;
         if (sp.lone_lead != 0 || sp.lone_trail != 0) {
             const int64_t end_at = lone_at(st, sp, int64_t(pos), &steps);
-            if (steps > RE_STEP_LIMIT) return 2;
+            if (steps > st.step_limit) return 2;
             if (end_at < 0) continue;
             cb.caps[0] = int64_t(pos);
             cb.caps[1] = end_at;
@@ -606,7 +615,7 @@ uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last) {
             count = loop_run(st, sp.lone_body, int64_t(pos), sp.lone_hi, &e);
         }
         steps += 1 + count + (count >= sp.lone_lo ? 1 : 0);
-        if (steps > RE_STEP_LIMIT) return 2;
+        if (steps > st.step_limit) return 2;
         if (count >= sp.lone_lo) {
             cb.caps[0] = int64_t(pos);
             cb.caps[1] = e;
@@ -758,9 +767,7 @@ Result<uint8_t> split_single(Realm* realm, JsRegExp* re, JsStr* s, uint64_t lim,
     return {STATUS_OK, 1};
 }
 
-Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t last, CapBuf& cb,
-                           uint8_t* exhausted) {
-    *exhausted = 0;
+Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t last, CapBuf& cb) {
     if (start > last || last >= s->len) return {STATUS_OK, 0};
     if (interp::stapel_knapp(*realm->ctx)) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
@@ -772,7 +779,7 @@ Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start,
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
         return {t.status, 0};
     }
-    *exhausted = found.exhausted;
+    if (found.exhausted) return too_complex(realm);
     return {STATUS_OK, found.found};
 }
 

@@ -15,6 +15,7 @@ constexpr char MSG_NOT_REGEXP[] = "the receiver is not a regular expression";   
 constexpr char MSG_EXEC_RESULT[] = "exec must answer an object or null";         // 34
 constexpr char MSG_NOT_OBJECT[] = "the receiver is not an object";               // 29
 constexpr char MSG_STACK[] = "Maximum call stack size exce";                     // 28
+constexpr char MSG_TOO_COMPLEX[] = "Regular expression too complex";            // 30
 
 struct ScanOut {
     uint32_t status;

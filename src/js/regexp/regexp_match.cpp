@@ -82,7 +82,7 @@ inline void slots_of(const MatchState& s, uint64_t first, uint64_t last, uint64_
 // is spent.
 [[gnu::noinline]] bool slots_spill(MatchState& s, uint64_t from, uint64_t count, bool clear, uint64_t* base, uint64_t* end) {
     s.steps += count / 8;
-    if (s.steps > RE_STEP_LIMIT) {
+    if (s.steps > s.step_limit) {
         s.exhausted = 1;
         return false;
     }
@@ -302,7 +302,7 @@ int64_t rep_char_group(MatchState& s, uint64_t node, int64_t p, uint64_t k) {
             count++;
             s.steps++;
         }
-        if (s.steps > RE_STEP_LIMIT) {
+        if (s.steps > s.step_limit) {
             s.exhausted = 1;
             return -1;
         }
@@ -320,13 +320,74 @@ int64_t rep_char_group(MatchState& s, uint64_t node, int64_t p, uint64_t k) {
         }
         int64_t e;
         if (count >= hi || !char_group_match(s, inner, pos, &e)) return -1;
-        if (++s.steps > RE_STEP_LIMIT) {
+        if (++s.steps > s.step_limit) {
             s.exhausted = 1;
             return -1;
         }
         pos = e;
         count++;
     }
+}
+
+// A greedy loop over a group whose every way takes `width` units, in a pattern without
+// back-references (REPEAT_FIXED_SHIFT): every way through an iteration ends at the same place and
+// nothing after it reads the iteration's captures, so the first way is the one a match keeps. The
+// iterations run one after another from this frame, then the counts are tried from the most down,
+// each with the captures of its last iteration, matched again; so a long run of iterations costs
+// steps, not native stack.
+int64_t rep_fixed(MatchState& s, uint64_t node, int64_t p, uint64_t k, uint64_t width) {
+    const uint64_t lo = w(s, node, 1), hi = w(s, node, 2);
+    const uint64_t body = w(s, node, W_BODY), next = w(s, node, W_NEXT);
+    int64_t saved[SAVE_INLINE];
+    uint64_t from = 0, count = 0, base = 0, end = 0;
+    slots_of(s, w(s, node, 7), w(s, node, 8), &from, &count);
+    if (!slots_keep(s, from, count, false, saved, &base, &end)) return -1;
+    const uint64_t top = s.ktop;
+    // One iteration at `at`, its groups unset first; false when the body does not match there.
+    auto iterate = [&](int64_t at) {
+        for (uint64_t i = 0; i < count; i++) s.captures[from + i] = -1;
+        const int64_t r = mm(s, body, at, 0);
+        k_pop(s, top);
+        return r >= 0;
+    };
+    uint64_t done = 0;
+    int64_t pos = p;
+    // Whether the slots hold the captures of iteration `done` (the former ones for none): a failed
+    // iteration leaves them unset.
+    bool clean = true;
+    while (done < hi && !s.exhausted && int64_t(width) <= s.input_length - pos && may_begin(s, body, pos)) {
+        if (!iterate(pos)) {
+            clean = false;
+            break;
+        }
+        pos += int64_t(width);
+        done++;
+    }
+    int64_t r = -1;
+    // What follows the loop when it is a plain unit: only counts that end before it are tried.
+    int64_t want = -1;
+    if (next != 0 && w(s, next, 0) == RE_CHAR && !icase(s) && w(s, next, 1) <= 0xFFFF) want = int64_t(w(s, next, 1));
+    for (uint64_t c = done; c >= lo && !s.exhausted; c--) {
+        const int64_t at = p + int64_t(c * width);
+        if (want < 0 || (at < s.input_length && int64_t(unit_at(s, at)) == want)) {
+            if (!clean) {
+                slots_back(s, from, count, saved, base, end);
+                if (c > 0 && !iterate(at - int64_t(width))) break;
+            }
+            r = mm(s, next, at, k);
+            if (r != -1) break;
+        } else if (++s.steps > s.step_limit) {
+            s.exhausted = 1;
+        }
+        // The next count wants the captures of the iteration before.
+        clean = false;
+        if (c == 0) break;
+    }
+    if (r < 0) {
+        slots_back(s, from, count, saved, base, end);
+        if (count > SAVE_INLINE) k_pop(s, base);
+    }
+    return s.exhausted ? -1 : r;
 }
 
 int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
@@ -355,7 +416,7 @@ int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
         if (greedy) {
             count = loop_run_in(s, body, pos, hi, &pos);
             s.steps += count;
-            if (s.steps > RE_STEP_LIMIT) {
+            if (s.steps > s.step_limit) {
                 s.exhausted = 1;
                 return -1;
             }
@@ -385,7 +446,7 @@ int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
             if (count >= hi) return -1;
             int64_t e;
             if (!atom_match(s, body, pos, &e)) return -1;
-            if (++s.steps > RE_STEP_LIMIT) {
+            if (++s.steps > s.step_limit) {
                 s.exhausted = 1;
                 return -1;
             }
@@ -394,6 +455,7 @@ int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
         }
     }
     if (n == 0 && w(s, body, 0) == RE_GROUP && w(s, body, 8) != 0) return rep_char_group(s, node, p, k);
+    if (n == 0 && (greedy >> REPEAT_FIXED_SHIFT) != 0) return rep_fixed(s, node, p, k, greedy >> REPEAT_FIXED_SHIFT);
     if (n >= lo && !greedy) {
         int64_t r = mm(s, next, p, k);
         if (r != -1 || s.exhausted) return r;
@@ -583,7 +645,7 @@ int64_t m_inner(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
             }
             node = next;
         }
-        if (++s.steps > RE_STEP_LIMIT) {
+        if (++s.steps > s.step_limit) {
             s.exhausted = 1;
             return -1;
         }
@@ -606,7 +668,7 @@ int64_t m_inner(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
 }
 
 int64_t mm(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
-    if (++s.steps > RE_STEP_LIMIT || s.exhausted) {
+    if (++s.steps > s.step_limit || s.exhausted) {
         s.exhausted = 1;
         return -1;
     }
@@ -810,6 +872,51 @@ uint64_t chain_max_width(const MatchState& s, uint64_t node, int depth) {
     return total;
 }
 
+// How many units every match of the chain from `node` takes when that is one number (outside
+// unicode mode), else WIDTH_UNBOUNDED.
+uint64_t chain_fixed_width(const MatchState& s, uint64_t node, int depth);
+
+uint64_t node_fixed_width(const MatchState& s, uint64_t node, int depth) {
+    if (depth > FIRST_DEPTH_MAX) return WIDTH_UNBOUNDED;
+    switch (w(s, node, 0)) {
+        case RE_GROUP:
+            return chain_fixed_width(s, w(s, node, W_BODY), depth + 1);
+        case RE_ALTERNATION: {
+            uint64_t width = WIDTH_UNBOUNDED, n = 0;
+            for (uint64_t alt = w(s, node, W_BODY); alt != 0; alt = w(s, alt, W_ALT)) {
+                if (++n > s.node_words) return WIDTH_UNBOUNDED;
+                const uint64_t x = chain_fixed_width(s, alt, depth + 1);
+                if (x == WIDTH_UNBOUNDED || (n > 1 && x != width)) return WIDTH_UNBOUNDED;
+                width = x;
+            }
+            return width;
+        }
+        case RE_REPEAT: {
+            const uint64_t lo = w(s, node, 1), hi = w(s, node, 2);
+            const uint64_t body = chain_fixed_width(s, w(s, node, W_BODY), depth + 1);
+            uint64_t prod;
+            if (body == WIDTH_UNBOUNDED || (lo != hi && body != 0) || __builtin_mul_overflow(body, lo, &prod) ||
+                prod >= WIDTH_UNBOUNDED)
+                return WIDTH_UNBOUNDED;
+            return prod;
+        }
+        default:
+            // Characters take one unit, assertions and lookarounds none; back-references vary.
+            return node_max_width(s, node, depth);
+    }
+}
+
+uint64_t chain_fixed_width(const MatchState& s, uint64_t node, int depth) {
+    uint64_t total = 0;
+    for (uint64_t steps = 0; node != 0; node = w(s, node, W_NEXT)) {
+        if (++steps > s.node_words) return WIDTH_UNBOUNDED;
+        const uint64_t x = node_fixed_width(s, node, depth);
+        if (x == WIDTH_UNBOUNDED || __builtin_add_overflow(total, x, &total) || total >= WIDTH_UNBOUNDED)
+            return WIDTH_UNBOUNDED;
+    }
+    return total;
+}
+
 // The first single character on the root chain that every match takes, and how far from the
 // match's start it can lie. Case folding is allowed for ASCII letters only.
 bool find_required(const MatchState& s, uint64_t root, uint32_t* a, uint32_t* b, uint64_t* within, uint64_t* at,
@@ -973,6 +1080,17 @@ void precompute(Realm* realm, JsRegExp* re) {
         nset(nodes, n, 2, g.bits[0]);
         nset(nodes, n, 3, g.bits[1]);
         nset(nodes, n, 7, GUARD_READY | (g.high || g.bits[2] != 0 || g.bits[3] != 0 ? GUARD_HIGH : 0));
+    }
+    // Greedy loops whose every iteration takes the same units (see rep_fixed), in a pattern without
+    // back-references: nothing can read an iteration's captures but the match's result.
+    bool backrefs = false;
+    for (uint64_t n = 1; n < words / NODE_WORDS; n++) backrefs = backrefs || w(s, n, 0) == RE_BACKREF;
+    for (uint64_t n = 1; !backrefs && !uni(s) && n < words / NODE_WORDS; n++) {
+        if (w(s, n, 0) != RE_REPEAT || (w(s, n, 3) & 1) == 0) continue;
+        const uint64_t body = w(s, n, W_BODY);
+        if (body == 0 || w(s, body, 0) != RE_GROUP || w(s, body, W_NEXT) != 0) continue;
+        const uint64_t width = node_fixed_width(s, body, 0);
+        if (width != 0 && width <= REPEAT_FIXED_MAX) nset(nodes, n, 3, 1 | width << REPEAT_FIXED_SHIFT);
     }
     FirstUnits f{};
     f.empty = first_chain(s, re->node, f, 0) ? 1 : 0;

@@ -55,6 +55,11 @@ Result<Value> too_long_or(Realm* realm, Result<Value> r) {
     return undef(realm, t.status);
 }
 
+// One round of a loop over matches or captures: a step of the script's budget, so that a page's
+// loop over millions of matches ends with the page's budget, never short of the last match.
+// False when the budget stopped the run (its error is then pending).
+bool round_step(Realm* realm) { return interp::step(realm, *realm->ctx) != 0; }
+
 Result<Value> get_index(Realm* realm, Value o, uint64_t i) {
     Result<uint64_t> k = val::key_for_index(realm, i);
     if (!k.ok()) return undef(realm, k.status);
@@ -123,8 +128,9 @@ Result<Value> sym_match(Realm* realm, Value rx, Value s, uint8_t global, uint8_t
         CapBuf cb;
         st = cap_buf_init(cb, re->re_groups);
         if (st != STATUS_OK) return undef(realm, st);
-        uint64_t last = 0, round = 0;
-        for (; round < LOOP_MAX; round++) {
+        uint64_t last = 0;
+        for (;;) {
+            if (!round_step(realm)) return undef(realm, STATUS_OK);
             Result<uint8_t> f = exec_at(realm, re, val::as_str(s), last, cb);
             if (!f.ok() || thrown(realm)) return undef(realm, f.status);
             if (!f.value) break;
@@ -135,15 +141,12 @@ Result<Value> sym_match(Realm* realm, Value rx, Value s, uint8_t global, uint8_t
             last = uint64_t(cb.caps[1]);
             if (cb.caps[1] == cb.caps[0]) last = advance_index(s, last, full_unicode);
         }
-        if (round == LOOP_MAX) {
-            st = write_last_index(realm, rx, last);
-            if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
-        }
         if (gc::vec_len(vec.value) == 0) return {STATUS_OK, val::realm_null(realm)};
         return new_array(realm, vec.value);
     }
     CapBuf cb;
-    for (uint64_t round = 0; round < LOOP_MAX; round++) {
+    for (;;) {
+        if (!round_step(realm)) return undef(realm, STATUS_OK);
         if (plain_exec(realm, rx)) {
             Result<uint8_t> f = exec_match(realm, rx, val::as_str(s), cb);
             if (!f.ok() || thrown(realm)) return undef(realm, f.status);
@@ -341,7 +344,8 @@ Result<uint8_t> one_replacement(Realm* realm, Value z, Value s, JsStr* acc, uint
         Result<Args*> args = interp::args_new(realm);
         if (!args.ok()) return {args.status, 0};
         st = gc::vec_push(args.value, matched.value);
-        for (uint64_t i = 1; st == STATUS_OK && i < n.value && i < LOOP_MAX; i++) {
+        for (uint64_t i = 1; st == STATUS_OK && i < n.value; i++) {
+            if (!round_step(realm)) return {STATUS_OK, 0};
             Result<Value> c = get_index(realm, z, i);
             if (!c.ok() || thrown(realm)) return {c.status, 0};
             st = gc::vec_push(args.value, c.value);
@@ -456,8 +460,7 @@ uint32_t room_for_subject(JsStr* acc, Value s) {
 // script runs between the execs, and each exec reads back the lastIndex the one before wrote, so
 // the matches are found in one local loop; the last, failing exec leaves lastIndex at 0, where the
 // caller put it. (A replacer function sees lastIndex, so it takes replace_by_fn.) *keep says
-// whether the result may be kept for the same replace again: the loop ended before LOOP_MAX, so
-// lastIndex was not written.
+// whether the result may be kept for the same replace again.
 Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uint8_t full_unicode, bool* keep) {
     JsRegExp* re = regexp_rec(rx);
     JsStr* str = val::as_str(s);
@@ -467,6 +470,7 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uin
     // The result is made at the first match: most subjects of a page's replaces hold none.
     JsStr* acc = nullptr;
     uint64_t next_pos = 0, last = 0, round = 0;
+    *keep = false;
     // With nothing put in place of the matches (a trim, a removal), the text kept so far is one
     // run of the subject, [kept_lo, kept_hi), until a match falls inside it: only then is the
     // result made, so a trim of a subject with nothing to trim copies nothing.
@@ -480,15 +484,21 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uin
     const uint8_t shape = prep_shape(realm, re, str, cb);
     const bool single = shape == SHAPE_SINGLE, literal = shape == SHAPE_LITERAL;
     const bool lone = shape == SHAPE_LONE, trim = shape == SHAPE_TRIM;
-    for (; round < LOOP_MAX; round++) {
+    for (;; round++) {
+        if (!round_step(realm)) return undef(realm, STATUS_OK);
         if (single || literal) {
             uint64_t at = 0, end = 0;
             if (single ? !single_next(cb, last, &at, &end) : !literal_next(cb, last, &at, &end)) break;
             cb.caps[0] = int64_t(at);
             cb.caps[1] = int64_t(end);
         } else if (lone) {
-            // A spent budget ends the loop as a scan without a match would.
-            if (last > sl || lone_next(cb, last, sl) != 1) break;
+            if (last > sl) break;
+            const uint32_t r = lone_next(cb, last, sl);
+            if (r == 2) {
+                Result<uint8_t> t = too_complex(realm);
+                return undef(realm, t.status);
+            }
+            if (r != 1) break;
         } else if (trim) {
             if (last > sl || trim_next(cb, last, sl) != 1) break;
         } else {
@@ -526,11 +536,7 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uin
         last = uint64_t(cb.caps[1]);
         if (cb.caps[1] == cb.caps[0]) last = advance_index(s, last, full_unicode);
     }
-    if (round == LOOP_MAX) {
-        st = write_last_index(realm, rx, last);
-        if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
-    }
-    *keep = round < LOOP_MAX;
+    *keep = true;
     // Nothing replaced: the result is the subject's text, and a string value may be shared.
     if (round == 0 || (acc != nullptr && acc->len == 0 && next_pos == 0)) return {STATUS_OK, s};
     if (acc == nullptr) {
@@ -582,7 +588,8 @@ Result<Value> replace_by_fn(Realm* realm, Value rx, Value s, Value fn, uint8_t f
     const Value none = empty(realm);
     CapBuf cb;
     uint64_t last = 0, next_pos = 0, round = 0;
-    for (; round < LOOP_MAX; round++) {
+    for (;; round++) {
+        if (!round_step(realm)) return undef(realm, STATUS_OK);
         Result<uint8_t> f = exec_next(realm, re, str, last, cb);
         if (!f.ok() || thrown(realm)) return undef(realm, f.status);
         if (!f.value) break;
@@ -595,24 +602,20 @@ Result<Value> replace_by_fn(Realm* realm, Value rx, Value s, Value fn, uint8_t f
         Result<uint8_t> one = raw_replacement(realm, cb, s, acc.value, &next_pos, none, fn, 1);
         if (!one.ok() || thrown(realm)) return undef(realm, one.status);
     }
-    if (round == LOOP_MAX) {
-        // The steps stopped short of the failing exec: lastIndex where the last match left it.
-        uint32_t st = write_last_index(realm, rx, last);
-        if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
-    }
     return replace_rest(realm, s, acc.value, next_pos);
 }
 
 // A global replace whose exec is not the built-in one, or that reads the match arrays (named
 // groups, a template with '$'): every exec first, keeping the arrays, then the replacements in
 // order, as the steps say. Each match advances lastIndex or comes from a script's exec, so the
-// list is bounded by the subject's length + 1 or by LOOP_MAX; a list too large for memory fails as
-// any allocation does.
+// list is bounded by the subject's length + 1 or by the script's budget (a round is a step of it);
+// a list too large for memory fails as any allocation does.
 Result<Value> replace_collected(Realm* realm, Value rx, Value s, Value tmpl, Value fn, uint8_t functional,
                                 uint8_t full_unicode) {
     Result<gc::GcVec*> found = gc::vec_new(gc::VEC_REFS);
     if (!found.ok()) return undef(realm, found.status);
-    for (uint64_t round = 0; round < LOOP_MAX; round++) {
+    for (;;) {
+        if (!round_step(realm)) return undef(realm, STATUS_OK);
         Result<Value> z = exec_of(realm, rx, s);
         if (!z.ok() || thrown(realm)) return undef(realm, z.status);
         if (val::is_null(z.value)) break;
@@ -689,7 +692,8 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
     if (!acc.ok()) return undef(realm, acc.status);
     uint64_t next_pos = 0;
     CapBuf cb;
-    for (uint64_t round = 0; round < LOOP_MAX; round++) {
+    for (uint64_t round = 0;; round++) {
+        if (!round_step(realm)) return undef(realm, STATUS_OK);
         // With the built-in exec and nothing that reads the match array, the captures serve
         // directly.
         if ((round == 0 ? plain_first : plain_exec(realm, rx)) && !dollar && !has_names(regexp_rec(rx))) {
@@ -760,8 +764,8 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
     }
     const uint64_t size = val::str_len(s);
     // The splitter is private, so with the built-in exec its lastIndex traffic cannot be seen and
-    // one scan finds the next start position with a match; a scan a budget ended is redone
-    // position by position, as the general loop below spends a budget per position. Nothing in
+    // one scan finds the next start position with a match; a scan a budget ended throws, as
+    // exec would. Nothing in
     // this loop runs script, so the exec it would call stays the built-in one. The scan reads
     // neither g nor y, so it runs on rx's own compiled pattern, and the clone is made only for
     // the general loop.
@@ -808,20 +812,16 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
     // A lone loop (\s+) finds each match without a scan of its own.
     const bool lone = plain && prep_lone(realm, regexp_rec(rx), val::as_str(s), cb);
     while (q < size && plain) {
-        uint8_t exhausted = 0;
+        if (!round_step(realm)) return undef(realm, STATUS_OK);
         Result<uint8_t> f{STATUS_OK, 0};
         if (lone) {
             const uint32_t r = lone_next(cb, q, size - 1);
-            exhausted = r == 2;
+            if (r == 2) f = too_complex(realm);
             f.value = r == 1;
         } else {
-            f = split_scan(realm, regexp_rec(rx), val::as_str(s), q, size - 1, cb, &exhausted);
+            f = split_scan(realm, regexp_rec(rx), val::as_str(s), q, size - 1, cb);
         }
         if (!f.ok() || thrown(realm)) return undef(realm, f.status);
-        if (exhausted) {
-            keep = nullptr;
-            break;
-        }
         if (!f.value) {
             q = size;
             break;
@@ -859,6 +859,7 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
         splitter = sp.value;
     }
     while (q < size) {
+        if (!round_step(realm)) return undef(realm, STATUS_OK);
         uint32_t st = write_last_index(realm, splitter, q);
         if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
         Result<Value> z = exec_of(realm, splitter, s);
@@ -881,7 +882,8 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
         if (gc::vec_len(a.value) == lim) return new_array(realm, a.value);
         Result<uint64_t> n = alen(realm, z.value);
         if (!n.ok() || thrown(realm)) return undef(realm, n.status);
-        for (uint64_t i = 1; i < n.value && i < LOOP_MAX; i++) {
+        for (uint64_t i = 1; i < n.value; i++) {
+            if (!round_step(realm)) return undef(realm, STATUS_OK);
             Result<Value> c = get_index(realm, z.value, i);
             if (!c.ok() || thrown(realm)) return undef(realm, c.status);
             st = gc::vec_push(a.value, c.value);
@@ -1045,7 +1047,7 @@ Result<Value> replace_text_in(Realm* realm, Value s, Value search_v, Value repla
     JsObj* one = nullptr;
     for (uint64_t round = 0;; round++) {
         tail = pos;
-        if (round >= LOOP_MAX) break;
+        if (!round_step(realm)) return undef(realm, STATUS_OK);
         int64_t p = val::str_index_of(s, search, pos);
         if (p < 0) break;
         uint32_t st = append_range(acc.value, s, pos, uint64_t(p));

@@ -156,6 +156,7 @@ void state_for(MatchState& st, Realm* realm, JsRegExp* re, JsStr* s, int64_t* ca
     st.range_words = ranges->len;
     st.input = val::str_base(s);
     st.input_length = int64_t(s->len);
+    st.step_limit = step_limit_for(st.input_length);
     st.captures = caps;
     st.capture_slots = slots;
     st.kstack = area;
@@ -410,6 +411,7 @@ void scan_rebind(ScanPrep& sp, Realm* realm, JsStr* s, int64_t* caps) {
     MatchState& st = sp.st;
     st.input = val::str_base(s);
     st.input_length = int64_t(s->len);
+    st.step_limit = step_limit_for(st.input_length);
     st.captures = caps;
     st.native_floor = native_floor(realm);
     sp.subject = s;
@@ -430,17 +432,17 @@ inline bool boundary_at(const MatchState& st, uint64_t node, int64_t pos) {
 // The end of the lone loop's match from pos (see lone_body), or -1, with the steps the matcher
 // counts for it added to *steps: one for the attempt, one past the leading boundary, one a unit
 // the loop takes, then for each count tried from the longest down one for what follows and one
-// past the trailing boundary. Past RE_STEP_LIMIT the caller stops, as the matcher does.
+// past the trailing boundary. Past the step limit the caller stops, as the matcher does.
 int64_t lone_at(const MatchState& st, const ScanPrep& sp, int64_t pos, uint64_t* steps) {
     uint64_t n = *steps + 1;
     if (sp.lone_lead != 0) {
-        if (n > RE_STEP_LIMIT || !boundary_at(st, sp.lone_lead, pos)) {
+        if (n > st.step_limit || !boundary_at(st, sp.lone_lead, pos)) {
             *steps = n;
             return -1;
         }
         n++;
     }
-    if (n > RE_STEP_LIMIT) {
+    if (n > st.step_limit) {
         *steps = n;
         return -1;
     }
@@ -448,16 +450,16 @@ int64_t lone_at(const MatchState& st, const ScanPrep& sp, int64_t pos, uint64_t*
     uint64_t count = loop_run(st, sp.lone_body, pos, sp.lone_hi, &e);
     n += count;
     int64_t r = -1;
-    while (n <= RE_STEP_LIMIT && count >= sp.lone_lo) {
+    while (n <= st.step_limit && count >= sp.lone_lo) {
         n++;
-        if (n > RE_STEP_LIMIT) break;
+        if (n > st.step_limit) break;
         if (sp.lone_trail == 0) {
             r = e;
             break;
         }
         if (boundary_at(st, sp.lone_trail, e)) {
             n++;
-            if (n <= RE_STEP_LIMIT) r = e;
+            if (n <= st.step_limit) r = e;
             break;
         }
         if (count == 0) break;
@@ -465,7 +467,7 @@ int64_t lone_at(const MatchState& st, const ScanPrep& sp, int64_t pos, uint64_t*
         e--;
     }
     *steps = n;
-    return n > RE_STEP_LIMIT ? -1 : r;
+    return n > st.step_limit ? -1 : r;
 }
 
 namespace {
@@ -502,6 +504,7 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
     // Read again for every scan: what the prepared plan does not depend on is not kept.
     st.input = val::str_base(s);
     st.input_length = int64_t(s->len);
+    st.step_limit = step_limit_for(st.input_length);
     const val::Unit* units = st.input;
     const uint8_t unicode = sp.unicode, sticky = sp.sticky;
     const bool filter = sp.filter, first_few = sp.first_few, required = sp.required;
@@ -628,7 +631,7 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
             } else {
                 end_at = lone_at(st, sp, int64_t(pos), &steps);
             }
-            if (steps > RE_STEP_LIMIT) return {STATUS_OK, 0, 0, 1};
+            if (steps > st.step_limit) return {STATUS_OK, 0, 0, 1};
             if (end_at >= 0) {
                 caps[0] = int64_t(pos);
                 caps[1] = end_at;
@@ -640,8 +643,10 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
         if (vm != nullptr) {
             if (!clean) unset_all(caps, st.capture_slots);
             const int64_t e = vm_run(st, *vm, int64_t(pos), &vm_steps);
-            // Out of steps or stack: the matcher runs the whole scan again under its own budget.
-            if (e == -2 || vm_steps > VM_STEP_LIMIT) return scan_run(sp, start, end, area, false);
+            // Out of steps the matcher, which counts at least as many, would be too. Out of
+            // backtrack room or trail, the matcher runs the whole scan again under its own budget.
+            if (vm_steps > st.step_limit) return {STATUS_OK, 0, 0, 1};
+            if (e == -2) return scan_run(sp, start, end, area, false);
             if (e >= 0) {
                 caps[0] = int64_t(pos);
                 caps[1] = e;

@@ -29,7 +29,7 @@ enum VmOp : uint64_t {
     VM_WB,         // w1 0 \b, 1 \B
 };
 // Not an op of the table below: a group loop's iteration unsets the captures of its groups,
-// slots w1 .. w2 - 1, after w3 marks on the trail (see VM_ITER_NODES and the loop in vm_chain). Its value sits past the sixteen of the table's
+// slots w1 .. w2 - 1 (see the loop in vm_chain). Its value sits past the sixteen of the table's
 // low four bits, which the dispatch masks with five.
 constexpr uint64_t VM_RESET = 16;
 // Also past them: VM_SAVE inside a group loop, where a slot is set again on one way and its former
@@ -45,14 +45,51 @@ constexpr uint32_t VM_TRAIL_MAX = VM_TRAIL_ONCE + 256;
 // A trail entry's slot (capture slots fit 15 bits: a program's groups do), with this bit when its
 // former value is kept beside it; without it the slot was unset.
 constexpr uint32_t TRAIL_KEPT = 0x8000;
-// The matcher goes a frame or a few deeper for each node a match passes; iterations of a group
-// loop add up on one way, while a program (forward otherwise) passes each node once. So that the
-// matcher would meet none of its depth and frame budgets where the program answers, each
-// iteration also puts marks on the trail, one for every VM_ITER_NODES nodes of its body and one
-// more: the trail's room for loops then bounds the nodes of the iterations on the way (below
-// 256 * VM_ITER_NODES), and past it the matcher runs the scan. A mark names slot 0, which the
-// program never sets, with its value kept.
-constexpr uint64_t VM_ITER_NODES = 4;
+// The backtrack stack begins in the frame stack's room; a scan with more choices open (a group
+// loop's many iterations) moves it to a block of the heap, doubled as it fills, up to this many
+// words. Every choice costs a step, so the step limit bounds it too.
+constexpr uint64_t VM_BT_MAX = uint64_t(1) << 22;
+
+// The trail, too, moves to a block of the heap when a way sets more captures than it holds (a
+// group loop's iterations), doubled as it fills, up to this many entries.
+constexpr uint64_t VM_TRAIL_GROW_MAX = uint64_t(1) << 21;
+constexpr uint64_t TRAIL_ENTRY_BYTES = sizeof(int64_t) + sizeof(uint16_t);
+
+// The trail twice as large, its n entries copied: the former values, then the slots, in one
+// block; false when it may grow no more.
+bool trail_grow(uint16_t** trail, int64_t** old, uint64_t* cap, void** block, uint64_t n) {
+    const uint64_t want = *cap * 2;
+    if (want > VM_TRAIL_GROW_MAX) return false;
+    void* grown = mem::heap_alloc(want * TRAIL_ENTRY_BYTES);
+    if (grown == nullptr) return false;
+    int64_t* grown_old = static_cast<int64_t*>(grown);
+    uint16_t* grown_trail = reinterpret_cast<uint16_t*>(grown_old + want);
+    for (uint64_t i = 0; i < n; i++) {
+        grown_old[i] = (*old)[i];
+        grown_trail[i] = (*trail)[i];
+    }
+    if (*block != nullptr) mem::heap_free(*block, *cap * TRAIL_ENTRY_BYTES);
+    *block = grown;
+    *old = grown_old;
+    *trail = grown_trail;
+    *cap = want;
+    return true;
+}
+
+// The backtrack stack twice as large, its `top` words copied; false when it may grow no more.
+bool bt_grow(uint64_t** bt, uint64_t* cap, uint64_t** block, uint64_t* block_words, uint64_t top) {
+    const uint64_t want = (*cap + 4) * 2;
+    if (want > VM_BT_MAX) return false;
+    uint64_t* grown = static_cast<uint64_t*>(mem::heap_alloc(want * sizeof(uint64_t)));
+    if (grown == nullptr) return false;
+    for (uint64_t i = 0; i < top; i++) grown[i] = (*bt)[i];
+    if (*block != nullptr) mem::heap_free(*block, *block_words * sizeof(uint64_t));
+    *block = grown;
+    *block_words = want;
+    *bt = grown;
+    *cap = want - 4;
+    return true;
+}
 
 inline void trail_undo(int64_t* caps, const uint16_t* trail, const int64_t* old, uint64_t i) {
     const uint32_t e = trail[i];
@@ -219,13 +256,11 @@ void vm_chain(VmBuild& b, uint64_t node, int depth) {
                     }
                     const uint32_t head = b.p.len / VM_INS;
                     const uint32_t split = vm_emit(b, VM_SPLIT);
-                    const uint32_t reset = g_lo <= g_hi ? vm_emit(b, VM_RESET, 2 * g_lo, 2 * g_hi + 2) : vm_emit(b, VM_RESET, 0, 0);
+                    if (g_lo <= g_hi) vm_emit(b, VM_RESET, 2 * g_lo, 2 * g_hi + 2);
                     b.loops++;
-                    const uint32_t nodes_before = b.nodes;
                     vm_chain(b, body, depth + 1);
                     b.loops--;
                     vm_emit(b, VM_JMP, head);
-                    if (!b.bad) b.p.code[reset + 3] = 1 + (b.nodes - nodes_before) / VM_ITER_NODES;
                     if (!b.bad) b.p.code[split + 1] = b.p.len / VM_INS;
                     // Registers are read on the way that set them, which a loop would break.
                     if (b.regs != regs_before) b.bad = true;
@@ -305,13 +340,20 @@ void vm_compile(const MatchState& s, uint64_t root, VmProg& out) {
 
 int64_t vm_run(MatchState& s, const VmProg& p, int64_t start, uint64_t* steps_io) {
     uint64_t* bt = s.kstack + KSTACK_FIRST;
-    const uint64_t cap = s.kcap - KSTACK_FIRST - 4;
+    uint64_t cap = s.kcap - KSTACK_FIRST - 4;
     uint64_t top = 0;
+    uint64_t* bt_block = nullptr;  // the heap's block once bt_grow moved the stack there
+    uint64_t bt_words = 0;
+    const uint64_t limit = s.step_limit;
     // The captures set on the way to here, each with the value it held before: backtracking puts
     // back those set after the choice it returns to. A way that sets more than the trail holds (a
-    // group loop's many iterations) leaves the scan to the matcher.
-    uint16_t trail[VM_TRAIL_MAX];
-    int64_t trail_old[VM_TRAIL_MAX];
+    // group loop's many iterations) moves it to the heap (trail_grow).
+    uint16_t trail_local[VM_TRAIL_MAX];
+    int64_t trail_old_local[VM_TRAIL_MAX];
+    uint16_t* trail = trail_local;
+    int64_t* trail_old = trail_old_local;
+    uint64_t trail_cap = VM_TRAIL_MAX;
+    void* trail_block = nullptr;  // the heap's block once trail_grow moved the trail there
     uint64_t nt = 0;
     // Read on the way only after that way set them (every jump goes forward outside a group loop,
     // and no register is used inside one), so never restored.
@@ -327,7 +369,7 @@ int64_t vm_run(MatchState& s, const VmProg& p, int64_t start, uint64_t* steps_io
     // Every instruction is a step; the limit is tested where the steps can grow without bound
     // (a loop's run, a return to a choice, each start position) and at the end, since between
     // those the program only goes forward.
-    if (steps > VM_STEP_LIMIT) return -2;
+    if (steps > limit) return -2;
     // Threaded: each instruction jumps to the next one's handler; one that fails goes to `fail`.
     // The table covers every value of the op's low five bits, the ops in this order.
     static_assert(VM_MATCH == 0 && VM_ATOM == 1 && VM_UNIT == 2 && VM_LOOP == 3 && VM_LOOP_ONE == 4 && VM_LAZY == 5 &&
@@ -354,12 +396,8 @@ int64_t vm_run(MatchState& s, const VmProg& p, int64_t start, uint64_t* steps_io
     } while (0)
     VM_NEXT();
 op_match:
-    if (steps > VM_STEP_LIMIT) {
-        r = -2;
-        goto out;
-    }
-    *steps_io = steps;
-    return pos;
+    r = steps > limit ? -2 : pos;
+    goto out;
 op_unit: {
     const bool ok = pos < length && input[pos] == in[1];
     pos++;
@@ -376,13 +414,13 @@ op_loop: {
     int64_t e;
     const uint64_t count = loop_run_in(s, in[1], pos, in[3], &e);
     steps += count;
-    if (steps > VM_STEP_LIMIT) {
+    if (steps > limit) {
         r = -2;
         goto out;
     }
     if (count < in[2]) goto fail;
     if ((in[0] & 0xFF) == VM_LOOP && count > in[2]) {
-        if (top > cap) {
+        if (top > cap && !bt_grow(&bt, &cap, &bt_block, &bt_words, top)) {
             r = -2;
             goto out;
         }
@@ -400,14 +438,14 @@ op_lazy: {
     int64_t e;
     const uint64_t count = loop_run_in(s, in[1], pos, in[2], &e);
     steps += count;
-    if (steps > VM_STEP_LIMIT) {
+    if (steps > limit) {
         r = -2;
         goto out;
     }
     if (count < in[2]) goto fail;
     pos = e;
     if (count < in[3]) {
-        if (top > cap) {
+        if (top > cap && !bt_grow(&bt, &cap, &bt_block, &bt_words, top)) {
             r = -2;
             goto out;
         }
@@ -427,7 +465,7 @@ op_save:
     in += VM_INS;
     VM_NEXT();
 op_save_again:
-    if (nt >= VM_TRAIL_MAX - VM_TRAIL_ONCE) {
+    if (nt >= trail_cap - VM_TRAIL_ONCE && !trail_grow(&trail, &trail_old, &trail_cap, &trail_block, nt)) {
         r = -2;
         goto out;
     }
@@ -437,17 +475,9 @@ op_save_again:
     in += VM_INS;
     VM_NEXT();
 op_reset:
-    if (nt + in[3] > VM_TRAIL_MAX - VM_TRAIL_ONCE) {
-        r = -2;
-        goto out;
-    }
-    for (uint64_t k = 0; k < in[3]; k++) {
-        trail[nt] = uint16_t(TRAIL_KEPT);
-        trail_old[nt++] = caps[0];
-    }
     for (uint64_t k = in[1]; k < in[2]; k++) {
         if (caps[k] == -1) continue;
-        if (nt >= VM_TRAIL_MAX - VM_TRAIL_ONCE) {
+        if (nt >= trail_cap - VM_TRAIL_ONCE && !trail_grow(&trail, &trail_old, &trail_cap, &trail_block, nt)) {
             r = -2;
             goto out;
         }
@@ -461,7 +491,7 @@ op_bad:
     r = -1;
     goto out;
 op_split:
-    if (top > cap) {
+    if (top > cap && !bt_grow(&bt, &cap, &bt_block, &bt_words, top)) {
         r = -2;
         goto out;
     }
@@ -510,7 +540,7 @@ fail:
             r = -1;
             goto out;
         }
-        if (++steps > VM_STEP_LIMIT) {
+        if (++steps > limit) {
             r = -2;
             goto out;
         }
@@ -536,7 +566,7 @@ fail:
                     count--;
                     steps++;
                 }
-                if (steps > VM_STEP_LIMIT) {
+                if (steps > limit) {
                     r = -2;
                     goto out;
                 }
@@ -565,6 +595,8 @@ fail:
 #undef VM_STEP_ON
 #undef VM_NEXT
 out:
+    if (bt_block != nullptr) mem::heap_free(bt_block, bt_words * sizeof(uint64_t));
+    if (trail_block != nullptr) mem::heap_free(trail_block, trail_cap * TRAIL_ENTRY_BYTES);
     *steps_io = steps;
     return r;
 }

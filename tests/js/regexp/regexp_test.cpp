@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/gc.h"
 #include "js/js_host.h"
@@ -148,13 +150,14 @@ TEST_F(RegExpTest, Matching) {
         {"/[a-z]/i.test('K') + ',' + /[a-z]/i.test('\\u212A')", "true,false"},
         {"/\\u017F/i.test('s') + ',' + /\\u017F/i.test('S')", "false,false"},
         {"/\\b/iu.test('\\u017F') + ',' + /\\b/i.test('\\u017F')", "true,false"},
-        {"/(?:a|bc)*$/.test('a'.repeat(10000))", "false"},
+        {"/(?:a|bc)*$/.test('a'.repeat(10000))", "true"},
         // A loop over a group that takes one character a time runs as a loop over one character.
         {"/(?:a|b)*$/.test('a'.repeat(10000)) + ',' + /(a|b)*$/.exec('ab'.repeat(5000))[1] + ',' + "
          "/(?:a|b)*?c/.test('ab'.repeat(10000) + 'c')", "true,b,true"},
         {"/a*$/.test('a'.repeat(10000))", "true"},
-        {"/(a+)+b/.test('a'.repeat(30))", "false"},
-        {"/(a*)*b/.test('a'.repeat(100000))", "false"},
+        // A spent budget throws, never answers "no match".
+        {"err(() => /(a+)+b/.test('a'.repeat(30)))", "RangeError: Regular expression too complex"},
+        {"err(() => /(a*)*b/.test('a'.repeat(100000)))", "RangeError: Regular expression too complex"},
         {"/a.c/s.test('a\\nc') + ',' + /a.c/.test('a\\nc')", "true,false"},
         {"/(\\w+)\\s\\1/i.exec('Hey hey')[0]", "Hey hey"},
         // A class of hundreds of narrow ranges under i: each character costs a few lookups, not a
@@ -294,8 +297,9 @@ TEST_F(RegExpTest, ExecAndLastIndex) {
          "m.groups.a + ',' + m.groups.b + ',' + m.indices.join(';') + ',' + m.indices[3]; })()",
          "1,-xy,x,undefined,1,3;1,2;2,3;,undefined"},
         {"Object.getPrototypeOf(/(?<a>x)/.exec('x').groups)", "null"},
-        {"(function () { var r = /(a+)+b/g; r.lastIndex = 3; return r.exec('a'.repeat(30)) + ',' + r.lastIndex; })()",
-         "null,0"},
+        // A scan the budget ended leaves lastIndex as it was.
+        {"(function () { var r = /(a+)+b/g; r.lastIndex = 3; return err(() => r.exec('a'.repeat(30))) + ',' + r.lastIndex; })()",
+         "RangeError: Regular expression too complex,3"},
         {"(function () { var r = /a/; r.exec = () => 3; return err(() => r[Symbol.match]('a')); })()",
          "TypeError: exec must answer an object or null"},
         {"err(() => RegExp.prototype.exec.call({}, 'a'))", "TypeError: the receiver is not a regular expression"},
@@ -531,8 +535,8 @@ TEST_F(RegExpTest, LoopsOverThousandsOfGroupsStayExactOrInBudget) {
         {"hi(alt, 'aab', 0)", "5001:<aab>"},
         {"hi('(?:' + '(a)|'.repeat(4999) + '(b))*', 'abab', 5000)", "5001:<b>"},
         {"hi('(?:' + '(a)|'.repeat(4999) + '(b))*', 'abab', 1)", "5001:U"},
-        // Every group closes on every iteration: the frame stack runs out, the match fails.
-        {"hi('(?:' + '()'.repeat(5000) + 'a)*b', 'a'.repeat(1000) + 'b', 0)", "null"},
+        // Every group closes on every iteration: the frame stack runs out, the match throws.
+        {"err(() => hi('(?:' + '()'.repeat(5000) + 'a)*b', 'a'.repeat(1000) + 'b', 0))", "RangeError: Regular expression too complex"},
         {"hi('(?=' + '(a)'.repeat(3000) + ')', 'a'.repeat(3000), 3000)", "3001:<a>"},
         {"hi('(?:(?!' + '(a)'.repeat(3000) + ')|a)', 'a'.repeat(3000), 3000)", "3001:U"},
         {"hi('(?:(?!' + '(a)'.repeat(3000) + ')|a)', 'a'.repeat(3000), 0)", "3001:<a>"},
@@ -563,8 +567,11 @@ TEST_F(RegExpTest, MatchNearTheStackEndThrowsRangeError) {
                   "deep(0); print(Object.keys(seen).join())"),
               "RangeError Maximum call stack size exce\n");
     regexp::set_depth_budget(saved);
-    EXPECT_EQ(run("print(new RegExp('(?:a)'.repeat(100000)).test('a'.repeat(100000)))"), "false\n");
-    EXPECT_EQ(run("print(new RegExp('(?:a|b)'.repeat(100000)).test('a'.repeat(100000)))"), "false\n");
+    // Within the budgets a chain this long runs out of frames: the page is told so.
+    EXPECT_EQ(run("print(err(() => new RegExp('(?:a)'.repeat(100000)).test('a'.repeat(100000))))"),
+              "RangeError: Regular expression too complex\n");
+    EXPECT_EQ(run("print(err(() => new RegExp('(?:a|b)'.repeat(100000)).test('a'.repeat(100000))))"),
+              "RangeError: Regular expression too complex\n");
     // A chain of single characters is taken without recursion.
     EXPECT_EQ(run("print(new RegExp('a'.repeat(400000)).test('a'.repeat(400000)))"), "true\n");
 }
@@ -674,6 +681,55 @@ TEST(RegExpTiers, GlobalReplaceCollectsTheMatchesBeforeTheReplacer) {
     };
     tier_cases::check_all(cases, true);
     tier_cases::check_all_stressed(cases);
+}
+
+// Ordinary patterns on subjects of 10^4 to 10^7 units answer as ECMA-262 says (answers as node
+// gives them): loops over fixed-width groups run without a frame an iteration, the program's stacks
+// grow, the step budget grows with the subject, and global loops go on past a million matches.
+// A hostile pattern ends at once with the catchable RangeError, never a silent "no match".
+TEST(RegExpTiers, LongSubjectsMatchAsShortOnesAndSpentBudgetsThrow) {
+    static const tier_cases::Case cases[] = {
+        {"fixed",
+         "print(/^(ab)*$/.test('ab'.repeat(3000)), /^(ab)*$/.test('ab'.repeat(500000)), "
+         "/^(?:ab)*$/.test('ab'.repeat(500000)), /^(ab)*$/.test('ab'.repeat(500000) + 'a'));",
+         "true true true false\n"},
+        {"captures",
+         "var m = /^(a(b))*$/.exec('ab'.repeat(500000)); var n = /^(ab|cd)*a/.exec('abcd'.repeat(50000)); "
+         "var o = /(ab|cd)*x/.exec('abcd'.repeat(50000) + 'abx'); print(m[0].length, m[1], m[2], "
+         "n[0].length, n[1], o[0].length, o[1]);",
+         "1000000 ab b 199997 cd 200003 ab\n"},
+        {"chars",
+         "print(/(a|b)*c/.test('ab'.repeat(500000) + 'c'), /(a|b)*c/.exec('ab'.repeat(5000) + 'c')[1]);",
+         "true b\n"},
+        {"digits",
+         "var d = '123,'.repeat(250000); print(/^(?:\\d+,)*\\d+$/.test('123,'.repeat(2500) + '9'), "
+         "/^(?:\\d+,)*\\d+$/.test(d + '9'), /^(?:\\d+,)*\\d+$/.test(d));",
+         "true true false\n"},
+        {"spaces",
+         "var m = /(\\s+\\S+)*$/.exec(' a'.repeat(100000)); var k = "
+         "/((?:ab)+;)*x/.exec('abab;'.repeat(100000) + 'x'); print(m[0].length, m[1], k[0].length, k[1]);",
+         "200000  a 500001 abab;\n"},
+        {"ws",
+         "var t = 'ab  cd\\t\\n'.repeat(1250000), r = t.replace(/\\s+/g, ' '); print(t.length, r.length, "
+         "r.indexOf('  '), JSON.stringify(r.slice(-4)));",
+         "10000000 7500000 -1 \" cd \"\n"},
+        {"many",
+         "var s = 'a,'.repeat(1500000); print(s.match(/a/g).length, s.replace(/a/g, 'b').indexOf('a'), "
+         "s.replaceAll('a', 'bb').length, s.split(/,/).length, s.split(',').length, "
+         "'x'.repeat(1500000).replaceAll('x', 'yz').length);",
+         "1500000 -1 4500000 1500001 1500001 3000000\n"},
+        {"calls",
+         "var n = 0, r = 'ab'.repeat(1200000).replace(/b/g, function () { n++; return ''; }); print(n, "
+         "r.length, r.indexOf('b'));",
+         "1200000 1200000 -1\n"},
+        {"hostile",
+         "function e(f) { try { return f(); } catch (x) { return x.name + ': ' + x.message; } } "
+         "print(e(() => /(x+x+)+y/.test('x'.repeat(40))), e(() => /(x+x+)+y/.test('x'.repeat(100000))), "
+         "e(() => 'x'.repeat(50000).replace(/(?:x|xx)*y/g, '')));",
+         "RangeError: Regular expression too complex RangeError: Regular expression too complex "
+         "RangeError: Regular expression too complex\n"},
+    };
+    tier_cases::check_all(cases, true);
 }
 
 TEST_F(RegExpTest, DroppedReplaceResultsAnswerAfterACollection) {
@@ -1433,27 +1489,32 @@ TEST_F(RegExpTest, LoneLoopsOverOneCharacterAgreeWithTheMatcher) {
          "|a|b|,#a,0"},
         {"(function () { var r = /a+/y; r.lastIndex = 1; var m = r.exec('baab'); return m[0] + r.lastIndex + r.test('baab'); })()",
          "aa3false"},
-        // The step budget: one for the attempt, one a unit, one for the end of the pattern.
-        {"/a+/.test('a'.repeat(3999998)) + ',' + /a+/.test('a'.repeat(3999999))", "true,false"},
-        // split and a global replace find their matches without a scan each, under the same budget.
+        // The step budget grows with the subject: a loop over millions of units matches.
+        {"/a+/.test('a'.repeat(3999998)) + ',' + /a+/.test('a'.repeat(3999999))", "true,true"},
+        // Where a scan fails at every position (a quadratic search), test, split and a global
+        // replace spend the same budget: each throws from the same length on.
+        {"[2859, 2860].map(n => { var s = 'a'.repeat(n); return [err(() => /a{9999,}/.test(s)), "
+         "err(() => s.split(/a{9999,}/)), err(() => s.replace(/a{9999,}/g, ''))].join(); }).join(' ')",
+         "none,none,none RangeError: Regular expression too complex,RangeError: Regular expression too complex,"
+         "RangeError: Regular expression too complex"},
+        // split and a global replace find their matches without a scan each.
         {"(function () { var t = 'b' + 'a'.repeat(3999999) + 'b', u = 'b' + 'a'.repeat(3999998) + 'b'; "
          "return [t.split(/a+/).length, u.split(/a+/).length, t.replace(/a+/g, '').length, u.replace(/a+/g, '').length, "
          "' x  y '.split(/\\s+/).join('|'), ' x  y '.replace(/\\s+/g, '_')].join(); })()",
-         "2,2,4000001,2,|x|y|,_x_y_"},
-        // With boundaries: one more past the leading one; a count tried and refused costs one.
+         "2,2,2,2,|x|y|,_x_y_"},
+        // With boundaries, on millions of units.
         {"/\\b\\w+\\b/.test('a'.repeat(3999996)) + ',' + /\\b\\w+\\b/.test('a'.repeat(3999997)) + ',' + "
          "/\\w+\\B/.test('a'.repeat(3999996)) + ',' + /\\w+\\B/.test('a'.repeat(3999997))",
-         "true,false,true,false"},
+         "true,true,true,true"},
         {"'ab cd'.replace(/\\b\\w+\\b/g, '<$&>') + ',' + 'abc d'.match(/\\w+\\B/g) + ',' + 'ab cd'.search(/\\B\\w/)",
          "<ab> <cd>,ab,1"},
-        // A global replace and split with boundaries find their matches without a scan each, under
-        // the same budget.
+        // A global replace and split with boundaries find their matches without a scan each.
         {"(function () { var a6 = 'a'.repeat(3999996), a7 = 'a'.repeat(3999997); "
          "return [a6.replace(/\\b\\w+\\b/g, '').length, a7.replace(/\\b\\w+\\b/g, '').length, "
          "('b ' + a7).replace(/\\b\\w+\\b/g, '#').length, ('b ' + a6 + ' c').replace(/\\b\\w+\\b/g, '#').length, "
          "('b ' + a7).split(/\\b\\w+\\b/).length, ('b ' + a6 + ' c').split(/\\b\\w+\\b/).length, "
          "a6.replace(/\\w+\\B/g, '').length, a7.replace(/\\w+\\B/g, '').length].join(); })()",
-         "0,3999997,3999999,5,2,4,1,3999997"},
+         "0,0,3,5,3,4,1,1"},
         {"'ab cd e'.replace(/\\B\\w+/g, '-') + ',' + 'x yy zzz'.replace(/\\b\\w{2}\\b/g, '#') + ',' + "
          "'a\\u00e9 b'.replace(/\\b\\w+\\b/g, '<$&>') + ',' + ' ab, cd '.split(/\\b\\w+\\b/).join('|')",
          "a- c- e,x # zzz,<a>\xC3\xA9 <b>, |, | "},
@@ -1463,6 +1524,14 @@ TEST_F(RegExpTest, LoneLoopsOverOneCharacterAgreeWithTheMatcher) {
          "2,1,true"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
+}
+
+// More than a million matches whose replacements pass the string limit: the replace throws rather
+// than stopping at a million and keeping the rest of the subject (a result short of the limit).
+TEST_F(RegExpTest, ReplacesPastTheStringLimitThrowAfterAMillionMatches) {
+    EXPECT_EQ(run("var s = 'a'.repeat(1500000), x = 'x'.repeat(716);"
+                  "print(err(() => s.replaceAll('a', x)), err(() => s.replace(/a/g, x)))"),
+              "RangeError: Invalid string length RangeError: Invalid string length\n");
 }
 
 TEST_F(RegExpTest, TrimmingReplacesAgreeWithTheMatcher) {
@@ -1645,8 +1714,8 @@ TEST_F(RegExpTest, ProgramAgreesWithTheMatcher) {
         {"([^\\\\s\\\\d]+)(\\\\s)", "", "abcdefghijklmnop\\u00a0 qrstuvwxyz1234567890abcdefgh\\u3000"},
         {"([\\\\W]+)(a)", "", "!!!!!!!!!!!!!!!!\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9a"},
         {"(?:(a)b)?a", "", "aba a ab"},
-        // Past the program's step limit the matcher runs the scan under its own budget.
-        {"a*a*a*a*a*a*a*b", "", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+        // Many ways tried at every position, within the budget.
+        {"a*a*a*a*a*a*a*b", "", "aaaaaaaaaaaa"},
         // Greedy loops over a group that cannot match empty: each iteration unsets the groups
         // inside, a backtrack into an earlier iteration brings their values back, x+ takes its
         // first iteration for sure, and loops holding x? (registers) or many iterations (past
@@ -1695,23 +1764,40 @@ TEST_F(RegExpTest, ProgramAgreesWithTheMatcher) {
         EXPECT_EQ(on, off) << c[0] << " /" << c[1];
         EXPECT_EQ(on.find("Error"), std::string::npos) << on;
     }
-    // Group loops over many iterations: where the matcher runs out of its depth or frames (no
-    // match) the program must not answer either, so both give the same at every size.
+    // Group loops over many iterations: the program's backtrack stack and trail grow, so it
+    // answers at every size as ECMA-262 says (answers as node gives them); the matcher answers
+    // the same or, past its depth or frames, throws (E), never "no match".
     const std::string deep =
         "var pats = [/(?:(a)|b)*c/, /(?:ab)*c/, /(\\s+\\S+)*$/, /(?:a|bc)*d/, /((a)|b)+c/, /(?:x|\\\\.)+y/, /((?:ab)+;)*x/];\n"
         "var subj = [n => 'ab'.repeat(n) + 'c', n => 'ab'.repeat(n) + 'c', n => ' a'.repeat(n), n => 'abc'.repeat(n) + 'd',\n"
         "            n => 'ab'.repeat(n) + 'c', n => 'x\\\\.'.repeat(n) + 'y', n => 'abab;'.repeat(n) + 'x'];\n"
         "var out = [];\n"
         "for (var i = 0; i < pats.length; i++) for (var n of [10, 60, 200, 500, 1000, 1500, 2000, 3000, 4000, 6000]) {\n"
-        "  var m = pats[i].exec(subj[i](n)); out.push(m ? m[0].length + ':' + m.slice(1).map(x => x === undefined ? 'U' : x.length) : 'null');\n"
+        "  try { var m = pats[i].exec(subj[i](n)); out.push(m ? m[0].length + ':' + m.slice(1).map(x => x === undefined ? 'U' : x.length).join('/') : 'null'); }\n"
+        "  catch (e) { out.push(e.message == 'Regular expression too complex' ? 'E' : e.message); }\n"
         "}\n"
         "print(out.join());";
+    const std::string deep_want =
+        "21:U,121:U,401:U,1001:U,2001:U,3001:U,4001:U,6001:U,8001:U,12001:U,21:,121:,401:,1001:,2001:,300"
+        "1:,4001:,6001:,8001:,12001:,20:2,120:2,400:2,1000:2,2000:2,3000:2,4000:2,6000:2,8000:2,12000:2,3"
+        "1:,181:,601:,1501:,3001:,4501:,6001:,9001:,12001:,18001:,21:1/U,121:1/U,401:1/U,1001:1/U,2001:1/"
+        "U,3001:1/U,4001:1/U,6001:1/U,8001:1/U,12001:1/U,31:,181:,601:,1501:,3001:,4501:,6001:,9001:,1200"
+        "1:,18001:,51:5,301:5,1001:5,2501:5,5001:5,7501:5,10001:5,15001:5,20001:5,30001:5";
     regexp::regexp_vm(true);
     const std::string deep_on = run(deep);
+    EXPECT_EQ(deep_on, deep_want + "\n");
     regexp::regexp_vm(false);
-    EXPECT_EQ(deep_on, run(deep));
+    const std::string deep_off = run(deep);
     regexp::regexp_vm(true);
-    EXPECT_NE(deep_on.find("null"), std::string::npos) << deep_on.substr(0, 200);
+    std::vector<std::string> on_items, off_items;
+    for (auto [text, items] : {std::pair{&deep_on, &on_items}, std::pair{&deep_off, &off_items}}) {
+        size_t from = 0;
+        for (size_t at; (at = text->find_first_of(",\n", from)) != std::string::npos; from = at + 1)
+            items->push_back(text->substr(from, at - from));
+    }
+    ASSERT_EQ(on_items.size(), off_items.size()) << deep_off.substr(0, 200);
+    for (size_t i = 0; i < on_items.size(); i++)
+        EXPECT_TRUE(off_items[i] == on_items[i] || off_items[i] == "E") << i << ": " << off_items[i] << " != " << on_items[i];
     // A scan over many start positions spends the budget as the matcher's would, without a
     // choice or a loop to test it on the way.
     const std::string long_scan = "print(show(/(?:x|y)z/.exec('x'.repeat(3000000) + 'z')))";
@@ -1905,13 +1991,15 @@ TEST_F(RegExpTest, RepeatedScansOfOneSubjectAnswerAsFreshScans) {
     // A scan the depth budget stopped (no match) is not kept, and a match found under one budget
     // is not answered under another.
     // One pattern and subject kept in globals across the runs.
-    EXPECT_EQ(run("var dr = /(?:(a)|b)*c/, dt = 'ab'.repeat(50) + 'c'; print(dr.exec(dt) === null, dr.exec(dt) === null)"),
-              "false false\n");
+    EXPECT_EQ(run("var dr = /(?:(a)|bc)*d/, dt = 'abc'.repeat(50) + 'd', de = () => err(() => dr.exec(dt));"
+                  "print(de(), de())"),
+              "none none\n");
     const int64_t saved = regexp::depth_budget();
     regexp::set_depth_budget(20);
-    EXPECT_EQ(run("print(dr.exec(dt) === null, dr.exec(dt) === null)"), "true true\n");
+    EXPECT_EQ(run("print(de(), de())"),
+              "RangeError: Regular expression too complex RangeError: Regular expression too complex\n");
     regexp::set_depth_budget(saved);
-    EXPECT_EQ(run("print(dr.exec(dt) === null)"), "false\n");
+    EXPECT_EQ(run("print(de(), dr.exec(dt)[0].length)"), "none 151\n");
     // Spelled out: a memo slip would show here too.
     static const char* const cases[][2] = {
         {"(function () { var r = /(\\d)/g, t = 'a1b2', o = []; for (var i = 0; i < 3; i++) { r.lastIndex = 0;"
