@@ -47,8 +47,9 @@ struct Case {
 
 inline std::string tier_name(Tier t) { return t == Tier::TREE ? "tree" : t == Tier::BC ? "bc" : "jit"; }
 
-// The JIT translates at the question `threshold` (the first unless told).
-inline Run run(const std::string& src, Tier tier, uint32_t jit_threshold = 1) {
+// The JIT translates at the question `threshold` (the first unless told); steps, when not 0, is
+// the budget in place of the host's.
+inline Run run(const std::string& src, Tier tier, uint32_t jit_threshold = 1, uint64_t steps = 0) {
     jit::jit_installieren();
     const uint32_t threshold = tier == Tier::JIT ? jit_threshold : 0xFFFFFFFFu;
     jit::jit_schwelle(threshold);
@@ -56,6 +57,7 @@ inline Run run(const std::string& src, Tier tier, uint32_t jit_threshold = 1) {
     js_host::Host* h = js_host::host_open(tier == Tier::TREE ? 0 : 1);
     EXPECT_NE(h, nullptr);
     EXPECT_TRUE(js_host::host_new_realm(*h));
+    if (steps != 0) h->steps = steps;
     js_host::Outcome o = js_host::host_run_script(*h, src);
     Run r{o.end, h->printed, o.message, 0, 0};
     const bc::BcState& st = h->bcs;
