@@ -109,6 +109,10 @@ TEST(HostJobs, TheQueueRunsUntilEmptyAndOnlyTheBudgetEndsAnEndlessChain) {
     const char* chain =
         "var n = 0; function step() { if (++n < 3000000) Promise.resolve().then(step); else print(n); } step();";
     const char* endless = "function again() { Promise.resolve().then(again); } again();";
+    // Millions of jobs, and three realms, with a collection at every allocation would take hours.
+    // The stress switch is read when the first host sets up the heap.
+    js_host::host_close(js_host::host_open(0));
+    if (gc::stress()) GTEST_SKIP();
     for (Tier t : {Tier::TREE, Tier::BC, Tier::JIT}) {
         tier_cases::Run r = tier_cases::run(chain, t);
         EXPECT_EQ(r.end, End::COMPLETED) << tier_cases::tier_name(t) << ": " << r.message;
