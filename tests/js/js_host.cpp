@@ -385,8 +385,12 @@ Outcome run_budgeted(Host& h, Run run) {
         return o;
     }
     uint32_t status = run();
-    // The microtask checkpoint ends every task, under the same budget.
-    if (status == STATUS_OK) status = gen::run_jobs(realm);
+    // The microtask checkpoint ends every task, under the same budget. One call of run_jobs stops
+    // at its cap with jobs still queued: the host calls it again until the queue is empty, so only
+    // the budget ends a script that never settles.
+    while (status == STATUS_OK && !h.ctx.stop && interp::ctx_budget_hit(realm) == 0 &&
+           gc::vec_len(val::realm_jobs(realm)) != 0)
+        status = gen::run_jobs(realm);
     bool hit = interp::ctx_budget_hit(realm) != 0;
     interp::ctx_disarm_budget(realm);
     if (status != STATUS_OK) {

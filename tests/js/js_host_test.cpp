@@ -1,4 +1,5 @@
 #include "js/js_host.h"
+#include "js/tier_cases.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -99,6 +100,26 @@ TEST_F(Host, TheBudgetEndsAnEndlessLoopAndTheNextRunGoesOn) {
     EXPECT_EQ(o.name, "RangeError");
     EXPECT_EQ(js_host::host_run_script(*h, "print(1);").end, End::COMPLETED);
     EXPECT_EQ(h->printed, "1\n");
+}
+
+// The job queue runs until it is empty, past the cap of one checkpoint call; only the budget ends
+// a promise loop that never settles.
+TEST(HostJobs, TheQueueRunsUntilEmptyAndOnlyTheBudgetEndsAnEndlessChain) {
+    using tier_cases::Tier;
+    const char* chain =
+        "var n = 0; function step() { if (++n < 3000000) Promise.resolve().then(step); else print(n); } step();";
+    const char* endless = "function again() { Promise.resolve().then(again); } again();";
+    // Millions of jobs, and three realms, with a collection at every allocation would take hours.
+    // The stress switch is read when the first host sets up the heap.
+    js_host::host_close(js_host::host_open(0));
+    if (gc::stress()) GTEST_SKIP();
+    for (Tier t : {Tier::TREE, Tier::BC, Tier::JIT}) {
+        tier_cases::Run r = tier_cases::run(chain, t);
+        EXPECT_EQ(r.end, End::COMPLETED) << tier_cases::tier_name(t) << ": " << r.message;
+        EXPECT_EQ(r.printed, "3000000\n") << tier_cases::tier_name(t);
+        r = tier_cases::run(endless, t, 1, 0, 200000);
+        EXPECT_EQ(r.end, End::BUDGET) << tier_cases::tier_name(t);
+    }
 }
 
 TEST_F(Host, ModulesImportFilesBesideThemAndReportLoadFailures) {

@@ -51,8 +51,8 @@ struct Case {
 inline std::string tier_name(Tier t) { return t == Tier::TREE ? "tree" : t == Tier::BC ? "bc" : "jit"; }
 
 // The JIT translates at the question `threshold` (the first unless told); ms, when not 0, is the
-// run's deadline.
-inline Run run(const std::string& src, Tier tier, uint32_t jit_threshold = 1, uint64_t ms = 0) {
+// run's deadline, and steps, when not 0, the budget in place of the host's.
+inline Run run(const std::string& src, Tier tier, uint32_t jit_threshold = 1, uint64_t ms = 0, uint64_t steps = 0) {
     jit::jit_installieren();
     const uint32_t threshold = tier == Tier::JIT ? jit_threshold : 0xFFFFFFFFu;
     jit::jit_schwelle(threshold);
@@ -61,6 +61,7 @@ inline Run run(const std::string& src, Tier tier, uint32_t jit_threshold = 1, ui
     EXPECT_NE(h, nullptr);
     EXPECT_TRUE(js_host::host_new_realm(*h));
     h->ms = ms;
+    if (steps != 0) h->steps = steps;
     js_host::Outcome o = js_host::host_run_script(*h, src);
     Run r{o.end, h->printed, o.message, 0, 0, o.line, o.name};
     const bc::BcState& st = h->bcs;

@@ -21,7 +21,6 @@ using val::Realm;
 
 // ---- Dispatch
 Result<uint64_t> dispatch2(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t new_target);
-Result<uint64_t> host_fn(Realm* realm, uint64_t id, Args* args);  // the $262 functions, 1018-1021
 
 // ---- Frame helpers (twins of builtin's, and a few more)
 inline uint64_t arg(const Realm* realm, const Args* args, uint64_t i) { return interp::args_at(realm, args, i); }

@@ -1,5 +1,5 @@
-// The second native dispatcher, the test host's natives and the frame helpers of the further
-// built-ins.
+// The second native dispatcher and the frame helpers of the further built-ins. The test hooks
+// ($262) are the test host's own natives; no id here reaches them.
 #include "js/builtins/builtin2.h"
 #include "js/interp/builtin_ids.h"
 
@@ -56,7 +56,6 @@ Result<uint64_t> dispatch2(Realm* realm, uint64_t id, uint64_t this_v, Args* arg
     if (id >= 1200 && id <= 1203) return symbol2_fn(realm, id, this_v, args);
     if (id >= 1011 && id <= 1016) return uri_fn(realm, id, args);
     if (id == builtin::NATIVE_HAS_INSTANCE) return has_instance(realm, this_v, arg(realm, args, 0));
-    if (id >= 1018 && id <= 1021) return host_fn(realm, id, args);
     if (id >= 1000 && id < 1200) return object2_fn(realm, id, this_v, args, new_target);
     if (id >= 2300 && id <= 2302) return number2_fn(realm, id, this_v, args);
     if (id == 3100) return is_error(realm, args);
@@ -65,21 +64,6 @@ Result<uint64_t> dispatch2(Realm* realm, uint64_t id, uint64_t this_v, Args* arg
     if (id >= 2913 && id <= 2915) return map2_fn(realm, id, this_v, args);
     if (id >= 2900 && id <= 3101) return collection2_fn(realm, id, this_v, args, new_target);
     return not_here(realm);
-}
-
-Result<uint64_t> host_fn(Realm* realm, uint64_t id, Args* args) {
-    if (id == 1021) {
-        gc::collect();
-        return {STATUS_OK, val::realm_undefined(realm)};
-    }
-    if (id == 1019) return interp::throw_error(realm, interp::ERR_TYPE, "$262.createRealm needs a second realm", 37);
-    if (id == 1020) {
-        uint64_t b = arg(realm, args, 0);
-        if (!typed::is_array_buffer(b)) return type_err(realm, "$262.detachArrayBuffer needs an ArrayBuffer", 43);
-        typed::ab_detach(val::as_obj(b));
-        return {STATUS_OK, val::realm_null(realm)};
-    }
-    return interp::throw_error(realm, interp::ERR_TYPE, "$262.evalScript needs eval", 26);
 }
 
 // ---- Frame helpers -------------------------------------------------------------------------------

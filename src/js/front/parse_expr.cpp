@@ -279,9 +279,11 @@ uint32_t parse_expression_in(Parser& p, uint32_t no_in) {
 
 uint32_t continue_expression(Parser& p, uint32_t primary) {
     AstStore& s = *p.ast_store;
+    const uint32_t line = ast::ast_line(s, primary);
     uint32_t e = parse_call_tail(p, primary, 0);
     e = parse_binary_from(p, e, 0, 0);
     e = parse_conditional_from(p, e, 0);
+    if (p.err_code == 0) e = assignment_rest(p, e, line, 0);
     if (!is_punct(p, lex::P_COMMA)) return e;
     uint64_t mark = ast::ast_mark(s);
     ast::ast_push(s, e);
@@ -350,7 +352,7 @@ uint32_t assignment_start(const Parser& p) {
     uint64_t i = lx.position;
     uint32_t c = lex::lex_at(lx, i);
     while (c == ' ' || c == '\t') c = lex::lex_at(lx, ++i);
-    const uint8_t after = c < 0x80 ? AFTER_OPERAND[c] : AFTER_RARE;
+    const uint8_t after = c < 0x80 ? AFTER_OPERAND[c] : uint8_t(AFTER_RARE);
     if (leaf && after == AFTER_END) return START_LEAF;
     if (kind == lex::TOK_IDENT) {
         if (lx.tok_name == lex::ID_ASYNC) return START_CLIMB;

@@ -119,6 +119,9 @@ uint32_t parse_new(Parser& p) {
         ast::ast_set_c(s, n, count);
         if (flags != 0) ast::ast_set_d(s, n, flags);
     } else {
+        // new X without arguments is no member expression, and only one may start an optional
+        // chain: new X?.() and new a?.b() are refused, as new X()?.y is not.
+        if (is_punct(p, lex::P_OPTIONAL)) fail(p, ERR_SYNTAX);
         n = node(p, ast::NEW, line);
     }
     ast::ast_set_a(s, n, callee);

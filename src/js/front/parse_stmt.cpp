@@ -74,9 +74,24 @@ bool str_is_use_strict(const AstStore& s, uint64_t offset, uint64_t length) {
     return ast::ast_str_equal_ascii(s, offset, length, reinterpret_cast<const uint8_t*>("use strict"), 10);
 }
 
+// A string is a directive only when it is the whole statement: a token that continues the
+// expression ([ . ( ?. a template, an operator, = or a comma) makes it an ordinary expression
+// even after a line break, where no semicolon is inserted; ++ and -- after a line break start
+// the next statement.
 bool is_directive_end(const Parser& p) {
-    return is_punct(p, lex::P_SEMICOLON) || is_punct(p, lex::P_RBRACE) || p.lexer->tok_kind == lex::TOK_EOF ||
-           p.lexer->tok_nl_before;
+    const Lexer& lx = *p.lexer;
+    if (lx.tok_kind == lex::TOK_EOF) return true;
+    if (lx.tok_kind == lex::TOK_TEMPLATE) return false;
+    if (bin_prec(p, 0) != 0) return false;
+    if (lx.tok_kind == lex::TOK_PUNCT) {
+        const uint32_t code = lx.tok_code;
+        if (code == lex::P_SEMICOLON || code == lex::P_RBRACE) return true;
+        if (is_assign_op(code) || code == lex::P_QUESTION || code == lex::P_DOT || code == lex::P_OPTIONAL ||
+            code == lex::P_LBRACKET || code == lex::P_LPAREN || code == lex::P_COMMA)
+            return false;
+        if ((code == lex::P_INC || code == lex::P_DEC) && !lx.tok_nl_before) return false;
+    }
+    return lx.tok_nl_before;
 }
 
 uint32_t parse_program(Parser& p, uint32_t module) {

@@ -89,15 +89,17 @@ TEST_F(Builtin2, ErrorIsErrorLooksAtTheClassOnly) {
     EXPECT_EQ(builtin2::dispatch2(realm, 3100, 0, nullptr, 0).value, val::realm_bool(realm, 0));
 }
 
-TEST_F(Builtin2, TestHostNativesAnswerOrThrowTheirMessages) {
-    EXPECT_EQ(builtin2::host_fn(realm, 1021, nullptr).value, val::realm_undefined(realm));
-    EXPECT_EQ(take_throw(), "none");
-    (void)builtin2::host_fn(realm, 1018, nullptr);
-    EXPECT_EQ(take_throw(), "TypeError: $262.evalScript needs eval");
-    (void)builtin2::host_fn(realm, 1019, nullptr);
-    EXPECT_EQ(take_throw(), "TypeError: $262.createRealm needs a second realm");
-    (void)builtin2::host_fn(realm, 1020, nullptr);
-    EXPECT_EQ(take_throw(), "TypeError: $262.detachArrayBuffer needs an ArrayBuffer");
+// The test hooks are the test host's alone: the ids once kept for them answer like every id
+// that no built-in serves, so a realm without the host has no way to them.
+TEST_F(Builtin2, TheTestHookIdsAreServedByNoBuiltIn) {
+    for (uint64_t id = 1018; id <= 1021; id++) {
+        (void)builtin2::dispatch2(realm, id, 0, nullptr, 0);
+        EXPECT_EQ(take_throw(), "TypeError: this built in is not implemented here") << id;
+    }
+    // The host's own $262 still does what the tests ask of it.
+    EXPECT_EQ(run("print(typeof $262.gc, typeof $262.evalScript, typeof $262.detachArrayBuffer, $262.global === "
+                  "globalThis);"),
+              "function function function true\n");
 }
 
 TEST_F(Builtin2, RelIndexClampsAndNegfFlipsTheSign) {

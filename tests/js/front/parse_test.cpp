@@ -252,7 +252,30 @@ TEST(ParseErrors, Directives) {
         {"'use strict'; '\\07';", 2},
         {"'\\07';", 0},
         {"'use strict'\n+ 1", 0},
-        {"'use strict'\n+ 1; with (a) ;", 2},
+        // A string is a directive only as the whole statement: whatever continues the expression
+        // (even past a line break, where no semicolon is inserted) ends the prologue there.
+        {"'use strict'\n+ 1; with (a) ;", 0},
+        {"'x'[0] = 'y'", 0},
+        {"function f() { 'x'[0] = 'y'; }", 0},
+        {"'use strict'[0] = 1; with (a) ;", 0},
+        {"'use strict'\n[0]; with (a) ;", 0},
+        {"'use strict'\n(0); with (a) ;", 0},
+        {"'use strict'.x = 1; with (a) ;", 0},
+        {"'use strict'.x += 1; with (a) ;", 0},
+        {"'use strict', 1; with (a) ;", 0},
+        {"'use strict'\n`t`; with (a) ;", 0},
+        {"'use strict' ? 1 : 2; with (a) ;", 0},
+        {"'use strict' in a; with (a) ;", 0},
+        {"'use strict'?.x; with (a) ;", 0},
+        {"'use strict' = 1", 3},
+        {"'use strict' += 1", 3},
+        // Where no token could continue it, a line break ends the directive; ++ after one starts
+        // the next statement.
+        {"'use strict'\nwith (a) ;", 2},
+        {"'use strict'\n++a; with (b) ;", 2},
+        {"'use strict'\n!a; with (b) ;", 2},
+        {"function f() { 'use strict' } with (a) ;", 0},
+        {"function f() { 'use strict' \n with (a) ; }", 2},
         {"'use\\x20strict'; with (a) ;", 2},
         {"'use strict' + 1; with (a) ;", 0},
         {"function f() { 'use strict'; with (a) ; }", 2},
@@ -265,6 +288,16 @@ TEST(ParseErrors, Directives) {
     Bed bed;
     EXPECT_EQ(bed.error("'\\07';\n'use strict';"), 2u);
     EXPECT_EQ(parse::parse_error_line(bed.parser), 1u);
+}
+
+// new X without arguments is no member expression, so no optional chain may follow it.
+TEST(ParseErrors, OptionalChainsAfterNew) {
+    static const ErrCase cases[] = {
+        {"new X?.()", 1},      {"new a?.b()", 1},    {"new a?.b", 1},        {"new a.b?.c", 1},
+        {"new new a()?.b", 1}, {"new a?.[0]", 1},    {"new X()?.y", 0},      {"new X()?.()", 0},
+        {"(new X)?.y", 0},     {"new new a()()?.b", 0}, {"new a[b]()?.c", 0},
+    };
+    expect_codes(cases, std::size(cases));
 }
 
 TEST(ParseErrors, ExpressionsAndTargets) {
@@ -734,11 +767,27 @@ TEST(ParseTree, ProgramAndStatements) {
 
 TEST(ParseTree, DirectivePrologue) {
     Bed bed;
+    // No semicolon is inserted before the +: one expression statement, no directive.
     uint32_t prog = bed.run("'use strict'\n+ 1");
+    ASSERT_EQ(parse::parse_error_code(bed.parser), 0u);
+    EXPECT_EQ(bed.b(prog), 1u);
+    EXPECT_EQ(bed.b(bed.stmt(prog, 0)), 0u);
+    EXPECT_EQ(bed.kind(bed.a(bed.stmt(prog, 0))), ast::BINARY);
+    EXPECT_EQ(bed.d(prog), 0u);
+    prog = bed.run("'use strict'\n++a");
     ASSERT_EQ(parse::parse_error_code(bed.parser), 0u);
     EXPECT_EQ(bed.b(prog), 2u);
     EXPECT_EQ(bed.b(bed.stmt(prog, 0)), 1u);
-    EXPECT_EQ(bed.kind(bed.a(bed.stmt(prog, 1))), ast::UNARY);
+    EXPECT_EQ(bed.kind(bed.a(bed.stmt(prog, 1))), ast::UPDATE);
+    EXPECT_NE(bed.d(prog), 0u);
+    prog = bed.run("'x'[0] = 'y'; 'use strict';");
+    ASSERT_EQ(parse::parse_error_code(bed.parser), 0u);
+    uint32_t first = bed.stmt(prog, 0);
+    EXPECT_EQ(bed.b(first), 0u);
+    ASSERT_EQ(bed.kind(bed.a(first)), ast::ASSIGNMENT);
+    EXPECT_EQ(bed.kind(bed.b(bed.a(first))), ast::MEMBER);
+    EXPECT_EQ(bed.b(bed.stmt(prog, 1)), 0u);
+    EXPECT_EQ(bed.d(prog), 0u);
     prog = bed.run("'a'.length; 'use strict'; with (x) ;");
     ASSERT_EQ(parse::parse_error_code(bed.parser), 0u);
     uint32_t s0 = bed.stmt(prog, 0);

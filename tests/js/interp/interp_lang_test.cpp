@@ -453,6 +453,24 @@ const tier_cases::Case PROXY_CYCLE_CASES[] = {
 
 TEST(ProxyCycles, InstanceofThroughAProxyCycleThrowsInEveryTier) { tier_cases::check_all(PROXY_CYCLE_CASES, true); }
 
+// A string that begins a statement is a directive only as the whole statement: one that an index,
+// an operator or an assignment continues is an ordinary expression and ends the prologue.
+TEST(LangTiers, OnlyAWholeStringStatementIsADirective) {
+    static const tier_cases::Case cases[] = {
+        {"index assigned first in a script", "'x'[0] = 'y'; print((function () { return this === undefined; })(), 'x'[0]);",
+         "false x\n"},
+        {"index assigned first in a body", "function f() { 'x'[0] = 'y'; return this === undefined; } print(f());",
+         "false\n"},
+        {"no semicolon before an operator", "'use strict'\n+ 1; print((function () { return this === undefined; })());",
+         "false\n"},
+        {"use strict still taken",
+         "'use strict'; 'x'[0]; print((function () { return this === undefined; })());", "true\n"},
+        {"use strict ended by a line break", "function g() { 'use strict'\n return this === undefined; } print(g());",
+         "true\n"},
+    };
+    tier_cases::check_all(cases, true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Tiers, Lang, ::testing::Values(uint8_t(0), uint8_t(1)),
                          [](const ::testing::TestParamInfo<uint8_t>& i) { return i.param ? "bytecode" : "tree"; });
 

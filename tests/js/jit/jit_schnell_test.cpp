@@ -2961,7 +2961,8 @@ std::string n_nach_budget(const char* src, int stufe, uint64_t steps, bool stopp
     EXPECT_EQ(int(o.end), int(stoppen ? js_host::End::THREW : js_host::End::BUDGET)) << src << " " << stufe << " " << steps;
     EXPECT_EQ(o.message, "the script ran past the budget it was given") << src << " " << stufe;
     interp::ctx_pause_bis(h->realm, 0);
-    h->steps = js_host::DEFAULT_STEPS;
+    // The jobs an endless async loop left queued run after the print until this budget ends them.
+    h->steps = 1000000;
     (void)js_host::host_run_script(*h, "print(n);");
     std::string n = h->printed;
     js_host::host_close(h);
