@@ -104,6 +104,10 @@ struct BoundedCase {
 
 template <size_t N>
 void check_bounded(const BoundedCase (&cases)[N]) {
+    // A collection at every allocation makes any deadline meaningless: the cases are about time.
+    // The stress switch is read when the first host sets up the heap.
+    js_host::host_close(js_host::host_open(1));
+    if (gc::stress()) GTEST_SKIP() << "time bounds do not hold when every allocation collects";
     for (const BoundedCase& c : cases) {
         for (Tier t : {Tier::TREE, Tier::BC, Tier::JIT}) {
             const auto t0 = std::chrono::steady_clock::now();
