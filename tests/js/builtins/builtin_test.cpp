@@ -2,6 +2,7 @@
 // the errors and Symbol, Object with its integrity levels and Object.prototype.toString.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -546,5 +547,54 @@ const tier_cases::Case BOUND_CASES[] = {
 };
 
 TEST(FunctionBounds, BoundChainsKeepThisArgumentsLengthAndName) { tier_cases::check_all(BOUND_CASES, true); }
+
+// A chain of 10^5 or 10^6 binds: its call and construction are one walk (no level nests a call),
+// its live heap grows by a fixed size a level (no level copies the name), and the name made on
+// read is the whole text. The million-level chain takes about ten times the time of the smaller.
+TEST(FunctionBounds, DeepBindChainsCallAndNameInLinearTimeAndMemory) {
+    if (gc::stress()) GTEST_SKIP() << "millions of binds take hours with a collection at each";
+    const char* SRC =
+        "var base = $262.gc(); var f = function () { return arguments.length + ':' + arguments[0] + ':' + "
+        "arguments[arguments.length - 1]; }; for (var i = 0; i < N; i++) f = f.bind(null, i); "
+        "var per = ($262.gc() - base) / N; var r = f('z'); "
+        "var F = function (a) { this.a = a; this.n = arguments.length; }; for (var i = 0; i < N; i++) "
+        "F = F.bind(null, i); var o = new F('q'); var nm = f.name; "
+        "print(r, o.a, o.n, o instanceof Object, f.length, nm.length, nm.slice(0, 12), nm.slice(-8)); print(per);";
+    for (tier_cases::Tier t : {tier_cases::Tier::TREE, tier_cases::Tier::BC, tier_cases::Tier::JIT}) {
+        int64_t took[2] = {0, 0};
+        const uint64_t sizes[2] = {100000, 1000000};
+        for (int k = 0; k < 2; k++) {
+            const std::string n = std::to_string(sizes[k]);
+            const auto t0 = std::chrono::steady_clock::now();
+            tier_cases::Run r = tier_cases::run("var N = " + n + "; " + SRC, t);
+            took[k] = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+            const std::string what = n + " levels (" + tier_cases::tier_name(t) + ")";
+            ASSERT_EQ(int(r.end), int(End::COMPLETED)) << what << ": " << r.message;
+            const size_t cut = r.printed.find('\n');
+            ASSERT_NE(cut, std::string::npos) << what;
+            EXPECT_EQ(r.printed.substr(0, cut + 1), std::to_string(sizes[k] + 1) + ":0:z 0 " + std::to_string(sizes[k] + 1) +
+                                                        " true 0 " + std::to_string(6 * sizes[k] + 1) +
+                                                        " bound bound   bound f\n")
+                << what;
+            // A bound function, its one bound argument and the loop's number: a few hundred bytes.
+            EXPECT_LT(std::stod(r.printed.substr(cut + 1)), 400.0) << what;
+        }
+        EXPECT_LT(took[1], 25 * took[0] + 500) << tier_cases::tier_name(t);
+    }
+}
+
+// A chain whose bound arguments pass the cap throws apply's RangeError before it joins them.
+const tier_cases::BoundedCase BOUND_CAP_CASES[] = {
+    {"a chain joins no list past the argument cap",
+     "var a = [null]; for (var i = 0; i < 1000; i++) a.push(i); var f = function () { return 1; }; "
+     "for (var i = 0; i < 10001; i++) f = f.bind.apply(f, a); try { f(); print('called'); } catch (e) { "
+     "print(e.name, e.message); } try { new f(); } catch (e) { print(e.name); }",
+     0, js_host::End::COMPLETED, "RangeError the argument list is too long\nRangeError\n"},
+};
+
+TEST(FunctionBounds, BoundChainsKeepTheArgumentCap) {
+    if (gc::stress()) GTEST_SKIP() << "ten million bound arguments take hours with a collection at each";
+    tier_cases::check_bounded(BOUND_CAP_CASES);
+}
 
 }  // namespace
