@@ -58,56 +58,60 @@ Result<uint64_t> bind(Realm* realm, uint64_t fn, Args* args) {
     // ECMA-262 §10.4.1.3: the bound function inherits from the target's [[GetPrototypeOf]].
     Result<uint64_t> proto = builtin2::get_proto(realm, target);
     if (!proto.ok() || thrown(realm)) return {proto.status, undef};
-    Result<JsObj*> o = val::obj_new_proto(realm, val::as_obj(proto.value));
-    if (!o.ok()) return {o.status, undef};
-    JsObj* b = o.value;
-    b->cls = val::CLS_BOUND;
-    b->flags = val::OBJ_EXTENSIBLE | val::FN_STRICT | val::FN_CONSTRUCTOR;
-    gc::set(b, &b->slot_b, fn);
-    if (nargs(args) > 0 && !val::is_undefined(arg(realm, args, 0))) gc::set(b, &val::full(b)->slot_c, arg(realm, args, 0));
-    Result<gc::GcVec*> bound = gc::vec_new(gc::VEC_REFS);
-    if (!bound.ok()) return {bound.status, undef};
-    gc::set(b, &b->elems, bound.value);
     uint64_t extra = nargs(args) > 0 ? nargs(args) - 1 : 0;
-    for (uint64_t i = 1; i < nargs(args); i++)
-        if (gc::vec_push(bound.value, gc::vec_get(args, i)) != STATUS_OK) return {STATUS_NO_MEMORY, undef};
     // ECMA-262 §20.2.3.2: the length of an own numeric "length", as an integer, less the bound
-    // arguments; 0 otherwise.
+    // arguments; 0 otherwise. A lazy target's own "length" is its length word: nothing to observe
+    // in reading it there, and the target stays lazy.
     double len = 0;
-    Result<uint64_t> kl = val::key_for_name(realm, lex::ID_LENGTH);
-    if (!kl.ok()) return kl;
-    bool has_own = target->cls == val::CLS_PROXY;
-    if (!has_own) {
-        if (val::lazy_fn_fix(target) != STATUS_OK) return {STATUS_NO_MEMORY, undef};
-        has_own = val::obj_get_own(target, kl.value) != nullptr;
-    }
-    if (has_own) {
-        Result<uint64_t> l = interp::get_prop(realm, fn, kl.value);
-        if (!l.ok() || thrown(realm)) return {l.status, undef};
-        if (val::is_number(l.value)) {
-            double d = val::num_value(l.value);
-            if (d != d) d = 0;
-            if (d > -f64_of(0x7FF0000000000000ull) && d < f64_of(0x7FF0000000000000ull)) d = __builtin_trunc(d);
-            d -= double(extra);
-            len = d > 0 ? d : 0;
+    bool numeric = false;
+    if (val::is_lazy_fn(target)) {
+        len = val::lazy_fn_length(target);
+        numeric = true;
+    } else {
+        Result<uint64_t> kl = val::key_for_name(realm, lex::ID_LENGTH);
+        if (!kl.ok()) return kl;
+        if (target->cls == val::CLS_PROXY || val::obj_get_own(target, kl.value) != nullptr) {
+            Result<uint64_t> l = interp::get_prop(realm, fn, kl.value);
+            if (!l.ok() || thrown(realm)) return {l.status, undef};
+            numeric = val::is_number(l.value);
+            if (numeric) len = val::num_value(l.value);
         }
     }
-    Result<val::Value> lv = val::realm_num(realm, len);
-    if (!lv.ok()) return {lv.status, undef};
-    uint32_t st = interp::define_value(realm, b, kl.value, lv.value, val::ATTR_CONFIGURABLE);
-    if (st != STATUS_OK) return {st, undef};
-    Result<uint64_t> kn = val::key_for_name(realm, lex::ID_NAME);
-    if (!kn.ok()) return kn;
-    Result<uint64_t> name = interp::get_prop(realm, fn, kn.value);
-    if (!name.ok() || thrown(realm)) return {name.status, undef};
-    Result<val::JsStr*> text = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("bound "), 6);
-    if (!text.ok()) return {text.status, undef};
-    if (val::is_string(name.value)) {
-        text = val::str_concat(realm, text.value, val::as_str(name.value));
-        if (!text.ok()) return {text.status, undef};
+    if (numeric) {
+        if (len != len) len = 0;
+        if (len > -f64_of(0x7FF0000000000000ull) && len < f64_of(0x7FF0000000000000ull)) len = __builtin_trunc(len);
+        len -= double(extra);
+        if (!(len > 0)) len = 0;
     }
-    st = interp::define_value(realm, b, kn.value, val::as_value(text.value), val::ATTR_CONFIGURABLE);
-    if (st != STATUS_OK) return {st, undef};
+    // The name stays a base and a count of "bound " prefixes until script reads it; a lazy bound
+    // target passes its own on with one prefix more (its "name" is an own data property: the read
+    // would observe nothing).
+    uint64_t base = 0;
+    uint64_t prefixes = 1;
+    if (target->cls == val::CLS_BOUND && val::is_lazy_fn(target)) {
+        base = val::full(target)->slot_a;
+        prefixes = val::full(target)->native_id + 1;
+    } else {
+        Result<uint64_t> kn = val::key_for_name(realm, lex::ID_NAME);
+        if (!kn.ok()) return kn;
+        Result<uint64_t> name = interp::get_prop(realm, fn, kn.value);
+        if (!name.ok() || thrown(realm)) return {name.status, undef};
+        if (val::is_string(name.value) && val::str_len(name.value) > 0) base = name.value;
+    }
+    if (prefixes > val::STR_MAX_LEN / 6 || prefixes * 6 + val::str_len(base) > val::STR_MAX_LEN)
+        return builtin2::range_err(realm, "Invalid string length", 21);
+    Result<JsObj*> o = val::lazy_bound_new(realm, val::as_obj(proto.value), len, base, prefixes);
+    if (!o.ok()) return {o.status, undef};
+    JsObj* b = o.value;
+    gc::set(b, &b->slot_b, fn);
+    if (nargs(args) > 0 && !val::is_undefined(arg(realm, args, 0))) gc::set(b, &val::full(b)->slot_c, arg(realm, args, 0));
+    if (extra > 0) {
+        Result<gc::GcVec*> bound = gc::vec_new_cap(gc::VEC_REFS, extra);
+        if (!bound.ok()) return {bound.status, undef};
+        gc::set(b, &b->elems, bound.value);
+        for (uint64_t i = 1; i < nargs(args); i++)
+            if (gc::vec_push(bound.value, gc::vec_get(args, i)) != STATUS_OK) return {STATUS_NO_MEMORY, undef};
+    }
     return {STATUS_OK, val::as_value(b)};
 }
 

@@ -76,6 +76,48 @@ Result<Args*> join_args(Realm* realm, JsObj* bound, Args* args) {
     return joined;
 }
 
+// The longest argument list a chain of bound functions joins: apply's cap.
+constexpr uint64_t BOUND_ARGS_MAX = 10000000;
+
+// A call of the bound function f whose target is bound too, as one call of the chain's end: the
+// bound arguments of every level, innermost first, then args, in one new vector; *inner the first
+// target that is no bound function, *this_v the bound this next to it, and *nt new.target as
+// each level's [[Construct]] passes it on (the level's target in place of the level itself).
+// Every level is a budget step, and a list past the cap throws the RangeError: null (status ok)
+// then. One walk whatever the depth: no level calls the next.
+Result<Args*> bound_chain_args(Realm* realm, JsObj* f, Args* args, uint64_t* inner, uint64_t* this_v, uint64_t* nt) {
+    InterpCtx& c = *realm->ctx;
+    uint64_t total = args_count(args);
+    JsObj* g = f;
+    for (;;) {
+        if (!step(realm, c)) return {STATUS_OK, nullptr};
+        total += gc::vec_len(g->elems);
+        if (total > BOUND_ARGS_MAX) {
+            Result<uint64_t> t = throw_error(realm, ERR_RANGE, "the argument list is too long", 29);
+            return {t.status, nullptr};
+        }
+        if (*nt == val::as_value(g)) *nt = g->slot_b;
+        JsObj* t = val::as_obj(g->slot_b);
+        if (t->cls != val::CLS_BOUND) break;
+        g = t;
+    }
+    *inner = g->slot_b;
+    *this_v = val::full(g)->slot_c;
+    Result<Args*> joined = args_new(realm);
+    if (!joined.ok()) return joined;
+    if (gc::vec_push_n(joined.value, val::realm_undefined(realm), total) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    // Filled from the end: the call's own arguments, then each level's before the one outside it.
+    uint64_t at = total - args_count(args);
+    for (uint64_t i = 0, n = args_count(args); i < n; i++) gc::vec_set(joined.value, at + i, gc::vec_get(args, i));
+    for (JsObj* h = f;; h = val::as_obj(h->slot_b)) {
+        const uint64_t n = gc::vec_len(h->elems);
+        at -= n;
+        for (uint64_t i = 0; i < n; i++) gc::vec_set(joined.value, at + i, gc::vec_get(h->elems, i));
+        if (h == g) break;
+    }
+    return joined;
+}
+
 Result<uint64_t> key_of(Realm* realm, uint32_t name_id) { return val::key_for_name(realm, name_id); }
 
 // The arguments object of an invocation: copies of the arguments, not linked to the parameters.
@@ -888,10 +930,21 @@ Result<uint64_t> call_internal(Realm* realm, uint64_t callee, uint64_t this_v, A
             break;
         }
         case val::CLS_BOUND: {
-            Result<Args*> joined = join_args(realm, f, args);
-            if (!joined.ok()) r = undef_of(realm, joined.status);
-            else if (new_target == 0) r = call_internal(realm, f->slot_b, val::full(f)->slot_c, joined.value, 0);
-            else r = construct(realm, f->slot_b, joined.value);
+            if (new_target != 0) {
+                // A class's bound parent: constructed with its target as new.target, as before.
+                r = construct_nt(realm, callee, args, 0);
+                break;
+            }
+            if (val::as_obj(f->slot_b)->cls != val::CLS_BOUND) {
+                Result<Args*> joined = join_args(realm, f, args);
+                if (!joined.ok()) r = undef_of(realm, joined.status);
+                else r = call_internal(realm, f->slot_b, val::full(f)->slot_c, joined.value, 0);
+                break;
+            }
+            uint64_t inner = 0, bound_this = 0, nt = 0;
+            Result<Args*> joined = bound_chain_args(realm, f, args, &inner, &bound_this, &nt);
+            if (!joined.ok() || joined.value == nullptr) r = undef_of(realm, joined.status);
+            else r = call_internal(realm, inner, bound_this, joined.value, 0);
             break;
         }
         default: {
@@ -959,10 +1012,16 @@ Result<uint64_t> construct_nt(Realm* realm, uint64_t callee, Args* args, uint64_
             return h->code(realm, val::full(f)->native_id, undef, args, nt, h);
         }
         case val::CLS_BOUND: {
-            Result<Args*> joined = join_args(realm, f, args);
-            if (!joined.ok()) return undef_of(realm, joined.status);
-            uint64_t pass = nt == callee ? f->slot_b : new_target;
-            return construct_nt(realm, f->slot_b, joined.value, pass);
+            if (val::as_obj(f->slot_b)->cls != val::CLS_BOUND) {
+                Result<Args*> joined = join_args(realm, f, args);
+                if (!joined.ok()) return undef_of(realm, joined.status);
+                uint64_t pass = nt == callee ? f->slot_b : new_target;
+                return construct_nt(realm, f->slot_b, joined.value, pass);
+            }
+            uint64_t inner = 0, bound_this = 0;
+            Result<Args*> joined = bound_chain_args(realm, f, args, &inner, &bound_this, &nt);
+            if (!joined.ok() || joined.value == nullptr) return undef_of(realm, joined.status);
+            return construct_nt(realm, inner, joined.value, nt);
         }
         default:
             break;

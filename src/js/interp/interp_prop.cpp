@@ -178,7 +178,10 @@ Result<uint64_t> get_prop_v(Realm* realm, uint64_t v, uint64_t key, uint64_t rec
             const int lk = val::lazy_fn_own_key(o, key);
             if (lk != val::LAZY_KEY_OTHER) {
                 o->flags |= uint32_t(val::FN_LAZY_READ);
-                if (lk == val::LAZY_KEY_LENGTH) return number(realm, o->length);
+                if (lk == val::LAZY_KEY_LENGTH) {
+                    Result<val::Value> n = val::realm_num(realm, val::lazy_fn_length(o));
+                    return {n.status, n.value};
+                }
                 continue;
             }
         }

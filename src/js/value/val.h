@@ -871,6 +871,12 @@ Result<JsObj*> obj_new_cap(Realm* realm, JsObj* proto, uint64_t n);
 bool obj_take_template(JsObj* o, const JsObj* tmpl);
 // Flags gain FN_LAZY and OBJ_NO_IC; the caller then stores node and slot_a.
 Result<JsObj*> lazy_fn_new(Realm* realm, JsObj* proto, uint64_t length, uint64_t name_plus1, uint64_t flags);
+// A bound function (class 4) made lazy the same way: its "length" is the double whose bits its
+// length word holds, its "name" `prefixes` copies of "bound " before base (a string, or 0 for
+// the empty one), kept in slot_a with the count in native_id. A chain of binds so keeps one base
+// and a count instead of a longer copy of the name at every level. The caller then stores the
+// target, the bound this and the bound arguments.
+Result<JsObj*> lazy_bound_new(Realm* realm, JsObj* proto, double length, Value base, uint64_t prefixes);
 // lazy_fn_new's object with its node and closure environment, from the next free cell of its class
 // while no collection phase runs (plain stores, counted as the barrier counts them): null, with
 // nothing taken, when that cannot be done.
@@ -961,6 +967,13 @@ Key obj_key_at(JsObj* o, uint64_t i);
 Result<gc::GcVec*> obj_own_string_keys(Realm* realm, JsObj* o);
 
 inline bool is_lazy_fn(const JsObj* o) { return (o->flags & FN_LAZY) != 0; }
+// The "length" a lazy function object has once made whole.
+inline double lazy_fn_length(const JsObj* o) {
+    if (o->cls != CLS_BOUND) return double(o->length);
+    double d;
+    __builtin_memcpy(&d, &o->length, 8);
+    return d;
+}
 // The own keys in the order list without materialising: 0 for a lazy function object.
 inline uint64_t obj_key_count_raw(const JsObj* o) { return is_lazy_fn(o) ? 0 : prop_order_len(o->props); }
 

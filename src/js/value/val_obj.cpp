@@ -795,6 +795,16 @@ Result<JsObj*> lazy_fn_new(Realm* realm, JsObj* proto, uint64_t length, uint64_t
     return {STATUS_OK, f};
 }
 
+Result<JsObj*> lazy_bound_new(Realm* realm, JsObj* proto, double length, Value base, uint64_t prefixes) {
+    Result<JsObj*> r = lazy_fn_new(realm, proto, 0, prefixes, OBJ_EXTENSIBLE | FN_STRICT | FN_CONSTRUCTOR);
+    if (!r.ok()) return r;
+    JsObj* b = r.value;
+    b->cls = CLS_BOUND;
+    __builtin_memcpy(&b->length, &length, 8);
+    if (base != 0) gc::set(b, &val::full(b)->slot_a, base);
+    return r;
+}
+
 JsObj* lazy_fn_quick(Realm* realm, uint64_t length, uint64_t name_plus1, uint64_t flags, uint64_t node, Env* env) {
 #if GC_INLINE_ALLOC
     auto* f = take_fixed<JsObjFull>(&Types::obj);
@@ -1334,10 +1344,23 @@ uint32_t lazy_fn_fix_do(JsObj* f) {
     if (!k_length.ok()) return k_length.status;
     Result<Key> k_name = key_for_name(realm, lex::ID_NAME);
     if (!k_name.ok()) return k_name.status;
-    Result<Value> len = realm_num(realm, double(f->length));
+    Result<Value> len = realm_num(realm, lazy_fn_length(f));
     if (!len.ok()) return len.status;
     Value name = as_value(str_empty(realm));
-    if (val::full(f)->native_id) {
+    if (f->cls == CLS_BOUND) {
+        // The prefixes in one block, then the base: one string however long the chain.
+        const uint64_t prefixes = val::full(f)->native_id;
+        const Value base = val::full(f)->slot_a;
+        if (prefixes > STR_MAX_LEN / 6 || prefixes * 6 + str_len(base) > STR_MAX_LEN) return STATUS_NO_MEMORY;
+        Result<JsStr*> word = str_from_ascii(realm, reinterpret_cast<const uint8_t*>("bound "), 6);
+        if (!word.ok()) return word.status;
+        Result<JsStr*> s = str_new(realm);
+        if (!s.ok()) return s.status;
+        uint32_t st = str_append_times(s.value, as_value(word.value), prefixes);
+        if (st == STATUS_OK && base != 0) st = str_append(s.value, base);
+        if (st != STATUS_OK) return st;
+        name = as_value(s.value);
+    } else if (val::full(f)->native_id) {
         Result<JsStr*> s = str_of_name(realm, uint32_t(val::full(f)->native_id - 1));
         if (!s.ok()) return s.status;
         name = as_value(s.value);
@@ -1361,6 +1384,7 @@ uint32_t lazy_fn_fix_do(JsObj* f) {
     gc::set(f, &f->props, map.value);
     f->length = 0;
     val::full(f)->native_id = 0;
+    if (f->cls == CLS_BOUND) gc::set(f, &val::full(f)->slot_a, uint64_t(0));
     f->flags &= ~(OBJ_NO_IC | FN_LAZY | FN_LAZY_PROTO | FN_LAZY_READ);
     fresh_add(f, map.value, k_length.value, len.value, ATTR_CONFIGURABLE);
     fresh_add(f, map.value, k_name.value, name, ATTR_CONFIGURABLE);

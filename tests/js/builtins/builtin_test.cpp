@@ -2,6 +2,7 @@
 // the errors and Symbol, Object with its integrity levels and Object.prototype.toString.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -493,5 +494,107 @@ const tier_cases::BoundedCase APPLY_CASES[] = {
 };
 
 TEST(FunctionBounds, ApplyCapsItsArgumentListAsReflectApplyDoes) { tier_cases::check_bounded(APPLY_CASES); }
+
+// Bound functions against node's answers: this, the arguments' order, new through a chain, and
+// the length and name a chain gives (the name is made only when read).
+const tier_cases::Case BOUND_CASES[] = {
+    {"this comes from the innermost bind and the arguments innermost first",
+     "function f() { 'use strict'; return [this === undefined ? 'u' : this === null ? 'n' : "
+     "this.t].concat([].slice.call(arguments)).join(); } var g = f.bind({t: 'A'}, 1).bind({t: 'B'}, "
+     "2).bind(null, 3); print(g(4), g.call({t: 'C'}, 5), f.bind().bind()(), f.bind(undefined).bind({t: "
+     "'D'})())",
+     "A,1,2,3,4 A,1,2,3,5 u u\n"},
+    {"new on a bound chain constructs the innermost target, new.target passed on",
+     "function F(a, b, c) { this.s = [a, b, c].join(); this.nt = new.target === F; } var G = F.bind({}, "
+     "'x').bind(null, 'y'); var o = new G('z'); print(o.s, o.nt, o instanceof F, o instanceof G, "
+     "Reflect.construct(G, ['w'], Array) instanceof Array, Reflect.construct(G, [], Array).s)",
+     "x,y,z true true true true x,y,\n"},
+    {"length and name of a chain, keys in their order",
+     "function f(a, b, c, d) {} var h = f; for (var i = 0; i < 5; i++) h = h.bind(null, i); var k = "
+     "f.bind(null, 1).bind(null, 2); print(h.length, k.length, h.name, "
+     "JSON.stringify(Reflect.ownKeys(h)), h.hasOwnProperty('name'))",
+     "0 2 bound bound bound bound bound f [\"length\",\"name\"] true\n"},
+    {"a name that is no string, a symbol's name, a name defined over the lazy one",
+     "var a = function () {}; Object.defineProperty(a, 'name', {value: 7}); var s = Symbol('q'); var b = "
+     "{[s]: function () {}}[s]; var c = function () {}.bind(); Object.defineProperty(c, 'name', {value: "
+     "'own'}); print(JSON.stringify(a.bind().bind().name), b.bind().bind().name, c.bind().bind().name)",
+     "\"bound bound \" bound bound [q] bound bound own\n"},
+    {"a deleted name reads the prototype's, the lazy one's descriptor",
+     "var m = function f() {}.bind(); delete m.name; var d = "
+     "Object.getOwnPropertyDescriptor(m.bind().bind(), 'name'); print(JSON.stringify(m.bind().name), "
+     "m.hasOwnProperty('name'), JSON.stringify(d))",
+     "\"bound \" false {\"value\":\"bound bound \",\"writable\":false,\"enumerable\":false,\"configurable\":true}\n"},
+    {"an infinite length passes down the chain, a fractional one is cut",
+     "var l = function (a, b, c, d) {}; Object.defineProperty(l, 'length', {value: Infinity}); var l2 = "
+     "l.bind(0, 1).bind(0, 2); var n = function (a) {}; Object.defineProperty(n, 'length', {value: 2.5}); "
+     "print(l2.length, l2.length, l2.name, n.bind().bind().length, n.bind(0, 1).length, "
+     "JSON.stringify(Object.getOwnPropertyDescriptor(l2, 'length')))",
+     "Infinity Infinity bound bound l 2 1 {\"value\":null,\"writable\":false,\"enumerable\":false,\"configurable\":true}\n"},
+    {"a class through a chain constructs, refuses a call; an arrow refuses new",
+     "var Q = class Q { constructor(a, b) { this.a = a + b; } }; var qb = Q.bind(null, 9).bind(null, 1); "
+     "var out = [new qb().a, qb.name]; try { qb(); } catch (e) { out.push(e.name); } try { new ((() => "
+     "1).bind().bind())(); } catch (e) { out.push(e.name); } print(out.join())",
+     "10,bound bound Q,TypeError,TypeError\n"},
+    {"built-in and proxy targets",
+     "var p = new Proxy(function () { return [].join.call(arguments); }, {}); print(Math.max.bind(null, "
+     "3).bind(null, 9)(5), Math.max.bind().bind().name, p.bind(null, 1).bind(null, 2)(3), "
+     "JSON.stringify(p.bind().bind().name))",
+     "9 bound bound max 1,2,3 \"bound bound \"\n"},
+    {"a length read keeps the function lazy, a write of name fails quietly",
+     "var f = function () {}; var b = f.bind().bind(); var first = b.length; b.name = 'x'; print(first, "
+     "b.length, b.name, Object.getOwnPropertyNames(b).join()); b.bind().name",
+     "0 0 bound bound f length,name\n"},
+};
+
+TEST(FunctionBounds, BoundChainsKeepThisArgumentsLengthAndName) { tier_cases::check_all(BOUND_CASES, true); }
+
+// A chain of 10^5 or 10^6 binds: its call and construction are one walk (no level nests a call),
+// its live heap grows by a fixed size a level (no level copies the name), and the name made on
+// read is the whole text. The million-level chain takes about ten times the time of the smaller.
+TEST(FunctionBounds, DeepBindChainsCallAndNameInLinearTimeAndMemory) {
+    if (gc::stress()) GTEST_SKIP() << "millions of binds take hours with a collection at each";
+    const char* SRC =
+        "var base = $262.gc(); var f = function () { return arguments.length + ':' + arguments[0] + ':' + "
+        "arguments[arguments.length - 1]; }; for (var i = 0; i < N; i++) f = f.bind(null, i); "
+        "var per = ($262.gc() - base) / N; var r = f('z'); "
+        "var F = function (a) { this.a = a; this.n = arguments.length; }; for (var i = 0; i < N; i++) "
+        "F = F.bind(null, i); var o = new F('q'); var nm = f.name; "
+        "print(r, o.a, o.n, o instanceof Object, f.length, nm.length, nm.slice(0, 12), nm.slice(-8)); print(per);";
+    for (tier_cases::Tier t : {tier_cases::Tier::TREE, tier_cases::Tier::BC, tier_cases::Tier::JIT}) {
+        int64_t took[2] = {0, 0};
+        const uint64_t sizes[2] = {100000, 1000000};
+        for (int k = 0; k < 2; k++) {
+            const std::string n = std::to_string(sizes[k]);
+            const auto t0 = std::chrono::steady_clock::now();
+            tier_cases::Run r = tier_cases::run("var N = " + n + "; " + SRC, t);
+            took[k] = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+            const std::string what = n + " levels (" + tier_cases::tier_name(t) + ")";
+            ASSERT_EQ(int(r.end), int(End::COMPLETED)) << what << ": " << r.message;
+            const size_t cut = r.printed.find('\n');
+            ASSERT_NE(cut, std::string::npos) << what;
+            EXPECT_EQ(r.printed.substr(0, cut + 1), std::to_string(sizes[k] + 1) + ":0:z 0 " + std::to_string(sizes[k] + 1) +
+                                                        " true 0 " + std::to_string(6 * sizes[k] + 1) +
+                                                        " bound bound   bound f\n")
+                << what;
+            // A bound function, its one bound argument and the loop's number: a few hundred bytes.
+            EXPECT_LT(std::stod(r.printed.substr(cut + 1)), 400.0) << what;
+        }
+        EXPECT_LT(took[1], 25 * took[0] + 500) << tier_cases::tier_name(t);
+    }
+}
+
+// A chain whose bound arguments pass the cap throws apply's RangeError before it joins them.
+const tier_cases::BoundedCase BOUND_CAP_CASES[] = {
+    {"a chain joins no list past the argument cap",
+     "var a = [null]; for (var i = 0; i < 1000; i++) a.push(i); var f = function () { return 1; }; "
+     "for (var i = 0; i < 10001; i++) f = f.bind.apply(f, a); try { f(); print('called'); } catch (e) { "
+     "print(e.name, e.message); } try { new f(); } catch (e) { print(e.name); }",
+     0, js_host::End::COMPLETED, "RangeError the argument list is too long\nRangeError\n"},
+};
+
+TEST(FunctionBounds, BoundChainsKeepTheArgumentCap) {
+    if (gc::stress()) GTEST_SKIP() << "ten million bound arguments take hours with a collection at each";
+    tier_cases::check_bounded(BOUND_CAP_CASES);
+}
 
 }  // namespace
