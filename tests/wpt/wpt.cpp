@@ -372,16 +372,15 @@ Response respond(const std::string& root, const std::string& report_js, const st
         return r;
     }
     if (ends_with(norm, ".py")) return fail(501, "Python handlers are not served here\n");
-    std::string file = root + norm;
-    if (is_file(file)) {
-        if (!read_whole(file, r.body)) return fail(403, "cannot be read\n");
+    // The headers of the folder's __dir__.headers, then those of the file's own NAME.headers (for a
+    // page made of a script, the script's); a Content-Type among them replaces the media type.
+    auto with_headers = [&](const std::string& file, std::string type) {
         std::vector<std::pair<std::string, std::string>> extra;
-        std::string dir_headers, own_headers;
-        if (read_whole(file.substr(0, file.rfind('/') + 1) + "__dir__.headers", dir_headers))
-            for (auto& h : parse_headers(dir_headers)) extra.push_back(h);
-        if (read_whole(file + ".headers", own_headers))
-            for (auto& h : parse_headers(own_headers)) extra.push_back(h);
-        std::string type = media_type(norm);
+        std::string text;
+        if (read_whole(file.substr(0, file.rfind('/') + 1) + "__dir__.headers", text))
+            for (auto& h : parse_headers(text)) extra.push_back(h);
+        if (read_whole(file + ".headers", text))
+            for (auto& h : parse_headers(text)) extra.push_back(h);
         for (auto it = extra.begin(); it != extra.end();) {
             if (strcasecmp(it->first.c_str(), "Content-Type") == 0) {
                 type = it->second;
@@ -393,15 +392,19 @@ Response respond(const std::string& root, const std::string& report_js, const st
         r.headers.emplace_back("Content-Type", type);
         r.headers.insert(r.headers.end(), extra.begin(), extra.end());
         return r;
+    };
+    std::string file = root + norm;
+    if (is_file(file)) {
+        if (!read_whole(file, r.body)) return fail(403, "cannot be read\n");
+        return with_headers(file, media_type(norm));
     }
     // NAME.any.html and NAME.window.html: the page around NAME.any.js or NAME.window.js.
     if (ends_with(norm, ".any.html") || ends_with(norm, ".window.html")) {
         std::string script = norm.substr(0, norm.size() - 5) + ".js";
         std::string js;
         if (read_whole(root + script, js)) {
-            r.headers = {{"Content-Type", "text/html; charset=utf-8"}};
             r.body = wrap_script_test(script, parse_meta(js));
-            return r;
+            return with_headers(root + script, "text/html; charset=utf-8");
         }
     }
     return fail(404, "not found\n");

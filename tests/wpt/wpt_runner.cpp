@@ -12,7 +12,9 @@
 //
 // Every page runs in a batch render of the browser itself (tamrel URL - 0 OUT.ppm --text=FILE),
 // a process of its own with a HOME of its own: the load, the parser and the script host a window
-// uses, and a crash or a hang ends only that page. The page's text after the load holds the result
+// uses, and a crash or a hang ends only that page. The batch render is the browser's run function,
+// which owns the process (the collected heap, signals, the profile, the surface) and ends with it,
+// so it is not called in-process; a start costs some 60 ms, small beside a test's scripts. The page's text after the load holds the result
 // lines testharnessreport.js wrote (wpt.h); a page without a whole block of them has no result,
 // which is one failure of the page. A page has the harness's time-out (10 s, 60 s for
 // timeout=long) and a few seconds for the start and the text on top (--limit=SEC sets one limit
@@ -436,9 +438,11 @@ int main(int argc, char** argv) {
     std::printf("skipped:\n");
     for (const std::string& s : skip_lines) std::printf("%s\n", s.c_str());
     std::printf("by folder (passed / run, failed, skipped pages):\n");
+    int width = 40;
+    for (const auto& [k, c] : folders) width = std::max(width, int(k.size()));
     for (const auto& [k, c] : folders) {
         size_t run = c.pass + c.fail;
-        std::printf("  %-48s %6zu / %6zu  %5.1f%%  %6zu failed  %4zu skipped\n", k.c_str(), c.pass, run,
+        std::printf("  %-*s %6zu / %6zu  %5.1f%%  %6zu failed  %4zu skipped\n", width, k.c_str(), c.pass, run,
                     run ? 100.0 * double(c.pass) / double(run) : 0.0, c.fail, c.skip);
     }
     for (const std::string& l : tree_lines) std::printf("%s\n", l.c_str());

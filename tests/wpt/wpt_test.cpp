@@ -61,6 +61,7 @@ TEST(WptServer, AnswersFilesWithTheirHeadersAndTheGeneratedPages) {
     auto put = [&](const char* rel, const char* text) { std::ofstream(root / rel, std::ios::binary) << text; };
     put("d/x.any.js", "// META: title=T\n// META: script=helper.js\ntest(() => {});\n");
     put("d/w.window.js", "test(() => {});\n");
+    put("d/w.window.js.headers", "Cross-Origin-Embedder-Policy: require-corp\n");
     put("d/p.html", "<p>x</p>");
     put("d/p.html.headers", "Content-Type: text/plain; charset=windows-1252\r\nX-Extra: a: b\r\n");
     put("d/__dir__.headers", "X-Dir: yes\n");
@@ -99,6 +100,9 @@ TEST(WptServer, AnswersFilesWithTheirHeadersAndTheGeneratedPages) {
     EXPECT_EQ(header(p, "X-Extra"), "a: b");
     EXPECT_EQ(header(p, "X-Dir"), "yes");
     EXPECT_EQ(p.body, "<p>x</p>");
+    wpt::Response w = wpt::respond(root.string(), "", "/d/w.window.html");  // the script's headers
+    EXPECT_EQ(header(w, "Cross-Origin-Embedder-Policy"), "require-corp");
+    EXPECT_EQ(header(w, "X-Dir"), "yes");
     wpt::Response any = wpt::respond(root.string(), "", "/d/x.any.html");
     EXPECT_NE(any.body.find("<title>T</title>"), std::string::npos);
     EXPECT_NE(any.body.find("<script src=\"helper.js\">"), std::string::npos);
