@@ -132,7 +132,8 @@ TEST_F(Wpt, NewFailuresAndStaleEntriesFailTheRunAndUpdateRewritesTheFile) {
     ASSERT_NE(at, std::string::npos);
     std::string edited = fixture;
     edited.erase(at, no_result.size());
-    edited += "/results.html \"passes\"  fault: was wrong once\n/skipped/green.html  suite: a reftest\n";
+    edited += "/results.html \"passes\"  fault: was wrong once\n/skipped/green.html  suite: a reftest\n"
+              "/skipped/vanished.html  fault: a page the tree no longer has\n";
     const std::string file = tmp + "/expectations.txt";
     write(file, edited);
 
@@ -141,7 +142,8 @@ TEST_F(Wpt, NewFailuresAndStaleEntriesFailTheRunAndUpdateRewritesTheFile) {
     for (const char* line : {"FAIL /no-result.html: no result: the harness did not complete\n",
                              "STALE /results.html \"passes\": passes, but is listed\n",
                              "STALE /skipped/green.html: listed, but the page is skipped\n",
-                             "; 1 unexpected failures, 2 stale entries: 3 listed failures)\n"})
+                             "STALE /skipped/vanished.html: the tree has no such page\n",
+                             "; 1 unexpected failures, 3 stale entries: 3 listed failures)\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
 
     Ran u = sh(runner("--expect=" + file + " --update-expectations"));

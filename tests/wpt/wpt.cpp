@@ -688,9 +688,23 @@ std::string one_line(const std::string& s) {
     return out;
 }
 
+// The entries in scope whose page is not in the run.
+std::vector<std::string> gone(const Expectations& e, const std::vector<PageResult>& run,
+                              const std::vector<std::string>& scope) {
+    std::set<std::string> ids, folders(scope.begin(), scope.end());
+    for (const PageResult& r : run) ids.insert(r.id);
+    std::vector<std::string> out;
+    for (const auto& [k, reason] : e.reason) {
+        std::string id = k.substr(0, k.find(' '));
+        std::string path = id.substr(0, id.find_first_of("?#"));
+        if (!ids.count(id) && folders.count(path.substr(0, path.rfind('/') + 1))) out.push_back(k);
+    }
+    return out;
+}
+
 }  // namespace
 
-Diff diff(const Expectations& e, const std::vector<PageResult>& run) {
+Diff diff(const Expectations& e, const std::vector<PageResult>& run, const std::vector<std::string>& scope) {
     Diff d;
     auto listed = [&](const std::string& key) {
         auto it = e.reason.find(key);
@@ -726,11 +740,13 @@ Diff diff(const Expectations& e, const std::vector<PageResult>& run) {
             else if (!r.failing.count(name)) d.stale.emplace_back(k, "the page has no such subtest");
         }
     }
+    for (const std::string& k : gone(e, run, scope)) d.stale.emplace_back(k, "the tree has no such page");
     return d;
 }
 
-Expectations update(const Expectations& e, const std::vector<PageResult>& run) {
+Expectations update(const Expectations& e, const std::vector<PageResult>& run, const std::vector<std::string>& scope) {
     Expectations out = e;
+    for (const std::string& k : gone(e, run, scope)) out.reason.erase(k);
     auto keep_or_new = [&](const std::string& key, const std::string& what) {
         auto it = e.reason.find(key);
         out.reason[key] = it != e.reason.end() ? it->second : "fault: unexamined (" + one_line(what) + ")";

@@ -162,10 +162,13 @@ struct Diff {
     size_t listed = 0;                                            // failures with an entry
     size_t by_kind[KIND_COUNT] = {};
 };
-Diff diff(const Expectations& e, const std::vector<PageResult>& run);
+// scope: the folders the run went through ("/dom/nodes/"): an entry of a page in one of them that
+// the run did not meet is stale too (the page is gone from the tree).
+Diff diff(const Expectations& e, const std::vector<PageResult>& run, const std::vector<std::string>& scope = {});
 
 // The file anew: failures keep their reasons, new ones "fault: unexamined (what failed)"; stale
 // entries leave; entries this run did not look at stay.
-Expectations update(const Expectations& e, const std::vector<PageResult>& run);
+Expectations update(const Expectations& e, const std::vector<PageResult>& run,
+                    const std::vector<std::string>& scope = {});
 
 }  // namespace wpt

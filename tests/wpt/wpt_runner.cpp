@@ -23,8 +23,8 @@
 //
 // The expectations file (tests/wpt/expectations.txt; wpt.h has its format) lists every failure: a
 // page as a whole (no result, a crash, a harness error) or one subtest, each with its kind and
-// reason. An unlisted failure and a stale entry (listed, but passing, skipped, or a subtest the
-// page no longer has) fail the run (exit status 1). --update-expectations writes the file anew
+// reason. An unlisted failure and a stale entry (listed, but passing, skipped, a subtest the page
+// no longer has, or a page gone from a folder the run went through) fail the run (exit status 1). --update-expectations writes the file anew
 // instead: reasons of failures kept, new failures "fault: unexamined (...)" for someone to look
 // into, stale entries gone.
 //
@@ -102,18 +102,22 @@ bool page_source(const fs::path& p) {
 }
 
 // The files below the root that PATH names (a folder: every page source in it), as addresses
-// below the root; only: the page ids to keep when PATH names a generated page (x.any.html).
-bool files_of(const std::string& root, std::string rel, std::vector<std::string>& out, std::set<std::string>& only) {
+// below the root; only: the page ids to keep when PATH names a generated page (x.any.html);
+// folders: the folders gone through ("/dom/nodes/").
+bool files_of(const std::string& root, std::string rel, std::vector<std::string>& out, std::set<std::string>& only,
+              std::set<std::string>& folders) {
     while (!rel.empty() && rel[0] == '/') rel.erase(0, 1);
-    while (rel.size() > 1 && rel.back() == '/') rel.pop_back();
+    while (!rel.empty() && rel.back() == '/') rel.pop_back();
     fs::path full = fs::path(root) / rel;
     std::error_code ec;
     if (fs::is_directory(full, ec)) {
+        folders.insert(rel.empty() ? "/" : "/" + rel + "/");
         for (auto it = fs::recursive_directory_iterator(full, fs::directory_options::skip_permission_denied, ec);
              it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (ec) break;
-            if (it->is_regular_file(ec) && page_source(it->path()))
-                out.push_back("/" + fs::relative(it->path(), root, ec).generic_string());
+            std::string at = "/" + fs::relative(it->path(), root, ec).generic_string();
+            if (it->is_directory(ec)) folders.insert(at + "/");
+            else if (it->is_regular_file(ec) && page_source(it->path())) out.push_back(at);
         }
         return true;
     }
@@ -339,6 +343,7 @@ int main(int argc, char** argv) {
     // The files of each tree; a PATH must be found in at least one.
     std::vector<std::vector<std::string>> files(g_opt.roots.size());
     std::vector<std::set<std::string>> only(g_opt.roots.size());
+    std::set<std::string> walked;
     for (size_t r = 0; r < g_opt.roots.size(); r++) {
         std::error_code ec;
         if (!fs::is_directory(fs::path(g_opt.roots[r]) / "resources", ec)) {
@@ -350,7 +355,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> paths = g_opt.paths.empty() ? std::vector<std::string>{""} : g_opt.paths;
     for (const std::string& p : paths) {
         bool found = false;
-        for (size_t r = 0; r < g_opt.roots.size(); r++) found |= files_of(g_opt.roots[r], p, files[r], only[r]);
+        for (size_t r = 0; r < g_opt.roots.size(); r++)
+            found |= files_of(g_opt.roots[r], p, files[r], only[r], walked);
         if (!found) {
             std::fprintf(stderr, "wpt_runner: no tree holds %s\n", p.c_str());
             return 2;
@@ -432,7 +438,8 @@ int main(int argc, char** argv) {
         tree_lines.push_back(line);
     }
 
-    wpt::Diff d = wpt::diff(expect, results);
+    const std::vector<std::string> scope(walked.begin(), walked.end());
+    wpt::Diff d = wpt::diff(expect, results, scope);
     for (const auto& [k, what] : d.unexpected) std::printf("FAIL %s: %s\n", k.c_str(), what.c_str());
     for (const auto& [k, why] : d.stale) std::printf("STALE %s: %s\n", k.c_str(), why.c_str());
     std::printf("skipped:\n");
@@ -449,7 +456,7 @@ int main(int argc, char** argv) {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t_start).count();
     std::printf("run time %.1f s (%d jobs)\n", wall, g_opt.jobs);
     if (g_opt.update) {
-        wpt::Expectations next = wpt::update(expect, results);
+        wpt::Expectations next = wpt::update(expect, results, scope);
         std::ofstream f(g_opt.expect, std::ios::binary | std::ios::trunc);
         f << wpt::format_expectations(next);
         if (!f) {

@@ -332,7 +332,9 @@ TEST(WptExpectations, DiffFindsNewFailuresAndStaleEntriesAndUpdateRewrites) {
         "/c.html \"unseen\"  suite: bad test\n"           // c has no result: not looked at
         "/c.html  not built: the DOM\n"
         "/s.https.html  suite: skipped now\n"             // stale: skipped
-        "/elsewhere.html  fault: not run\n",              // not in this run: not looked at
+        "/elsewhere.html  fault: not run\n"              // not in this run: not looked at
+        "/gone/x.html  fault: the page is gone\n"        // in the run's scope, but no such page: stale
+        "/gone/x.html \"y\"  fault: so is its subtest\n",
         errors);
     ASSERT_TRUE(errors.empty());
     std::vector<wpt::PageResult> run(5);
@@ -350,19 +352,20 @@ TEST(WptExpectations, DiffFindsNewFailuresAndStaleEntriesAndUpdateRewrites) {
     run[4].complete = true;
     run[4].page_failure = "harness status ERROR: Uncaught\nboom";
 
-    wpt::Diff d = wpt::diff(e, run);
+    const std::vector<std::string> scope = {"/gone/"};
+    wpt::Diff d = wpt::diff(e, run, scope);
     std::vector<std::pair<std::string, std::string>> unexpected = {
         {wpt::key_of("/b.html", "new\tone"), "TIMEOUT"}, {"/d.html", "harness status ERROR: Uncaught\nboom"}};
     EXPECT_EQ(d.unexpected, unexpected);
     std::vector<std::string> stale;
     for (const auto& [k, why] : d.stale) stale.push_back(k);
     EXPECT_EQ(stale, (std::vector<std::string>{"/b.html", "/b.html \"gone\"", "/b.html \"passes now\"",
-                                               "/s.https.html"}));
+                                               "/s.https.html", "/gone/x.html", "/gone/x.html \"y\""}));
     EXPECT_EQ(d.listed, 3u);
     EXPECT_EQ(d.by_kind[0], 1u);  // deliberate
     EXPECT_EQ(d.by_kind[1], 2u);  // not built
 
-    std::string rewritten = wpt::format_expectations(wpt::update(e, run));
+    std::string rewritten = wpt::format_expectations(wpt::update(e, run, scope));
     EXPECT_EQ(rewritten,
               "# kept\n"
               "/a.html  not built: the script host\n"
@@ -373,7 +376,7 @@ TEST(WptExpectations, DiffFindsNewFailuresAndStaleEntriesAndUpdateRewrites) {
               "/d.html  fault: unexamined (harness status ERROR: Uncaught boom)\n"
               "/elsewhere.html  fault: not run\n");
     // The rewritten file agrees with the run it was made from.
-    wpt::Diff again = wpt::diff(wpt::parse_expectations(rewritten, errors), run);
+    wpt::Diff again = wpt::diff(wpt::parse_expectations(rewritten, errors), run, scope);
     EXPECT_TRUE(again.unexpected.empty());
     EXPECT_TRUE(again.stale.empty());
 }
