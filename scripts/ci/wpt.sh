@@ -20,5 +20,6 @@ if ! ../shared/tools/loopback-only build/rel/tests/wpt/wpt_runner --jobs "${WPT_
   echo "wpt: unlisted failures or stale entries (full log: $log; tests/wpt/expectations.txt says how to rewrite it)"
   exit 1
 fi
+grep '^skipped pages by reason: ' "$log"
 sed -n '/^by folder/,/^run time/p' "$log"
 tail -n 2 "$log" | sed 's/^/wpt: /'

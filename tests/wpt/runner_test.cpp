@@ -1,9 +1,13 @@
 // The web-platform-tests runner as a whole: its testharnessreport.js writes what the reader reads
-// back (run by the engine's test driver with a stand-in document), and wpt_runner over the tree
+// back (run by the engine's test driver with a stand-in document), its server answers over one
+// connection as HTTP/1.1 asks, and wpt_runner over the tree
 // in tests/wpt/fixture, served on loopback and loaded by the real batch browser, agrees with the
 // fixture's expectations; a new failure or a stale entry fails the run, --update-expectations
 // rewrites the file, and a page that crashes or hangs fails alone.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +99,38 @@ TEST_F(Wpt, ReportScriptWritesWhatTheReaderReads) {
         EXPECT_EQ(res.subtests[i].status, statuses[i % 5]) << i;
         EXPECT_EQ(res.subtests[i].message, i == 1 ? "" : "m " + names[i]) << i;
     }
+}
+
+// Two requests on one connection to the runner's server: a generated page, then HEAD of a file.
+TEST_F(Wpt, ServerAnswersOverOneConnection) {
+    wpt::Server server;
+    ASSERT_TRUE(server.start(FIXTURE, "REPORT"));
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(uint16_t(server.port()));
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string req = "GET /script.any.html?v HTTP/1.1\r\nHost: x\r\n\r\n"
+                            "HEAD /results.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(send(fd, req.data(), req.size(), 0), ssize_t(req.size()));
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    while ((n = recv(fd, buf, sizeof buf, 0)) > 0) got.append(buf, size_t(n));
+    close(fd);
+    server.stop();
+    size_t second = got.find("HTTP/1.1 200 OK\r\n", 1);
+    ASSERT_EQ(got.rfind("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n", 0), 0u) << got;
+    ASSERT_NE(second, std::string::npos) << got;
+    std::string first = got.substr(0, second), head = got.substr(second);
+    EXPECT_NE(first.find("Connection: keep-alive\r\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("<title>A script test</title>"), std::string::npos) << first;
+    EXPECT_NE(first.find("<script src=\"/script.any.js\"></script>"), std::string::npos) << first;
+    std::string length = "Content-Length: " + std::to_string(read(FIXTURE + "/results.html").size()) + "\r\n";
+    EXPECT_NE(head.find("Content-Type: text/html\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find(length), std::string::npos) << head;
+    EXPECT_EQ(head.substr(head.size() - 4), "\r\n\r\n") << "HEAD answers without a body:\n" << head;
 }
 
 TEST_F(Wpt, FixtureRunAgreesWithItsExpectations) {

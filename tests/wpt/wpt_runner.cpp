@@ -444,6 +444,13 @@ int main(int argc, char** argv) {
     for (const auto& [k, why] : d.stale) std::printf("STALE %s: %s\n", k.c_str(), why.c_str());
     std::printf("skipped:\n");
     for (const std::string& s : skip_lines) std::printf("%s\n", s.c_str());
+    std::map<std::string, size_t> by_reason;  // the reasons without their particulars
+    for (const TreeRun& t : trees)
+        for (const wpt::Page& p : t.pages)
+            if (p.kind == wpt::Kind::Skip) by_reason[p.skip.substr(0, p.skip.find(" ("))]++;
+    std::string reasons;
+    for (const auto& [why, n] : by_reason) reasons += (reasons.empty() ? "" : ", ") + std::to_string(n) + " " + why;
+    std::printf("skipped pages by reason: %s\n", reasons.empty() ? "none" : reasons.c_str());
     std::printf("by folder (passed / run, failed, skipped pages):\n");
     int width = 40;
     for (const auto& [k, c] : folders) width = std::max(width, int(k.size()));
