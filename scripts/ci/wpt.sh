@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The web-platform-tests of the DOM's folders (dom/nodes, dom/collections, dom/lists,
+# dom/traversal and html/dom/documents of ../shared/testdata/wpt, domparsing of wpt-2018), read in
+# place: each tree served on loopback, each page loaded by a batch render of the Release build's
+# browser, every failure held to tests/wpt/expectations.txt. An unlisted failure or a stale entry
+# fails the step. WPT_JOBS sets how many pages load at once (default: one a core).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+for tree in wpt wpt-2018; do
+  [ -f "../shared/testdata/$tree/resources/testharness.js" ] || { echo "wpt: ../shared/testdata/$tree is missing"; exit 1; }
+done
+cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/rel -j"$(nproc)" --target wpt_runner tamrel >/dev/null
+log=build/rel/wpt.log
+folders=(dom/nodes dom/collections dom/lists domparsing html/dom/documents dom/traversal)
+if ! ../shared/tools/loopback-only build/rel/tests/wpt/wpt_runner --jobs "${WPT_JOBS:-$(nproc)}" "${folders[@]}" \
+    >"$log" 2>&1; then
+  grep -E '^(FAIL|STALE) ' "$log" | head -n 300 || true
+  tail -n 3 "$log"
+  echo "wpt: unlisted failures or stale entries (full log: $log; tests/wpt/expectations.txt says how to rewrite it)"
+  exit 1
+fi
+grep '^skipped pages by reason: ' "$log"
+sed -n '/^by folder/,/^run time/p' "$log"
+tail -n 2 "$log" | sed 's/^/wpt: /'
