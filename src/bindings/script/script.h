@@ -275,6 +275,8 @@ void host_task_kill(ScriptMachine& m, uint64_t id);
 Result<uint64_t> host_run_timers(ScriptMachine& m, val::Realm* realm, uint64_t limit);
 uint64_t host_timers_due(const ScriptMachine& m);
 uint64_t host_next_due(const ScriptMachine& m);
+// The smallest due time of the live Timers; *found 0 when there is none.
+uint64_t earliest_due(const ScriptMachine& m, uint8_t* found);
 uint64_t host_advance(ScriptMachine& m, uint64_t ms);
 uint64_t host_now_ms(const ScriptMachine& m);
 uint64_t host_timer_live(const ScriptMachine& m);

@@ -184,8 +184,9 @@ uint64_t machine_slice_max(ScriptMachine& m) {
 uint64_t machine_pauses(const ScriptMachine& m) { return m.realm ? interp::ctx_pausen(m.realm) : 0; }
 
 int64_t machine_next_tick(ScriptMachine& m) {
-    if (!m.realm || host_timer_live(m) == 0) return -1;
-    const uint64_t due = host_next_due(m), now = host_now_ms(m);
+    uint8_t found = 0;
+    const uint64_t due = m.realm && m.host_live ? earliest_due(m, &found) : 0, now = host_now_ms(m);
+    if (!found) return -1;
     return due > now ? int64_t(due - now) : 0;
 }
 

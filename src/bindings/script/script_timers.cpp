@@ -201,18 +201,24 @@ uint64_t host_timers_due(const ScriptMachine& m) {
     return due;
 }
 
-uint64_t host_next_due(const ScriptMachine& m) {
-    uint64_t cand = 0;
-    bool live = false;
+uint64_t earliest_due(const ScriptMachine& m, uint8_t* found) {
+    uint64_t best = 0;
+    *found = 0;
     const uint64_t n = gc::vec_len(m.host.timers);
     for (uint64_t i = 0; i < n; i++) {
         const domjs::Timer* t = timer_at(m, i);
         if (!t || t->cancelled) continue;
-        live = true;
-        if (cand == 0 || t->due < cand) cand = t->due;
+        if (!*found || t->due < best) best = t->due;
+        *found = 1;
     }
-    if (cand) return cand;
-    return live ? 1 : 0;
+    return best;
+}
+
+uint64_t host_next_due(const ScriptMachine& m) {
+    // 0 means nothing pending, so a Timer due at 0 answers 1: it is not passed over for later ones.
+    uint8_t found = 0;
+    const uint64_t due = earliest_due(m, &found);
+    return found ? (due ? due : 1) : 0;
 }
 
 uint64_t host_advance(ScriptMachine& m, uint64_t ms) {
