@@ -148,6 +148,7 @@ void host_free(DomHost& h) {
     h.started_scripts = nullptr;
     h.ran_scripts = nullptr;
     h.dw_scripts = nullptr;
+    h.root_order = nullptr;
 }
 
 uint32_t host_make_tables(DomHost& h) {

@@ -201,6 +201,9 @@ struct DomHost {
     gc::GcMap* dw_scripts;  // made on first use
     uint64_t new_links;
     uint64_t child_count_gen;
+    // Disconnected roots in the order compareDocumentPosition first met them: root -> number.
+    gc::GcMap* root_order;
+    uint64_t next_root_order;
 };
 
 // Construction and release.
