@@ -270,6 +270,9 @@ void write_utf8(Buf& b, uint64_t str);
 // cancelAnimationFrame on the global object.
 [[nodiscard]] uint32_t install_timers(val::Realm* realm);
 Result<uint64_t> timer_fn(ScriptMachine& m, val::Realm* realm, uint64_t id, uint64_t this_v, interp::Args* args);
+// The DOM dispatcher's timer family.
+Result<uint64_t> timer_family(domjs::DomHost& h, val::Realm* realm, uint64_t id, uint64_t this_v, interp::Args* args,
+                              uint64_t new_target);
 Result<uint64_t> host_queue_task(ScriptMachine& m, val::Realm* realm, uint64_t callback, uint64_t arg);
 void host_task_kill(ScriptMachine& m, uint64_t id);
 Result<uint64_t> host_run_timers(ScriptMachine& m, val::Realm* realm, uint64_t limit);

@@ -6,6 +6,7 @@
 
 #include "bindings/script/script.h"
 #include "bindings/script/script_slots.h"
+#include "bindings/dom/dom.h"
 #include "html/api.h"
 #include "js/builtins/builtin.h"
 #include "js/bytecode/bc_cc.h"
@@ -114,6 +115,7 @@ uint8_t machine_init(ScriptMachine& m, Names* names) {
     m.ictx.gen_hook = &gen::gen_start_rec;
     m.ictx.host_native_hook = reinterpret_cast<const interp::NativeHook*>(&m.native_rec);
     m.ictx.host = &m.host;
+    domjs::family_set(domjs::FAM_TIMER, &timer_family);
     m.bc_on = g_bc_switch ? 1 : 0;
     m.ictx.bc_on = m.bc_on;
     if (m.bc_on) {
@@ -142,6 +144,8 @@ uint8_t machine_document(ScriptMachine& m, Document* doc, const uint8_t* url, ui
     domjs::host_new(m.host);
     if (!domjs::host_init(m.host, m.names)) return 0;
     domjs::host_set_fragment_parser(m.host, &m.parse_run);
+    // The DOM installer gives the realm its `document`: the host knows it before the installers run.
+    domjs::host_set_document(m.host, doc);
     g_client = client;
     m.importmap_read = 0;
     m.host_live = 1;
@@ -168,6 +172,7 @@ uint8_t machine_document(ScriptMachine& m, Document* doc, const uint8_t* url, ui
     domjs::host_set_realm(m.host, realm);
     if (domjs::host_make_tables(m.host) != STATUS_OK) failed = true;
     // The bindings in their fixed order; a slot whose bindings do not exist yet is empty.
+    if (domjs::install_dom(m.host, realm) != 1) failed = true;
     if (run_installer(installer_slots.dom, m, realm) != STATUS_OK) failed = true;
     if (install_timers(realm) != STATUS_OK) failed = true;
     if (run_installer(installer_slots.net, m, realm) != STATUS_OK) failed = true;
@@ -179,7 +184,6 @@ uint8_t machine_document(ScriptMachine& m, Document* doc, const uint8_t* url, ui
     }
     m.document = doc;
     if (m.slice_us && fiber::fiber_ready(m.fiber)) interp::ctx_set_pause(realm, &pause_hook, reinterpret_cast<uint64_t>(&m));
-    domjs::host_set_document(m.host, doc);
     m.host.doc_address.len = 0;
     if (url && url_n) mem::buf_append(m.host.doc_address, url, url_n);
     domjs::host_set_kodierung(m.host, g_encoding);
@@ -358,11 +362,11 @@ void bc_stats_log(ScriptMachine& m) {
 Result<uint64_t> host_native(val::Realm* realm, uint64_t id, uint64_t this_v, interp::Args* args, uint64_t new_target,
                              const interp::NativeHook* self) {
     ScriptMachine& m = *reinterpret_cast<const NativeRec*>(self)->m;
-    if (id >= NID_SET_TIMEOUT && id <= NID_CANCEL_FRAME) return timer_fn(m, realm, id, this_v, args);
-    // The DOM bindings take every other id from here on (they hand the generator ids on).
-    if (installer_slots.native) return installer_slots.native(m, realm, id, this_v, args, new_target);
-    if (id >= gen::NID_GEN_FIRST && id < gen::NID_GEN_END) return gen::gen_native(realm, id, this_v, args, new_target);
-    return interp::native_stub(realm, id, this_v, args, new_target, &interp::native_stub_rec);
+    // The bindings above the DOM core come first in the chain once they exist.
+    if (installer_slots.native && (id < domjs::NID_DOM_FIRST || id >= domjs::NID_DOM_END))
+        return installer_slots.native(m, realm, id, this_v, args, new_target);
+    // The DOM dispatcher hands the generator ids on, and the timer ids to the timer family.
+    return domjs::dom_native(realm, id, this_v, args, new_target);
 }
 
 }  // namespace script

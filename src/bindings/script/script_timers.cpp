@@ -3,6 +3,7 @@
 // in the DOM host's list, run by the tick job in bounded batches. queueMicrotask goes straight to
 // the realm's job queue.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "bindings/script/script.h"
@@ -131,6 +132,14 @@ Result<uint64_t> timer_fn(ScriptMachine& m, val::Realm* realm, uint64_t id, uint
     }
     default: return {STATUS_OK, undef};
     }
+}
+
+Result<uint64_t> timer_family(domjs::DomHost& h, val::Realm* realm, uint64_t id, uint64_t this_v, interp::Args* args,
+                              uint64_t new_target) {
+    (void)new_target;
+    // The host is embedded in its machine.
+    ScriptMachine& m = *reinterpret_cast<ScriptMachine*>(reinterpret_cast<uint8_t*>(&h) - offsetof(ScriptMachine, host));
+    return timer_fn(m, realm, id, this_v, args);
 }
 
 Result<uint64_t> host_queue_task(ScriptMachine& m, val::Realm* realm, uint64_t callback, uint64_t arg) {
