@@ -68,6 +68,13 @@ uint32_t types_init() {
     return STATUS_OK;
 }
 
+int is_node_record(const void* p) {
+    if (!p || !g_types.ready) return 0;
+    const uint32_t t = gc::start_type(p);
+    return t == g_types.document || t == g_types.elem || t == g_types.text || t == g_types.comment ||
+           t == g_types.doctype || t == g_types.fragment || t == g_types.pi || t == g_types.cdata;
+}
+
 // ---- constructors ----
 
 Result<Chain*> chain_new() {

@@ -128,6 +128,10 @@ constexpr uint32_t STRAND_UNITS = 28;
 // 0 on success. Constructors call it themselves.
 [[nodiscard]] uint32_t types_init();
 
+// 1 when p is the start of a live node record (any kind); the bindings tell wrapped nodes from
+// other payloads by it.
+int is_node_record(const void* p);
+
 // Constructors.
 Result<Chain*> chain_new();
 Result<Strand*> strand_new();

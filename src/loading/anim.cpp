@@ -95,7 +95,7 @@ void geo_attach(ScriptMachine& m, int64_t css_width, int64_t css_height) {
         live::bytes_to_cp(g.ctx, g.page_css->ptr, g.page_css->len);
         (void)live::add_parsed(g.ctx, ORIGIN_AUTHOR);
     }
-    if (m.has_document) m.dom.live = g.ctx;
+    script::machine_set_live_raw(m, g.ctx);
     geo_adopt_page();
 }
 

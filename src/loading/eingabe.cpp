@@ -10,9 +10,9 @@ namespace {
 
 // The shell's script machine as the forwarding sees it: busy while a job runs on it; a source runs
 // only once the machine has a realm and the script host's slot is filled.
-uint32_t machine_busy_of(ScriptMachine* m) { return m->job_on_fiber != 0; }
+uint32_t machine_busy_of(ScriptMachine* m) { return script::machine_running(*m); }
 uint64_t machine_source_of(ScriptMachine* m, const uint8_t* src, uint64_t n) {
-    if (!m->realm || m->job_on_fiber || !skript_haken.machine_source) return IN_NOT_RUN;
+    if (!m->realm || script::machine_running(*m) || !skript_haken.machine_source) return IN_NOT_RUN;
     return skript_haken.machine_source(*m, src, n);
 }
 Buf* machine_log_of(ScriptMachine* m) { return &m->log; }

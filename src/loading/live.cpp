@@ -24,11 +24,11 @@ constexpr uint64_t SLICE_BUDGET_MAX_US = 1000000;
 uint64_t clamp(uint64_t v, uint64_t lo, uint64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 bool timer_live(ScriptMachine& m) {
-    return m.realm && skript_haken.host_next_due && skript_haken.host_next_due(m.dom) != 0;
+    return m.realm && skript_haken.host_next_due && skript_haken.host_next_due(m) != 0;
 }
 
 bool net_pending(ScriptMachine& m) {
-    return m.realm && m.has_document && skript_haken.netz_pending && skript_haken.netz_pending(m) != 0;
+    return m.realm && m.host_live && skript_haken.netz_pending && skript_haken.netz_pending(m) != 0;
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ uint64_t live_gap_us() {
 int64_t live_wait_ms(ScriptMachine& m) {
     LivePace& l = live_pace;
     if (!live_on()) return -1;
-    if (m.job_on_fiber) return 0;
+    if (script::machine_running(m)) return 0;
     if (net_pending(m)) return 0;
     if (late_scripts_on(m)) return 0;
     const uint64_t now = seite_jetzt();
@@ -108,7 +108,7 @@ int64_t live_wait_ms(ScriptMachine& m) {
         }
         result = w < LIVE_TICK_MIN_MS ? LIVE_TICK_MIN_MS : w;
     }
-    if (m.has_document && m.dom.changed) {
+    if (script::machine_dirty(m)) {
         const uint64_t elapsed = now - l.last_update_end, gap = live_gap_us();
         const int64_t u = elapsed < gap ? int64_t((gap - elapsed) / 1000 + 1) : 0;
         if (result == -1 || u < result) result = u;
@@ -127,23 +127,23 @@ uint8_t live_step(ScriptMachine& m, HttpClient* client, Buf& body, Buf& status_t
     geo_adopt_page();
     uint64_t now = seite_jetzt();
     if (l.probe_start == 0) l.probe_start = now;
-    if (l.probe_state == 1 && !m.job_on_fiber && now - l.probe_start >= seiten_schalter.jsprobe_ms * 1000) {
+    if (l.probe_state == 1 && !script::machine_running(m) && now - l.probe_start >= seiten_schalter.jsprobe_ms * 1000) {
         l.probe_state = 2;
         if (skript_haken.machine_source)
             (void)skript_haken.machine_source(m, seiten_schalter.probe.ptr, seiten_schalter.probe.len);
         log_ausgeben(m);
     }
     l.steps++;
-    if (m.job_on_fiber) {
+    if (script::machine_running(m)) {
         l.slices++;
         const uint32_t kind = m.job_kind;
         const uint64_t start = now;
         const uint64_t budget = clamp(2 * anim_pace.last_frame_cost, SLICE_BUDGET_MIN_US, SLICE_BUDGET_MAX_US);
         bool finished = false;
-        while (m.job_on_fiber && seite_jetzt() - start < budget &&
+        while (script::machine_running(m) && seite_jetzt() - start < budget &&
                !(seiten_haken.eingabe_wartet && seiten_haken.eingabe_wartet())) {
             if (!skript_haken.slice) {
-                m.job_on_fiber = 0;
+                m.fiber.started = 0;
                 finished = true;
                 break;
             }
@@ -152,7 +152,7 @@ uint8_t live_step(ScriptMachine& m, HttpClient* client, Buf& body, Buf& status_t
                 break;
             }
         }
-        if (!m.job_on_fiber) finished = true;
+        if (!script::machine_running(m)) finished = true;
         anim_pace.script_running = finished ? 0 : 1;
         sag3("LS-RUN", 6, int64_t(kind), int64_t((seite_jetzt() - start) / 1000), finished ? 1 : 0);
         vorrang::vorrang_atem();
@@ -162,9 +162,9 @@ uint8_t live_step(ScriptMachine& m, HttpClient* client, Buf& body, Buf& status_t
         l.late_passes++;
         l.late_pending = 1;
         l.late_runs++;
-        const uint32_t r = skript_haken.machine_scripts ? skript_haken.machine_scripts(m) : 0;
+        const uint32_t r = skript_haken.machine_scripts ? uint32_t(skript_haken.machine_scripts(m)) : 0;
         vorrang::vorrang_atem();
-        if (m.job_on_fiber) return 0;
+        if (script::machine_running(m)) return 0;
         late_scripts_result(m, client, r);
     } else if (timer_live(m) || net_pending(m)) {
         l.tick_attempts++;
@@ -178,21 +178,21 @@ uint8_t live_step(ScriptMachine& m, HttpClient* client, Buf& body, Buf& status_t
         if (!skip) {
             l.last_tick = now;
             l.ticks++;
-            if (m.realm && !m.job_on_fiber) {
+            if (m.realm && !script::machine_running(m)) {
                 m.job_kind = JOB_TICK;
-                m.tick_advance_ms = elapsed;
-                m.tick_max_callbacks = LIVE_TICK_CALLBACKS;
+                m.job_arg1 = elapsed;
+                m.job_arg2 = LIVE_TICK_CALLBACKS;
                 if (skript_haken.job_start && skript_haken.job_start(m)) l.callbacks += m.job_result;
             }
             vorrang::vorrang_atem();
-            if (m.job_on_fiber) return 0;
+            if (script::machine_running(m)) return 0;
         }
     }
     if (seiten_schalter.laut) log_ausgeben(m);
-    if (!(m.has_document && m.dom.changed)) return 0;
+    if (!script::machine_dirty(m)) return 0;
     now = seite_jetzt();
     if (now - l.last_update_end < live_gap_us()) return 0;
-    m.dom.changed = nullptr;
+    script::machine_clean(m);
     const uint64_t start = now;
     l.last_update_incremental = 0;
     const uint32_t kind = page_kind ? *page_kind : 0;
@@ -230,7 +230,8 @@ uint8_t live_step(ScriptMachine& m, HttpClient* client, Buf& body, Buf& status_t
     l.update_us += l.last_update_cost;
     sag3("LIVE", 4, int64_t(l.relayouts), int64_t(l.ticks), int64_t(l.callbacks));
     sag3("OMHIT", 5, int64_t(page::page_om_hits()), int64_t(page::page_upd_sheet()), 0);
-    sag3("GEOFL", 5, int64_t(m.dom.geo_flushes), int64_t(geo_flush_args.changed), int64_t(geo_flush_args.result));
+    // The DOM host counts no geometry flushes of its own yet.
+    sag3("GEOFL", 5, 0, int64_t(geo_flush_args.changed), int64_t(geo_flush_args.result));
     sag3("LIVE-US", 7, int64_t(l.last_update_cost), int64_t(l.update_us), int64_t(l.incremental));
     return 1;
 }

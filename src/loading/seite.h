@@ -18,66 +18,33 @@
 
 #include "foundation/mem.h"
 #include "foundation/args.h"
+#include "bindings/script/script.h"
 
 struct Box;
-struct Document;
 struct FontSet;
 struct HttpClient;
 struct ImageStore;
 struct LiveCtx;
-struct Names;
 struct Painter;
-struct ParseRun;
 namespace gc {
 struct GcVec;
 }
 
 // ---- The script machine
 //
-// The per-page machine of the script host. Its operations are slots that the script host fills;
-// while they are empty no script runs: the machine refuses every document and the phase stays idle.
+// The script host's machine (bindings/script). The loader reaches it through these slots, which
+// the shell fills; while they are empty no script runs: the machine refuses every document and the
+// phase stays idle.
 
-struct DomHost {
-    double vw, vh;          // CSS viewport
-    LiveCtx* live;          // the live context scripts read geometry from
-    void* changed;          // non-null: scripts changed the document since the last live update
-    uint64_t geo_flushes;   // geometry flushes asked for by scripts
-};
-
-struct WebState {
-    double vw, vh;
-    uint64_t dark;
-};
-
-constexpr uint32_t JOB_SCHEDULE = 1;
-constexpr uint32_t JOB_TICK = 2;
-constexpr uint32_t JOB_LOAD_EVENTS = 5;
-constexpr uint32_t JOB_SOURCE = 6;
-constexpr uint32_t MACHINE_STATS = 10;
-
-struct ScriptMachine {
-    void* realm;                  // non-null once the document's realm exists
-    uint8_t has_document;
-    uint8_t load_events_fired;
-    uint8_t job_on_fiber;         // a job runs and continues in slices
-    uint32_t job_kind;
-    uint64_t tick_advance_ms;     // page-clock advance of a tick job
-    uint64_t tick_max_callbacks;
-    uint64_t job_result;
-    Buf waiting_url;              // the external script the machine waits for
-    Buf log;
-    uint64_t stats[MACHINE_STATS];  // 0 scripts run, 6 timer callbacks, 8 listeners
-    uint64_t budget_us;           // total script time budget
-    uint64_t job_steps;           // per-job step budget
-    uint64_t job_ms;              // per-job time budget
-    DomHost dom;
-    WebState win;
-    void* net;                    // the network Web API state
-};
+constexpr uint32_t JOB_SCHEDULE = script::JOB_SCHEDULE;
+constexpr uint32_t JOB_TICK = script::JOB_TICK;
+constexpr uint32_t JOB_LOAD_EVENTS = script::JOB_LOAD_EVENTS;
+constexpr uint32_t JOB_SOURCE = script::JOB_SOURCE;
+constexpr uint32_t MACHINE_STATS = script::STATS;
 
 struct SkriptHaken {
     uint8_t (*machine_document)(ScriptMachine& m, Document* doc, const uint8_t* url, uint64_t n, HttpClient* c);
-    uint32_t (*machine_scripts)(ScriptMachine& m);
+    uint64_t (*machine_scripts)(ScriptMachine& m);
     uint8_t (*job_start)(ScriptMachine& m);
     uint8_t (*slice)(ScriptMachine& m);
     // Hands the waiting external script its source (ok 1, bytes non-empty), or fails it: the
@@ -86,8 +53,8 @@ struct SkriptHaken {
     int64_t (*machine_next_tick)(ScriptMachine& m);  // ms until the next timer; -1 none
     uint8_t (*machine_scripts_new)(ScriptMachine& m);
     uint64_t (*machine_source)(ScriptMachine& m, const uint8_t* p, uint64_t n);
-    uint64_t (*host_next_due)(const DomHost& h);  // 0: no live timer or task
-    uint64_t (*netz_pending)(const ScriptMachine& m);
+    uint64_t (*host_next_due)(const ScriptMachine& m);  // 0: no live timer or task
+    uint8_t (*netz_pending)(const ScriptMachine& m);
     void (*geo_flush_setzen)(void (*flush)());
 };
 

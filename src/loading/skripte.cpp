@@ -13,11 +13,13 @@ ScriptPhase script_phase;
 namespace {
 
 // The script host's operations; an empty slot does nothing.
-uint32_t m_scripts(ScriptMachine& m) { return skript_haken.machine_scripts ? skript_haken.machine_scripts(m) : 0; }
+uint32_t m_scripts(ScriptMachine& m) {
+    return skript_haken.machine_scripts ? uint32_t(skript_haken.machine_scripts(m)) : 0;
+}
 uint8_t m_job_start(ScriptMachine& m) { return skript_haken.job_start ? skript_haken.job_start(m) : 0; }
 uint8_t m_slice(ScriptMachine& m) {
     if (!skript_haken.slice) {
-        m.job_on_fiber = 0;  // nothing can run it
+        m.fiber.started = 0;  // nothing can run it
         return 1;
     }
     return skript_haken.slice(m);
@@ -76,12 +78,9 @@ uint8_t js_begin(ScriptMachine& m, HttpClient* client, Document* doc, const Buf&
     p.state = JS_IDLE;
     p.scripts_run = 0;
     if (!skript_haken.machine_document || !skript_haken.machine_document(m, doc, url.ptr, url.len, client)) return 0;
-    if (m.has_document) {
-        m.dom.vw = m.win.vw = double(css_width);
-        m.dom.vh = m.win.vh = double(css_height);
-    }
+    script::machine_viewport(m, double(css_width), double(css_height));
     geo_attach(m, css_width, css_height);
-    if (m.has_document) m.win.dark = dark ? 1 : 0;
+    script::machine_dark(m, dark ? 1 : 0);
     if (seiten_schalter.jsvor.len && skript_haken.machine_source)
         (void)skript_haken.machine_source(m, seiten_schalter.jsvor.ptr, seiten_schalter.jsvor.len);
     p.machine = &m;
@@ -108,7 +107,7 @@ void js_fetch_waiting(ScriptMachine& m, HttpClient* client) {
     Buf addr, body;
     mem::buf_init(addr);
     mem::buf_init(body);
-    mem::buf_append(addr, m.waiting_url.ptr, m.waiting_url.len);
+    mem::buf_append(addr, m.wait_url.ptr, m.wait_url.len);
     const uint64_t t0 = seite_jetzt();
     const bool ok = skript_holen(client, g_page_url, addr, body);
     seiten_zeiten.wait_fetch_us += seite_jetzt() - t0;
@@ -142,7 +141,7 @@ uint8_t js_step(uint64_t budget_us) {
             p.state = JS_SCHEDULE_WAIT;
             break;
         case JS_SCHEDULE_WAIT:
-            if (m.job_on_fiber) {
+            if (script::machine_running(m)) {
                 const uint32_t kind = m.job_kind;
                 if (m_slice(m) && kind == JOB_SCHEDULE && seiten_schalter.jobfix) p.schedule_result = uint32_t(m.job_result);
                 vorrang::vorrang_atem();
@@ -159,14 +158,14 @@ uint8_t js_step(uint64_t budget_us) {
             }
             break;
         case JS_LOAD_EVENTS:
-            if (m.realm && !m.load_events_fired && !m.job_on_fiber) {
+            if (m.realm && !m.loaded && !script::machine_running(m)) {
                 m.job_kind = JOB_LOAD_EVENTS;
                 (void)m_job_start(m);
             }
             p.state = JS_LOAD_WAIT;
             break;
         case JS_LOAD_WAIT:
-            if (m.job_on_fiber) {
+            if (script::machine_running(m)) {
                 (void)m_slice(m);
                 vorrang::vorrang_atem();
                 break;
@@ -186,17 +185,17 @@ uint8_t js_step(uint64_t budget_us) {
             }
             p.tick_passes++;
             p.tick_result = 0;
-            if (m.realm && !m.job_on_fiber) {
+            if (m.realm && !script::machine_running(m)) {
                 m.job_kind = JOB_TICK;
-                m.tick_advance_ms = JS_TICK_MS;
-                m.tick_max_callbacks = JS_TICK_CALLBACKS;
+                m.job_arg1 = JS_TICK_MS;
+                m.job_arg2 = JS_TICK_CALLBACKS;
                 if (m_job_start(m)) p.tick_result = m.job_result;
             }
             p.state = JS_TICK_WAIT;
             break;
         }
         case JS_TICK_WAIT:
-            if (m.job_on_fiber) {
+            if (script::machine_running(m)) {
                 const uint32_t kind = m.job_kind;
                 if (m_slice(m) && kind == JOB_TICK && seiten_schalter.jobfix) p.tick_result = m.job_result;
                 vorrang::vorrang_atem();

@@ -101,12 +101,12 @@ void seiten_schalter_lesen(const ArgBlock& a, ScriptMachine* m) {
     if (schalter(a, "--jsms=", 7, v)) {
         have_ms = true;
         jsms = uint64_t(zahl_von(reinterpret_cast<const char*>(v.ptr), v.len));
-        m->budget_us = jsms * 1000;
+        m->script_budget_us = jsms * 1000;
     }
     const uint64_t steps = switch_value(a, "--jssteps=", 10, 0);
     if (steps) {
-        m->job_steps = steps;
-        m->job_ms = have_ms ? (jsms ? jsms : 10000) : 6000;
+        m->run_steps = steps;
+        m->run_ms = have_ms ? (jsms ? jsms : 10000) : 6000;
     }
     mem::buf_free(v);
 }

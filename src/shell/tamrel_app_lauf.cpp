@@ -32,6 +32,7 @@
 #include "chrome/chrome.h"
 #include "shell/clock.h"
 #include "shell/lang.h"
+#include "shell/skriptwelt.h"
 #include "chrome/menue.h"
 #include "loading/page_fonts.h"
 #include "loading/page_text.h"
@@ -286,6 +287,9 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         say("tamrel: the parse run cannot be set up\n");
         return EXIT_PARSE_RUN;
     }
+    // The script machine, over the parse run's names table.
+    ScriptMachine* machine = nullptr;
+    if (const int e = skriptwelt_anlegen(args, werte, g_run, &machine)) return e;
     run.store = static_cast<ImageStore*>(mem::heap_alloc(sizeof(ImageStore)));
     if (!run.store) {
         say("tamrel: no memory for the image store\n");
@@ -411,7 +415,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     s.win = &run.win;
     s.zeigen = batch ? nullptr : zeigen_hook;
     s.bilder_holen = load_images;
-    s.machine = nullptr;  // no script machine in this run yet
+    s.machine = machine;  // null with --js=0
     laden_einsetzen(s);
     if (!batch) {
         // The page area lies right of the left tab column and below the head row.

@@ -156,7 +156,7 @@ TEST(PageInputMachine, RunsOnlyWithARealmAndTheHostsSource) {
     in_leeren();
     ScriptMachine* m = &sm;
     EXPECT_EQ(page_klick(m, 1, 2), -1);  // no realm
-    sm.realm = &realm;
+    sm.realm = reinterpret_cast<val::Realm*>(&realm);  // a stand-in: only tested for null
     EXPECT_EQ(page_klick(m, 1, 2), -1);  // no script host
     skript_haken.machine_source = [](ScriptMachine&, const uint8_t* p, uint64_t n) -> uint64_t {
         seen.assign(reinterpret_cast<const char*>(p), n);
@@ -165,10 +165,10 @@ TEST(PageInputMachine, RunsOnlyWithARealmAndTheHostsSource) {
     };
     EXPECT_EQ(page_klick(m, 7, 8), 3);
     EXPECT_EQ(seen, P + "click(7,8)");
-    sm.job_on_fiber = 1;  // a job runs: the line waits
+    sm.fiber.started = 1;  // a job runs: the line waits
     EXPECT_EQ(page_taste(m, nullptr, 0, 'x', 0), -1);
     EXPECT_GT(in_queue_len, 0u);
-    sm.job_on_fiber = 0;
+    sm.fiber.started = 0;
     EXPECT_EQ(in_schlange(m), 1u);
     EXPECT_EQ(seen, P + "key(\"x\",\"x\",0)\n");
     skript_haken.machine_source = nullptr;

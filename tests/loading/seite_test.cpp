@@ -44,11 +44,11 @@ struct Script {
 } S;
 
 uint8_t f_document(ScriptMachine& m, Document*, const uint8_t*, uint64_t, HttpClient*) {
-    m.realm = &S;
-    m.has_document = 1;
+    m.realm = reinterpret_cast<val::Realm*>(&S);  // a stand-in: the phase only tests it for null
+    m.host_live = 1;
     return 1;
 }
-uint32_t f_scripts(ScriptMachine& m) {
+uint64_t f_scripts(ScriptMachine& m) {
     S.scripts_calls++;
     m.job_kind = JOB_SCHEDULE;
     m.job_result = S.schedule;
@@ -56,9 +56,9 @@ uint32_t f_scripts(ScriptMachine& m) {
 }
 uint8_t f_job_start(ScriptMachine& m) {
     S.jobs++;
-    if (m.job_kind == JOB_LOAD_EVENTS) m.load_events_fired = 1;
+    if (m.job_kind == JOB_LOAD_EVENTS) m.loaded = 1;
     if (S.slices_left) {
-        m.job_on_fiber = 1;
+        m.fiber.started = 1;
         return 0;
     }
     m.job_result = m.job_kind == JOB_TICK ? S.tick_result : 0;
@@ -68,7 +68,7 @@ uint8_t f_slice(ScriptMachine& m) {
     S.slices++;
     t_now += S.slice_us;
     if (S.slices_left && --S.slices_left) return 0;
-    m.job_on_fiber = 0;
+    m.fiber.started = 0;
     m.job_result = m.job_kind == JOB_TICK ? S.tick_result : 0;
     return 1;
 }
@@ -78,7 +78,7 @@ void f_deliver(ScriptMachine&, const uint8_t* p, uint64_t n, uint8_t ok) {
 }
 int64_t f_next_tick(ScriptMachine&) { return S.next_tick; }
 uint64_t f_source(ScriptMachine&, const uint8_t*, uint64_t) { return ++S.sources; }
-uint64_t f_due(const DomHost&) { return S.due; }
+uint64_t f_due(const ScriptMachine&) { return S.due; }
 uint8_t f_input() { return S.input; }
 
 std::vector<std::string> lines;
@@ -114,7 +114,7 @@ struct Phase : ::testing::Test {
         seiten_haken = SeitenHaken{};
         sag_hook = nullptr;
         seite_uhr_setzen(nullptr);
-        mem::buf_free(m.waiting_url);
+        mem::buf_free(m.wait_url);
         mem::buf_free(m.log);
         mem::buf_free(url);
     }
@@ -141,10 +141,10 @@ TEST_F(Phase, PageWithoutScriptsFinishesAfterOneQuietTick) {
     EXPECT_EQ(js_step(0), 1);
     EXPECT_EQ(script_phase.state, JS_DONE);
     EXPECT_EQ(S.scripts_calls, 1);
-    EXPECT_EQ(m.load_events_fired, 1);
+    EXPECT_EQ(m.loaded, 1);
     EXPECT_EQ(script_phase.tick_passes, 1u);
     EXPECT_EQ(script_phase.scripts_run, 0u);
-    EXPECT_EQ(m.dom.vw, 800);
+    EXPECT_EQ(m.host.viewport_w, 800);
     EXPECT_TRUE(has_line("UHR 1"));
     EXPECT_EQ(live_on(), 1);
 }
@@ -174,13 +174,13 @@ TEST_F(Phase, EndlessTimersAreBounded) {
 
 TEST_F(Phase, SixtyFourScriptFetchesThenTheLoadEvents) {
     S.schedule = 1;
-    mem::buf_append(m.waiting_url, "missing.js", 10);
+    mem::buf_append(m.wait_url, "missing.js", 10);
     ASSERT_TRUE(begin());
     EXPECT_EQ(js_step(0), 1);
     EXPECT_EQ(S.scripts_calls, 64);
     EXPECT_EQ(S.delivered.size(), 64u);
     EXPECT_EQ(S.delivered[0].second, 0);  // no such file: failed, the machine fires "error"
-    EXPECT_EQ(m.load_events_fired, 1);
+    EXPECT_EQ(m.loaded, 1);
     EXPECT_EQ(seiten_zeiten.wait_fetch_n >= 64, true);
 }
 
@@ -256,8 +256,7 @@ TEST_F(Phase, LiveWait) {
     EXPECT_EQ(live_wait_ms(m), 50);
     live_pace.probe_state = 0;
     // A changed document right after a full relayout that took 200 ms waits 600 ms.
-    int changed = 1;
-    m.dom.changed = &changed;
+    m.host.change_count = 1;  // scripts changed the document
     live_pace.last_update_incremental = 0;
     live_pace.last_update_cost = 200000;
     live_pace.last_update_end = t_now;
@@ -280,8 +279,8 @@ TEST_F(Phase, ErrorStatusIsNeverAScript) {
     mem::buf_append(url, page.data(), page.size());
     ASSERT_TRUE(js_begin(m, &c, nullptr, url, 800, 600, 0));
     for (const char* path : {"/junk", "/missing"}) {
-        m.waiting_url.len = 0;
-        mem::buf_append(m.waiting_url, path, strlen(path));
+        m.wait_url.len = 0;
+        mem::buf_append(m.wait_url, path, strlen(path));
         js_fetch_waiting(m, &c);
     }
     ASSERT_EQ(S.delivered.size(), 2u);
@@ -304,7 +303,7 @@ TEST_F(Phase, GeoAttachRebuildsTheLiveContext) {
     mem::buf_append(css, "p{color:red}", 12);
     live_geo = LiveGeo{c, &names, &css, 0, 0};
     ASSERT_TRUE(begin());  // attaches at 800 x 600
-    EXPECT_EQ(m.dom.live, c);
+    EXPECT_EQ(m.host.live_page, c);
     EXPECT_EQ(live::live_vw(c), 800);
     EXPECT_EQ(live::live_document(c), page::page_dokument());
     EXPECT_EQ(live::live_root_box(c), page.built.root);
@@ -358,7 +357,7 @@ TEST_F(Phase, LiveStepTicksLateScriptsAndUpdates) {
     t_now += 7000;
     EXPECT_EQ(step(), 0);
     EXPECT_EQ(S.jobs, jobs + 1);
-    EXPECT_EQ(m.tick_advance_ms, 7u);
+    EXPECT_EQ(m.job_arg1, 7u);
     EXPECT_EQ(live_pace.callbacks, 2u);
     S.due = 0;
     // Scripts inserted after the load are scheduled by the live step.
@@ -369,16 +368,15 @@ TEST_F(Phase, LiveStepTicksLateScriptsAndUpdates) {
     EXPECT_EQ(live_pace.late_pending, 0u);  // scheduling answered done
     new_scripts = 0;
     // A changed document is brought up to date, then not again within the live gap.
-    int changed = 1;
-    m.dom.changed = &changed;
+    m.host.change_count = 1;  // scripts changed the document
     t_now += 1000000;
     EXPECT_EQ(step(), 1);
-    EXPECT_EQ(m.dom.changed, nullptr);
+    EXPECT_EQ(m.host.change_count, 0u);
     EXPECT_EQ(live_pace.relayouts, 1u);
     EXPECT_NE(root, nullptr);
-    m.dom.changed = &changed;
+    m.host.change_count = 1;
     EXPECT_EQ(step(), 0);
-    EXPECT_NE(m.dom.changed, nullptr);
+    EXPECT_NE(m.host.change_count, 0u);
     painter::painter_free(p);
     mem::buf_free(body);
     images::img_store_free(*imgs);
@@ -395,14 +393,14 @@ TEST(Switches, ReadWithDefaultsAndBudgets) {
     EXPECT_EQ(s.geo, 2u);
     EXPECT_EQ(s.live + s.late + s.inc + s.inkrementell + s.jobfix + s.jsdefer, 6u);
     EXPECT_EQ(s.jsprobe_ms, 3000u);
-    EXPECT_EQ(m.budget_us, 0u);
-    EXPECT_EQ(m.job_steps, 500u);
-    EXPECT_EQ(m.job_ms, 10000u);  // --jsms=0 with steps: 10 s a job
+    EXPECT_EQ(m.script_budget_us, 0u);
+    EXPECT_EQ(m.run_steps, 500u);
+    EXPECT_EQ(m.run_ms, 10000u);  // --jsms=0 with steps: 10 s a job
     const char* argv2[] = {"tamrel", "--jsms=250", "--jssteps=9"};
     seiten_schalter_lesen(args_of(3, argv2), &m);
     EXPECT_EQ(seiten_schalter.js, 1u);
-    EXPECT_EQ(m.budget_us, 250000u);
-    EXPECT_EQ(m.job_ms, 250u);
+    EXPECT_EQ(m.script_budget_us, 250000u);
+    EXPECT_EQ(m.run_ms, 250u);
     seiten_schalter_vorgabe();
 }
 

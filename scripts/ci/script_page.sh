@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# A page's scripts in the batch render: served over loopback HTTP, an inline script changes a
+# text node, an external one (fetched when the walk reaches it) another, a timer a third; a
+# script that never ends is cut off by its budget and the page still renders. --text= shows the
+# changed text, and the machine log (--laut=1) the external source and the budget's throw.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+if [ -z "${TAMREL_IN_LOOPBACK:-}" ]; then
+  if [ -z "${TAMREL_SHELL_BIN:-}" ]; then
+    cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build/rel --target tamrel >/dev/null
+  fi
+  TAMREL_IN_LOOPBACK=1 exec "$root/../shared/tools/loopback-only" bash "$0" "$@"
+fi
+bin=${TAMREL_SHELL_BIN:-$root/build/rel/tamrel}
+T=$(mktemp -d)
+trap 'kill $srv 2>/dev/null || true; rm -rf "$T"' EXIT
+cat >"$T/page.html" <<'HTML'
+<!doctype html><title>Skripte</title>
+<p id="a">inline pending</p><p id="b">external pending</p><p id="c">timer pending</p>
+<script>document.getElementById('a').textContent = 'inline ran';</script>
+<script src="lib.js"></script>
+<script>setTimeout(function () { document.getElementById('c').textContent = 'timer ran after ' + order; }, 40);</script>
+<script>while (true) {}</script>
+HTML
+echo "var order = 'lib'; document.getElementById('b').textContent = 'external ran';" >"$T/lib.js"
+(cd "$T" && exec python3 -m http.server 0 --bind 127.0.0.1 >"$T/srv.log" 2>&1) &
+srv=$!
+port=""
+for _ in $(seq 50); do
+  port=$(sed -n -E 's/.*port ([0-9]+).*/\1/p' "$T/srv.log" | head -n 1)
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || { echo "script_page: the test server did not start"; exit 1; }
+HOME="$T" "$bin" "http://127.0.0.1:$port/page.html" - 0 "$T/out.png" --update=a --laut=1 --jssteps=20000000 \
+  --text="$T/text.txt" >"$T/run.log" 2>&1
+fail=0
+for want in "inline ran" "external ran" "timer ran after lib"; do
+  grep -q "$want" "$T/text.txt" || { echo "script_page: the text lacks \"$want\""; fail=1; }
+done
+grep -q "^SCRIPT-QUELLE http://127.0.0.1:$port/lib.js " "$T/run.log" || { echo "script_page: no SCRIPT-QUELLE line"; fail=1; }
+grep -q "^SCRIPT-THROW #4@.*\[Budget S\] RangeError" "$T/run.log" || { echo "script_page: no budget line"; fail=1; }
+if [ $fail -ne 0 ]; then
+  cat "$T/text.txt" "$T/run.log"
+  exit 1
+fi
+echo "script_page: the page's scripts ran in order, their changes are shown, the endless one was cut off"

@@ -1,0 +1,322 @@
+// The DOM core bindings (module domjs): node wrappers, DOMException, the binding helpers, the
+// DOM native dispatcher and the Node, Document and tree-mutation natives.
+//
+// Natives take (host, realm, NativeId, this, arguments) and answer the engine's Result: status 0
+// with a script value, or the collector's status passed on. A script exception is a pending throw
+// in the interpreter context answered with status 0. Every tree-changing native makes all its
+// own checks before the first change. String arguments go through the host's two scratch
+// buffers, which nothing keeps across a call that may run script.
+//
+// Files: dom_host.cpp (the host record), dom_wrap.cpp (wrappers, arguments, strings, owner
+// documents), dom_exc.cpp (DOMException and the definition helpers), dom_native.cpp (the
+// dispatcher and the property natives), dom_tree.cpp (validation, insertion, cloning, equality,
+// mutation records), dom_node.cpp (the Node and Document natives), dom_mixin.cpp (ChildNode,
+// ParentNode, CharacterData), dom_install.cpp (the installation frame).
+#pragma once
+#include <cstdint>
+
+#include "bindings/dom/dom_host.h"
+#include "css/sel.h"
+#include "foundation/result.h"
+#include "html/node.h"
+#include "js/interp/interp.h"
+#include "js/value/val.h"
+
+namespace domjs {
+
+using interp::Args;
+using val::JsObj;
+using val::Realm;
+
+// The host object of every DOM object: an engine object extended by a payload, six further
+// references and a kind word.
+struct DomObj : val::JsObjFull {
+    uint64_t payload;  // the wrapped node, or the record the object stands for
+    uint64_t extra1;
+    uint64_t extra2;
+    uint64_t extra3;
+    uint64_t extra4;
+    uint64_t extra5;
+    uint64_t extra6;
+    uint64_t kind;  // KIND_*
+};
+
+constexpr uint64_t KIND_NODE = 0;
+constexpr uint64_t KIND_CLASS_LIST = 2;
+constexpr uint64_t KIND_EVENT = 3;
+constexpr uint64_t KIND_LOCATION = 4;
+constexpr uint64_t KIND_IMPLEMENTATION = 7;
+constexpr uint64_t KIND_SHEET_HOLDER = 10;
+
+// Documents made by scripts and frames.
+struct DocInfo {
+    uint64_t is_xml;        // 1 for an XML document
+    uint64_t content_type;  // script string
+};
+
+// Elements of a namespace other than HTML, SVG and MathML.
+constexpr uint32_t NS_OTHER = 7;
+
+// Fixed name ids of the name table.
+constexpr uint32_t NAME_BODY = 3;
+constexpr uint32_t NAME_FRAMESET = 4;
+constexpr uint32_t NAME_SCRIPT = 14;
+constexpr uint32_t NAME_TEMPLATE = 16;
+constexpr uint32_t NAME_ID = 117;
+constexpr uint32_t NAME_CLASS = 118;
+
+// Bounds of script-driven walks.
+constexpr uint64_t INDEX_STEPS = 1000000;
+constexpr uint64_t CONNECT_STEPS = 1000;
+
+// ---- NativeIds (the routing table of dom_native) ----
+constexpr uint64_t NID_DOM_FIRST = 40000;
+constexpr uint64_t NID_DOM_END = 41000;
+
+constexpr uint64_t NID_GET_ELEMENT_BY_ID = 40000;
+constexpr uint64_t NID_DOC_QUERY_SELECTOR = 40001;
+constexpr uint64_t NID_DOC_QUERY_SELECTOR_ALL = 40002;
+constexpr uint64_t NID_CREATE_ELEMENT = 40003;
+constexpr uint64_t NID_CREATE_TEXT_NODE = 40004;
+constexpr uint64_t NID_DOC_BY_TAG = 40005;
+constexpr uint64_t NID_DOC_BY_CLASS = 40006;
+constexpr uint64_t NID_CREATE_COMMENT = 40007;
+constexpr uint64_t NID_WRITE = 40008;
+constexpr uint64_t NID_CREATE_ELEMENT_NS = 40009;
+
+constexpr uint64_t NID_APPEND_CHILD = 40020;
+constexpr uint64_t NID_REMOVE_CHILD = 40021;
+constexpr uint64_t NID_INSERT_BEFORE = 40022;
+constexpr uint64_t NID_REPLACE_CHILD = 40023;
+constexpr uint64_t NID_CLONE_NODE = 40024;
+constexpr uint64_t NID_CONTAINS = 40025;
+constexpr uint64_t NID_REMOVE = 40026;
+constexpr uint64_t NID_HAS_CHILD_NODES = 40027;
+constexpr uint64_t NID_QUERY_SELECTOR = 40028;
+constexpr uint64_t NID_QUERY_SELECTOR_ALL = 40029;
+constexpr uint64_t NID_MATCHES = 40030;
+constexpr uint64_t NID_CLOSEST = 40031;
+constexpr uint64_t NID_BY_TAG = 40032;
+constexpr uint64_t NID_BY_CLASS = 40033;
+
+constexpr uint64_t NID_SUBSTRING_DATA = 40050;
+constexpr uint64_t NID_APPEND_DATA = 40051;
+constexpr uint64_t NID_INSERT_DATA = 40052;
+constexpr uint64_t NID_DELETE_DATA = 40053;
+constexpr uint64_t NID_REPLACE_DATA = 40054;
+constexpr uint64_t NID_BEFORE = 40055;
+constexpr uint64_t NID_AFTER = 40056;
+constexpr uint64_t NID_REPLACE_WITH = 40057;
+constexpr uint64_t NID_APPEND = 40058;
+constexpr uint64_t NID_PREPEND = 40059;
+constexpr uint64_t NID_REPLACE_CHILDREN = 40060;
+constexpr uint64_t NID_DATA_GET = 40061;
+constexpr uint64_t NID_DATA_SET = 40062;
+constexpr uint64_t NID_DATA_LENGTH = 40063;
+
+constexpr uint64_t NID_NODE_TYPE = 40100;
+constexpr uint64_t NID_NODE_NAME = 40101;
+constexpr uint64_t NID_TAG_NAME = 40102;
+constexpr uint64_t NID_PARENT_NODE = 40103;
+constexpr uint64_t NID_PARENT_ELEMENT = 40104;
+constexpr uint64_t NID_FIRST_CHILD = 40105;
+constexpr uint64_t NID_LAST_CHILD = 40106;
+constexpr uint64_t NID_NEXT_SIBLING = 40107;
+constexpr uint64_t NID_PREVIOUS_SIBLING = 40108;
+constexpr uint64_t NID_CHILD_NODES = 40109;
+constexpr uint64_t NID_CHILDREN = 40110;
+constexpr uint64_t NID_FIRST_ELEMENT_CHILD = 40111;
+constexpr uint64_t NID_LAST_ELEMENT_CHILD = 40112;
+constexpr uint64_t NID_TEXT_CONTENT = 40113;
+constexpr uint64_t NID_NODE_VALUE = 40120;
+constexpr uint64_t NID_OWNER_DOCUMENT = 40131;
+constexpr uint64_t NID_DEFAULT_VIEW = 40132;
+constexpr uint64_t NID_BODY = 40121;
+constexpr uint64_t NID_DOCUMENT_ELEMENT = 40122;
+constexpr uint64_t NID_GET_ROOT_NODE = 40147;
+constexpr uint64_t NID_DOM_EXCEPTION = 40149;
+constexpr uint64_t NID_IS_CONNECTED = 40150;
+constexpr uint64_t NID_TEXT_CONTENT_SET = 40200;
+constexpr uint64_t NID_NODE_VALUE_SET = 40204;
+// The title setter once shared 40132 with the defaultView getter; it has an id of its own.
+constexpr uint64_t NID_TITLE_SET = 40288;
+
+constexpr uint64_t NID_GET_ELEMENT_BY_ID_FRAG = 40724;
+constexpr uint64_t NID_HAS_ATTRIBUTES = 40727;
+constexpr uint64_t NID_IS_SAME_NODE = 40728;
+constexpr uint64_t NID_NORMALIZE = 40729;
+constexpr uint64_t NID_IS_EQUAL_NODE = 40731;
+// performance.mark once shared 40731 with isEqualNode; it has an id of its own.
+constexpr uint64_t NID_PERFORMANCE_MARK = 40739;
+constexpr uint64_t NID_CREATE_DOCUMENT_FRAGMENT = 40950;
+constexpr uint64_t NID_COMPARE_POSITION = 40952;
+
+// Families of ids served by other bindings: they install their handlers here; a family without
+// a handler answers undefined.
+enum Family : uint32_t {
+    FAM_CSSOM,
+    FAM_PROP,
+    FAM_EVENT,
+    FAM_MEDIA,
+    FAM_TIMER,
+    FAM_STYLE,
+    FAM_CLASS_LIST,
+    FAM_TAG_PROTO,
+    FAM_WINDOW,
+    FAM_METHODS,
+    FAM_RANGE,
+    FAM_ANIMATION,
+    FAM_FRAME,
+    FAM_DOC_WRITE,
+    FAM_SELECTION,
+    FAM_CONSTRUCTORS,
+    FAM_ARIA,
+    FAM_CUSTOM_ELEMENTS,
+    FAM_SHADOW,
+    FAM_ATTR,
+    FAM_SERVED,  // the ids this dispatcher serves itself that this module does not implement
+    FAM_COUNT
+};
+using FamilyFn = Result<uint64_t> (*)(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args,
+                                      uint64_t new_target);
+void family_set(Family f, FamilyFn fn);
+// The family an id of 40000-40999 goes to when this module does not serve it; FAM_COUNT for ids
+// served here.
+Family family_of(uint64_t id);
+
+// The dispatcher: ids below 40000 go to the generator and promise natives, DOM ids to their
+// handlers. Throws "no DOM in this realm" for a DOM id in a realm without a host.
+Result<uint64_t> dom_native(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t new_target);
+// The same as a host-native hook of the interpreter context.
+Result<uint64_t> dom_native_hook(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t new_target,
+                                 const interp::NativeHook* self);
+extern const interp::NativeHook dom_native_rec;
+
+// Family handlers of this module.
+Result<uint64_t> document_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+Result<uint64_t> node_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+Result<uint64_t> mixin_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+Result<uint64_t> prop_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);
+
+// ---- Objects and wrappers ----
+uint32_t domobj_type();
+uint32_t docinfo_type();
+Result<DomObj*> dom_obj(DomHost& h, Realm* realm, uint32_t k, uint64_t payload, uint64_t kind);
+Result<uint64_t> wrap_node(DomHost& h, Realm* realm, Node* n);
+DomObj* as_dom(uint64_t v);
+Node* node_of(uint64_t v);
+Elem* elem_of(uint64_t v);
+Result<uint64_t> nodes_to_list(DomHost& h, Realm* realm, gc::GcVec* nodes, uint8_t collection);
+
+// ---- Arguments and strings ----
+inline uint64_t arg(Realm* realm, Args* args, uint64_t i) { return interp::args_at(realm, args, i); }
+// ToString of argument i into the buffer; a throwing conversion leaves it empty.
+[[nodiscard]] uint32_t arg_str(Realm* realm, Args* args, uint64_t i, CpBuf& b);
+void js_to_cp(uint64_t v, CpBuf& b);
+Result<uint64_t> cp_to_js(Realm* realm, const CpBuf& b);
+Result<uint64_t> chain_to_js(Realm* realm, const Chain* c, CpBuf& b);
+Result<uint64_t> name_to_js(Realm* realm, const Names& names, uint32_t id, CpBuf& b);
+Result<uint64_t> ascii_js(Realm* realm, const char* bytes, uint64_t n);
+void cp_upper(CpBuf& b);
+void cp_lower(CpBuf& b);
+uint8_t cp_eq_ascii(const CpBuf& b, const char* bytes, uint64_t n);
+uint8_t cp_eq_lower(const CpBuf& b, const char* bytes, uint64_t n);
+Result<Chain*> chain_of_cp(const CpBuf& b);
+Result<Chain*> chain_of_arg(DomHost& h, Realm* realm, Args* args, uint64_t i);
+uint32_t ns_of_arg(DomHost& h, Realm* realm, Args* args, uint64_t i);
+uint32_t intern_cp(DomHost& h, const CpBuf& b);
+
+// ---- Owner documents ----
+Document* owner_doc(const DomHost& h, const Node* n);
+[[nodiscard]] uint32_t owner_set(DomHost& h, Node* n, Document* doc);
+[[nodiscard]] uint32_t born_in(DomHost& h, Node* n, Document* doc);
+[[nodiscard]] uint32_t adopt_into(DomHost& h, Node* n, Document* doc);
+Document* this_doc(const DomHost& h, uint64_t this_v);
+[[nodiscard]] uint32_t doc_register(DomHost& h, Realm* realm, Document* doc, uint8_t xml);
+DocInfo* doc_info(const DomHost& h, const Document* doc);
+uint8_t ist_xml_doc_selbst(const DomHost& h, const Document* doc);
+uint8_t ist_xml_doc(const DomHost& h, const Node* n);
+Elem* doc_root(const DomHost& h);
+Elem* doc_body(const DomHost& h);
+// The node's root, through shadow roots to their hosts (host-including), at most CONNECT_STEPS hops.
+Node* host_including_root(const DomHost& h, Node* n);
+uint8_t node_is_connected(const DomHost& h, Node* n);
+// The nodeType number of a node.
+uint32_t dom_node_type(const Node* n);
+
+// ---- DOMException and errors ----
+uint64_t de_name_of(uint64_t code, char out[32]);
+Result<uint64_t> de_code_of(Realm* realm, uint64_t name);
+JsObj* de_proto(Realm* realm);
+Result<uint64_t> dom_exc(Realm* realm, uint64_t code, const char* msg, uint64_t n);
+Result<uint64_t> dom_exc_named(Realm* realm, const char* name, uint64_t nn, const char* msg, uint64_t n);
+Result<uint64_t> dom_throw(Realm* realm, uint64_t code, const char* msg, uint64_t n);
+Result<uint64_t> dom_throw_named(Realm* realm, const char* name, uint64_t nn, const char* msg, uint64_t n);
+Result<uint64_t> type_err(Realm* realm, const char* msg, uint64_t n);
+Result<uint64_t> not_a_node(Realm* realm);
+Result<uint64_t> hierarchy_err(Realm* realm);
+Result<uint64_t> throw_index_size(Realm* realm);
+Result<uint64_t> throw_not_supported(Realm* realm);
+// The DOMException constructor (plain call and construction alike).
+Result<uint64_t> dom_exception_ctor(Realm* realm, Args* args);
+
+// ---- Definitions ----
+Result<uint64_t> key_ascii_dom(Realm* realm, const char* name, uint64_t n);
+[[nodiscard]] uint32_t nat(Realm* realm, JsObj* obj, const char* name, uint64_t n, uint64_t id, uint64_t arity);
+[[nodiscard]] uint32_t acc(Realm* realm, JsObj* obj, const char* name, uint64_t n, uint64_t get_id, uint64_t set_id,
+                           uint64_t data);
+[[nodiscard]] uint32_t put_obj(Realm* realm, JsObj* obj, const char* name, uint64_t n, uint64_t value);
+[[nodiscard]] uint32_t put_num(Realm* realm, JsObj* obj, const char* name, uint64_t n, double d);
+[[nodiscard]] uint32_t tostringtag_dom(Realm* realm, JsObj* obj, const char* name, uint64_t n);
+[[nodiscard]] uint32_t node_constants(Realm* realm, JsObj* obj);
+uint64_t echte_uhr_us();
+Result<uint64_t> named_lookup(Realm* realm, uint64_t key, uint8_t* found, const interp::NamedHook* self);
+extern const interp::NamedHook named_lookup_rec;
+
+// ---- Tree: validation, insertion, cloning, equality, records ----
+uint8_t darf_kind_sein(const Node* n);
+uint8_t kann_kinder_haben(const Node* n);
+// Whether a is b or a host-including inclusive ancestor of b (through shadow roots to hosts).
+uint8_t host_including_ancestor(const DomHost& h, const Node* a, const Node* b);
+// The whole pre-insertion check: ancestry (host-including), parent kind, the child's parent and
+// the node-kind rules; throws and answers 0 when the insertion is not allowed.
+Result<uint8_t> pre_insert_check(DomHost& h, Realm* realm, Node* parent, Node* node, Node* child, uint8_t replace);
+// The node-kind rules alone.
+Result<uint8_t> pre_insert_validate(Realm* realm, Node* parent, Node* node, Node* child, uint8_t replace);
+uint64_t range_index_of_node(const Node* n);
+void insert_all(DomHost& h, Node* parent, Node* node, Node* ref);
+Result<Sel*> parse_selector(DomHost& h, const CpBuf& b);  // a selector list, or none
+uint32_t tag_or_star(DomHost& h, const CpBuf& b);
+// Deep walks are iterative; a tree beyond the node budget answers status 0 with none.
+Result<Node*> clone_node(DomHost& h, Node* n, uint8_t deep);
+uint8_t knoten_gleich(const Node* a, const Node* b);
+Node* ins_first(Node* n);
+Node* ins_last(Node* n);
+Result<gc::GcVec*> one_vec(const DomHost& h, Node* n);
+Result<gc::GcVec*> kids_vec(const DomHost& h, Node* n, uint8_t force);
+[[nodiscard]] uint32_t log_tree(DomHost& h, Realm* realm, Node* parent, Node* first, Node* last, gc::GcVec* removed,
+                                Node* prev, Node* next);
+[[nodiscard]] uint32_t log_attr(DomHost& h, Realm* realm, Elem* e, uint32_t name, uint64_t old_value);
+Result<uint64_t> attr_old_value(DomHost& h, Realm* realm, Elem* e, uint32_t name);
+[[nodiscard]] uint32_t log_chardata(DomHost& h, Realm* realm, Node* n, const Chain* old);
+[[nodiscard]] uint32_t nach_einfuegen(DomHost& h, Realm* realm, Node* parent, Node* first, Node* last);
+void mark_children(DomHost& h, Node* n);
+void mark_text(DomHost& h, Node* n);
+// One insertion as every native does it: validation, adoption, insertion, marks, records and the
+// after-insertion steps; ref none appends. Answers 0 with the throw pending when refused.
+Result<uint8_t> insert_checked(DomHost& h, Realm* realm, Node* parent, Node* node, Node* ref);
+// Removal with its record: the child must be a child of the parent.
+[[nodiscard]] uint32_t remove_logged(DomHost& h, Realm* realm, Node* parent, Node* child);
+// The text of a node as textContent reads it (none for documents and doctypes).
+Result<uint64_t> text_content(DomHost& h, Realm* realm, Node* n);
+[[nodiscard]] uint32_t text_content_set(DomHost& h, Realm* realm, Node* n, uint64_t value);
+// The position bits of compareDocumentPosition.
+uint32_t compare_position(DomHost& h, Node* self, Node* other);
+
+// ---- Installation ----
+// Installs the Node, Element, Document, CharacterData, Text, Comment, DocumentFragment and
+// related prototypes with the natives of this module, the DOMException interface and the global
+// `document`; fills the host's tables and hooks the realm up. 1 ok, 0 failed.
+uint32_t install_dom(DomHost& h, Realm* realm);
+
+}  // namespace domjs

@@ -1,0 +1,49 @@
+#include "shell/skriptwelt.h"
+
+#include "bindings/script/script.h"
+#include "foundation/gc.h"
+#include "html/driver.h"
+#include "js/bytecode/bc_cc.h"
+#include "loading/laden.h"
+#include "loading/seite.h"
+
+namespace tamrel_app {
+
+int skriptwelt_anlegen(const ArgBlock& a, const SchalterWerte& w, ParseRun& run, ScriptMachine** out) {
+    *out = nullptr;
+    lade.schalter.js = schalter_js ? 1 : 0;
+    script::bc_browser_set(schalter_jsbc);
+    bc::c056_mess_an(schalter_jsmess);
+    bc::c060_zeit_an(schalter_jszeit);
+    if (!schalter_js) {
+        seiten_schalter_lesen(a, nullptr);
+        return 0;
+    }
+    const uint64_t bytes = script::machine_bytes();
+    void* mem_p = mem::heap_alloc(bytes);
+    if (!mem_p) return EXIT_SCRIPT_MAP;
+    if (gc::range_add(mem_p, static_cast<uint8_t*>(mem_p) + bytes) != STATUS_OK) return EXIT_SCRIPT_ROOT;
+    ScriptMachine* m = script::machine_new(static_cast<ScriptMachine*>(mem_p));
+    if (!script::machine_init(*m, &driver::run_names(run))) return EXIT_SCRIPT_INIT;
+    if (w.faser && script::machine_slice(*m, SCRIPT_SLICE_US)) {
+        script::machine_depth(*m, SCRIPT_DEPTH_FIBER);
+        if (schalter_budget074) script::machine_budget(*m, SCRIPT_STEPS_FIBER, SCRIPT_MS_FIBER);
+    }
+    // --jsms= and --jssteps= (the loader's switches) set the total and per-job budgets.
+    seiten_schalter_lesen(a, m);
+    SkriptHaken& h = skript_haken;
+    h.machine_document = script::machine_document;
+    h.machine_scripts = script::machine_scripts;
+    h.job_start = script::job_start;
+    h.slice = script::slice;
+    h.machine_deliver = script::machine_deliver;
+    h.machine_next_tick = script::machine_next_tick;
+    h.machine_scripts_new = script::machine_scripts_new;
+    h.machine_source = script::machine_source;
+    h.host_next_due = script::host_next_due;
+    h.netz_pending = script::machine_net_pending;
+    *out = m;
+    return 0;
+}
+
+}  // namespace tamrel_app
