@@ -397,6 +397,10 @@ int node_ancestor_is(const Node* n, const Node* candidate) {
 
 Flag attr_set_full(Elem* e, uint32_t name, uint32_t ns, uint32_t prefix, Chain* value) {
     if (attr_find(e, name, ns)) return {STATUS_OK, 0};
+    return attr_append(e, name, ns, prefix, value);
+}
+
+Flag attr_append(Elem* e, uint32_t name, uint32_t ns, uint32_t prefix, Chain* value) {
     if (types_init() != STATUS_OK) return {STATUS_NO_MEMORY, 0};
     Result<Attr*> r = gc::make<Attr>(g_types.attr);
     if (r.status != STATUS_OK || !r.value) return {STATUS_NO_MEMORY, 0};

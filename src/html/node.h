@@ -193,6 +193,9 @@ inline int node_is_text(const Node* n) { return n && (n->kind == KIND_TEXT || n-
 
 // Attributes.
 Flag attr_set_full(Elem* e, uint32_t name, uint32_t ns, uint32_t prefix, Chain* value);
+// attr_set_full without the test for an existing attribute: for copies of an element whose
+// attributes are known to be distinct (a clone), where the test would cost a scan per attribute.
+Flag attr_append(Elem* e, uint32_t name, uint32_t ns, uint32_t prefix, Chain* value);
 inline Flag attr_set(Elem* e, uint32_t name, uint32_t ns, Chain* value) { return attr_set_full(e, name, ns, 0, value); }
 Attr* attr_find(const Elem* e, uint32_t name, uint32_t ns);
 Chain* attr_value(const Elem* e, uint32_t name, uint32_t ns);

@@ -60,6 +60,7 @@ constexpr uint32_t NS_OTHER = 7;
 // Fixed name ids of the name table.
 constexpr uint32_t NAME_BODY = 3;
 constexpr uint32_t NAME_FRAMESET = 4;
+constexpr uint32_t NAME_LINK = 11;
 constexpr uint32_t NAME_SCRIPT = 14;
 constexpr uint32_t NAME_TEMPLATE = 16;
 constexpr uint32_t NAME_ID = 117;

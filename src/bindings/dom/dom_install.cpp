@@ -50,6 +50,7 @@ uint32_t interface_object(Realm* realm, const char* name, uint64_t id, uint64_t 
     Result<uint64_t> f = interp::make_native(realm, id, arity, reinterpret_cast<const uint8_t*>(name), len(name));
     if (!f.ok()) return f.status;
     JsObj* fo = val::as_obj(f.value);
+    if (id == NID_DOM_EXCEPTION) fo->flags |= val::FN_CONSTRUCTOR;
     uint32_t st = put_obj(realm, fo, "prototype", 9, val::as_value(proto));
     if (st == STATUS_OK) st = put_obj(realm, proto, "constructor", 11, f.value);
     if (st == STATUS_OK) st = put_obj(realm, realm->global, name, len(name), f.value);

@@ -52,7 +52,7 @@ Result<Node*> clone_one(DomHost& h, Node* n) {
             Result<Elem*> c = node::elem_new(e->name, e->ns);
             if (!c.ok() || !c.value) return {STATUS_NO_MEMORY, nullptr};
             for (const Attr* a = e->first_attr; a; a = a->next) {
-                Flag f = node::attr_set_full(c.value, a->name, a->ns, a->prefix, a->value);
+                Flag f = node::attr_append(c.value, a->name, a->ns, a->prefix, a->value);
                 if (f.status != STATUS_OK) return {f.status, nullptr};
             }
             uint64_t dummy = 0;
@@ -142,9 +142,29 @@ uint8_t shallow_equal(const Node* a, const Node* b) {
             const Elem* x = static_cast<const Elem*>(a);
             const Elem* y = static_cast<const Elem*>(b);
             if (x->name != y->name || x->ns != y->ns || x->attr_count != y->attr_count) return 0;
-            for (const Attr* p = x->first_attr; p; p = p->next) {
-                const Attr* q = node::attr_find(y, p->name, p->ns);
-                if (!q || !node::chain_equal(p->value, q->value)) return 0;
+            // Attributes in the same order compare pairwise; past the first difference in order,
+            // a map of b's attributes keeps the comparison linear.
+            const Attr* p = x->first_attr;
+            const Attr* q = y->first_attr;
+            while (p && q && p->name == q->name && p->ns == q->ns) {
+                if (!node::chain_equal(p->value, q->value)) return 0;
+                p = p->next;
+                q = q->next;
+            }
+            if (!p) return 1;
+            gc::GcMap* m = nullptr;
+            if (x->attr_count > 32) {
+                Result<gc::GcMap*> r = gc::map_new(gc::MAP_VAL_REF);
+                if (r.ok()) m = r.value;
+                for (const Attr* t = q; m && t; t = t->next)
+                    if (gc::map_put(m, uint64_t(t->name) << 32 | t->ns, reinterpret_cast<uint64_t>(t)) != STATUS_OK) m = nullptr;
+            }
+            for (; p; p = p->next) {
+                uint64_t v = 0;
+                const Attr* t = m ? (gc::map_get(m, uint64_t(p->name) << 32 | p->ns, &v) ? reinterpret_cast<const Attr*>(v)
+                                                                                          : nullptr)
+                                  : node::attr_find(y, p->name, p->ns);
+                if (!t || !node::chain_equal(p->value, t->value)) return 0;
             }
             return 1;
         }
@@ -418,18 +438,14 @@ uint32_t log_chardata(DomHost& h, Realm* realm, Node* n, const Chain* old) {
 // to bindings that install their own handlers.
 uint32_t nach_einfuegen(DomHost& h, Realm* realm, Node* parent, Node* first, Node* last) {
     (void)realm;
-    if (!first || !parent) return STATUS_OK;
-    uint64_t scripts = 0, links = 0;
+    // Only insertions into the document count; a detached parent costs no walk of the new nodes.
+    if (!first || !parent || !node_is_connected(h, parent)) return STATUS_OK;
     for (Node* top = first; top; top = top->next_sibling) {
         for (Node* n = top; n; n = next_in(n, top)) {
-            if (node::elem_is(n, NAME_SCRIPT)) scripts++;
-            if (node::elem_is(n, 11)) links++;  // link
+            if (node::elem_is(n, NAME_SCRIPT)) h.new_scripts++;
+            if (node::elem_is(n, NAME_LINK)) h.new_links++;
         }
         if (top == last || !last) break;
-    }
-    if ((scripts || links) && node_is_connected(h, parent)) {
-        h.new_scripts += scripts;
-        h.new_links += links;
     }
     return STATUS_OK;
 }
