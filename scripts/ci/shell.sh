@@ -35,10 +35,8 @@ pass "link click and back"
 # back button returns.
 xdotool mousemove --window "$wid" 200 200 click 3
 poll title_is "Seite Zwei – Tamrel" || fail "a right click did not follow the link"
-# The list keeps the entry the right click went back over, so the way back is two entries long.
+# The right click's page took the place of the entry Back had left: one press goes back.
 xdotool mousemove --window "$wid" 22 54 click 2
-sleep 0.5
-xdotool click 2
 poll title_is "Seite Eins – Tamrel" || fail "a middle click on back did not return"
 pass "right and middle clicks act as left ones"
 

@@ -184,6 +184,43 @@ kill -TERM "$bpid"
 ended_with 0
 pass "the field and the title change with the new page's first frame"
 
+# A page opened after Back takes the place of the entries ahead of it, typed or followed: A, B,
+# Back, C, Back shows A, Forward shows C and a second Forward goes nowhere.
+back() { xdotool mousemove --window "$wid" 22 54 click 1; }
+fwd() { xdotool mousemove --window "$wid" 58 54 click 1; }
+stays() { sleep 0.5; title_is "$1" || fail "$2: $(xdotool getwindowname "$wid")"; }
+: > "$T/req.log"
+start "$base/eins.html"
+poll title_is "Seite Eins – Tamrel" || fail "eins.html did not load"
+xdotool mousemove --window "$wid" 200 200 click 1
+poll title_is "Seite Zwei – Tamrel" || fail "the link to zwei.html was not followed"
+back
+poll title_is "Seite Eins – Tamrel" || fail "Back did not return to eins.html"
+xdotool key ctrl+l
+xdotool type --delay 5 "$base/anker.html"
+xdotool key Return
+poll title_is "Anker – Tamrel" || fail "the typed address did not load"
+back
+poll title_is "Seite Eins – Tamrel" || fail "Back after a typed page went elsewhere than the page before it: $(xdotool getwindowname "$wid")"
+fwd
+poll title_is "Anker – Tamrel" || fail "Forward did not return to the typed page"
+fwd
+stays "Anker – Tamrel" "a second Forward found an entry left behind by Back"
+back
+poll title_is "Seite Eins – Tamrel" || fail "Back to eins.html"
+xdotool mousemove --window "$wid" 200 200 click 1
+poll title_is "Seite Zwei – Tamrel" || fail "the link to zwei.html was not followed after Back"
+back
+poll title_is "Seite Eins – Tamrel" || fail "Back after a followed link: $(xdotool getwindowname "$wid")"
+fwd
+poll title_is "Seite Zwei – Tamrel" || fail "Forward did not return to the followed link's page"
+fwd
+stays "Seite Zwei – Tamrel" "a second Forward after a followed link found the typed page left behind"
+pass "a page opened after Back replaces the entries ahead of it"
+
+kill -TERM "$bpid"
+ended_with 0
+
 kill "$spid"; wait "$spid" 2>/dev/null || true; spid=""
 
 # Every key the chrome shows works: the menu's Ctrl+Q ends the run with 0.

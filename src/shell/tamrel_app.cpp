@@ -1309,6 +1309,9 @@ void bf_free(BackForwardList& l) {
 }
 void bf_push(BackForwardList& l, const uint8_t* addr, uint64_t len) {
     if (l.n && l.entries[l.pos].len == len && mem::mem_eq(l.entries[l.pos].ptr, addr, len)) return;
+    // A new page after Back takes the place of the entries ahead of the one shown (HTML's session
+    // history); their buffers stay for reuse.
+    if (l.n) l.n = l.pos + 1;
     if (l.n == BF_MAX) {
         Buf first = l.entries[0];
         for (uint64_t i = 0; i + 1 < BF_MAX; i++) {
