@@ -327,6 +327,14 @@ if command -v openssl >/dev/null; then
   mkdir -p "$T/sicher" "$T/klar"
   echo '<!doctype html><title>Sicher</title><p>Diese Seite kam verschluesselt.</p>' > "$T/sicher/s.html"
   echo '<!doctype html><title>Klar</title><p>Diese Seite kam unverschluesselt.</p>' > "$T/klar/k.html"
+  for d in sicher klar; do
+    {
+      echo '<!doctype html><title>Lang</title><style>body{margin:0;font:18px sans-serif} #b5{height:300px;background:#c33333}</style>'
+      for i in $(seq 1 150); do echo "<p>Absatz $i vor dem Ziel.</p>"; done
+      echo '<div id="b5">Ziel</div>'
+      for i in $(seq 1 150); do echo "<p>Absatz $i nach dem Ziel.</p>"; done
+    } > "$T/$d/lang.html"
+  done
   cat > "$T/serve2.py" <<'PY'
 import http.server, os, socket, ssl, sys
 mode, root, portfile, log = sys.argv[1:5]
@@ -379,10 +387,28 @@ PY
   xdotool key ctrl+l
   poll title_is "http://127.0.0.1:$kport/k.html – Tamrel" || fail "the field does not show the HTTP address: $(xdotool getwindowname "$wid")"
   xdotool key Escape
+  # A typed fragment survives HTTPS first and the fallback to HTTP: the page opens at its target
+  # and the field shows the address with it.
+  for typed in "localhost:$sport/lang.html#b5" "127.0.0.1:$kport/lang.html#b5"; do
+    want="https://$typed"
+    [ "${typed#127.0.0.1:$kport}" != "$typed" ] && want="http://$typed"
+    xdotool key ctrl+l
+    xdotool type --delay 5 "$typed"
+    xdotool key Return
+    poll title_is "Lang – Tamrel" || fail "$typed did not load: $(xdotool getwindowname "$wid")"
+    xdotool mousemove --window "$wid" 1300 950
+    poll target_shown || fail "$typed opens at the top, not at its target"
+    xdotool key ctrl+l
+    poll title_is "$want – Tamrel" || fail "the field dropped the fragment of $typed: $(xdotool getwindowname "$wid")"
+    xdotool key Escape
+    poll_short title_is "Lang – Tamrel" || { xdotool key Escape; poll title_is "Lang – Tamrel"; } || fail "Escape"
+    xdotool key Home
+    poll target_hidden || fail "Home did not leave the target"
+  done
   kill -TERM "$bpid"
   ended_with 0
   kill "$s2pid" "$k2pid" 2>/dev/null || true
-  pass "a typed address goes over HTTPS first and falls back to HTTP when HTTPS does not answer"
+  pass "a typed address goes over HTTPS first and falls back to HTTP when HTTPS does not answer, its fragment kept"
 else
   echo "shell_nav: skipped: HTTPS first (no openssl for the test CA)"
 fi

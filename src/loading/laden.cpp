@@ -1122,8 +1122,7 @@ uint8_t load_url(PageSession& s) {
         const bool zurueck = url::url_parse_rel(nullptr, s.address.ptr, s.address.len, u) &&
                              https::nav_failed(*s.https_nav, u);
         if (zurueck) {
-            s.address.len = 0;
-            url::url_write(u, s.address);
+            adresse_mit_fragment(u, s.address.ptr, s.address.len, s.address);
             sag("HTTPSZURUECK", 12, 1, int64_t(https::nav_warning(*s.https_nav)));
             got = holen();
         } else {
@@ -1305,6 +1304,33 @@ uint8_t load_url(PageSession& s) {
     load_finish(s, start);
     (void)vorrang::vorrang_grund_setzen(grund_vorher);
     return shown;
+}
+
+void adresse_mit_fragment(const Url& u, const uint8_t* from, uint64_t n, Buf& out) {
+    uint64_t hash = n;
+    for (uint64_t i = 0; from && i < n; i++)
+        if (from[i] == '#') {
+            hash = i;
+            break;
+        }
+    Buf frag;
+    mem::buf_init(frag);
+    static const char HEX[] = "0123456789ABCDEF";
+    for (uint64_t i = hash; i < n; i++) {
+        const uint8_t c = from[i];
+        // C0 controls, space, '"', '<', '>', '`' and every byte above '~' (URL, fragment state).
+        if (c <= 0x20 || c == '"' || c == '<' || c == '>' || c == '`' || c > 0x7E) {
+            mem::buf_push(frag, '%');
+            mem::buf_push(frag, uint8_t(HEX[c >> 4]));
+            mem::buf_push(frag, uint8_t(HEX[c & 15]));
+        } else {
+            mem::buf_push(frag, c);
+        }
+    }
+    out.len = 0;
+    url::url_write(u, out);
+    mem::buf_append(out, frag.ptr, frag.len);
+    mem::buf_free(frag);
 }
 
 bool starts_file(const char* p) {

@@ -238,6 +238,11 @@ void zt(const char* name8);
 void show_timing();
 uint64_t micros();
 
+// An address from a parsed URL and the fragment of the text it was parsed from, which a Url keeps
+// none of: a typed address's "#..." survives HTTPS-first and the fallback to HTTP. The fragment's
+// bytes in URL's fragment percent-encode set are escaped; out is written anew (from may be out).
+void adresse_mit_fragment(const Url& u, const uint8_t* from, uint64_t n, Buf& out);
+
 // True when the text starts with "file:" in any case.
 bool starts_file(const char* p);
 // A file: address (host empty or "localhost", %XX decoded, a zero byte refused) or a plain path

@@ -709,7 +709,7 @@ void field_act(uint32_t tat) {
         mem::buf_init(to);
         mem::buf_append(to, feld_ziel().ptr, feld_ziel().len);
         // A typed address goes HTTPS first (an "http" one too, unless its host is local); the
-        // load falls back to HTTP when HTTPS does not answer.
+        // load falls back to HTTP when HTTPS does not answer. The typed fragment goes along.
         static HttpsNav nav;
         static Url u;  // 2 KB of path: kept off the stack
         https::nav_new(nav);
@@ -717,8 +717,7 @@ void field_act(uint32_t tat) {
         const HstsStore* hsts = R->sess.client ? R->sess.client->hsts : nullptr;
         if (typed.len && https::nav_start(nav, hsts, typed.ptr, typed.len, jetzt_sekunden(), u) &&
             https::nav_secure(nav)) {
-            to.len = 0;
-            url::url_write(u, to);
+            adresse_mit_fragment(u, typed.ptr, typed.len, to);
             R->sess.https_nav = &nav;
         }
         load_url(to.ptr, to.len, true);

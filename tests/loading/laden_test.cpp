@@ -221,6 +221,36 @@ TEST(HandOff, DocumentPdfOrDownload) {
     (void)!system(cmd.c_str());
 }
 
+// A parsed URL keeps no fragment: the address written from it takes the one of the text it came
+// from, escaped as URL's fragment state escapes it; the text may be the output itself.
+TEST(AdresseMitFragment, TakesTheFragmentOfTheText) {
+    const struct {
+        const char* url;
+        const char* text;
+        const char* want;
+    } cases[] = {
+        {"https://localhost:8443/second.html", "localhost:8443/second.html#b5", "https://localhost:8443/second.html#b5"},
+        {"http://h/p?q=1", "h/p?q=1", "http://h/p?q=1"},
+        {"http://h/p", "h/p#", "http://h/p#"},
+        {"http://h/p", "h/p#a#b", "http://h/p#a#b"},
+        {"http://h/", "h#a b\"<>`\xC3\xA4", "http://h/#a%20b%22%3C%3E%60%C3%A4"},
+    };
+    for (const auto& c : cases) {
+        Url u;
+        ASSERT_TRUE(url::url_parse(B(std::string(c.url)), strlen(c.url), u)) << c.url;
+        Buf out;
+        mem::buf_init(out);
+        mem::buf_append(out, "alt", 3);
+        tamrel_app::adresse_mit_fragment(u, reinterpret_cast<const uint8_t*>(c.text), strlen(c.text), out);
+        EXPECT_EQ(S(out), c.want) << c.text;
+        out.len = 0;
+        mem::buf_append(out, c.text, strlen(c.text));
+        tamrel_app::adresse_mit_fragment(u, out.ptr, out.len, out);
+        EXPECT_EQ(S(out), c.want) << "written over its own text: " << c.text;
+        mem::buf_free(out);
+    }
+}
+
 // An accepted settings form reaches the window at once through its hook; a form without the run's
 // token changes nothing and calls nothing.
 Settings g_gesehen;
@@ -918,7 +948,8 @@ struct KlarServer {
 };
 
 // A typed address goes over HTTPS first; when HTTPS does not answer the load asks again over HTTP
-// and says so, unless the host committed to HTTPS (HSTS): then it ends with the HSTS text.
+// and says so, unless the host committed to HTTPS (HSTS): then it ends with the HSTS text. The
+// typed fragment stays with the address either way.
 TEST(HttpsFirst, FallsBackToHttpUnlessTheHostCommittedToHttps) {
     if (!loopback::only_loopback()) GTEST_SKIP() << "opens sockets: run through loopback-only";
     ASSERT_EQ(gc::heap_init(nullptr), 0u);
@@ -933,7 +964,7 @@ TEST(HttpsFirst, FallsBackToHttpUnlessTheHostCommittedToHttps) {
     ASSERT_TRUE(tamrel_app::netz_einrichten(n, "-", "/nonexistent/tamrel"));
     KlarServer srv;
     ASSERT_TRUE(srv.start());
-    const std::string typed = "localhost:" + std::to_string(srv.port) + "/k.html";
+    const std::string typed = "localhost:" + std::to_string(srv.port) + "/k.html#b5";
     struct Ergebnis {
         std::string address, status, body;
         uint32_t stage, warning;
@@ -949,7 +980,7 @@ TEST(HttpsFirst, FallsBackToHttpUnlessTheHostCommittedToHttps) {
         ps.images = store;
         ps.css_w = 400;
         ps.css_h = 300;
-        url::url_write(u, ps.address);
+        tamrel_app::adresse_mit_fragment(u, B(typed), typed.size(), ps.address);  // as the window does
         ps.https_nav = &nav;
         (void)tamrel_app::load_url(ps);
         e = {S(ps.address), S(ps.status_text), S(ps.body), https::nav_stage(nav), https::nav_warning(nav)};
