@@ -218,6 +218,39 @@ fwd
 stays "Seite Zwei – Tamrel" "a second Forward after a followed link found the typed page left behind"
 pass "a page opened after Back replaces the entries ahead of it"
 
+# A download keeps the page shown before it: its picture, title, address and entry; the head row
+# shows where the file went, its name kept when the path is too long for the room.
+head -c 3000 /dev/urandom > "$T/www/bericht.bin"
+xdotool mousemove --window "$wid" 1300 950
+xdotool key Next
+poll stable || fail "the window does not settle"
+kept=$(area)
+headrow=$($xwdt hash "$T/shot.xwd" 0 36 1400 44)
+xdotool key ctrl+l
+xdotool type --delay 5 "$base/bericht.bin"
+xdotool key Return
+poll test -s "$HOME/Downloads/bericht.bin" || fail "the download was not saved"
+cmp -s "$T/www/bericht.bin" "$HOME/Downloads/bericht.bin" || fail "the download's bytes differ"
+said() { shot >/dev/null && [ "$($xwdt hash "$T/shot.xwd" 0 36 1400 44)" != "$headrow" ]; }
+poll said || fail "the head row says nothing of the download"
+poll title_is "Seite Zwei – Tamrel" || fail "the download took the window title: $(xdotool getwindowname "$wid")"
+[ "$(area)" = "$kept" ] || fail "the download changed the page area"
+# The message lies in the field's right half, clear of the star and the zoom badge.
+W=$($xwdt size "$T/shot.xwd" | cut -d' ' -f1)
+fw=$((W - 166))
+[ "$(xwd_ink $((118 + fw / 2 - 4)) 44 $((fw / 2 - 100)) 24)" -gt 30 ] || fail "no download message in the field"
+xdotool key ctrl+l
+poll title_is "$base/zwei.html – Tamrel" || fail "the field does not show the page's address: $(xdotool getwindowname "$wid")"
+xdotool key Escape
+poll_short title_is "Seite Zwei – Tamrel" || { xdotool key Escape; poll title_is "Seite Zwei – Tamrel"; } || fail "Escape"
+back
+poll title_is "Seite Eins – Tamrel" || fail "Back after the download did not go to the page before zwei.html"
+fwd
+poll title_is "Seite Zwei – Tamrel" || fail "Forward after the download"
+fwd
+stays "Seite Zwei – Tamrel" "the download left a history entry"
+pass "a download keeps the page, its title, address and entry, and says where the file went"
+
 kill -TERM "$bpid"
 ended_with 0
 

@@ -802,6 +802,7 @@ uint32_t pdf_or_download(PageSession& s) {
     const char* name = reinterpret_cast<const char*>(safe);
     if (sn && down::dl_save(folder, fn, name, sn, s.body.ptr, s.body.len, path, sizeof path, &path_n)) {
         down::dl_report(s.status_text, name, sn, path, path_n, s.body.len, risky);
+        dl_merken(safe, sn, reinterpret_cast<const uint8_t*>(path), path_n, s.body.len);
         sag("DOWNLOAD", 8, int64_t(s.body.len), int64_t(risky));
     } else {
         lit(s.status_text, "Speichern fehlgeschlagen");
@@ -1013,7 +1014,7 @@ void favicon_holen(PageSession& s) {
 void load_finish(PageSession& s, uint64_t start_us) {
     if (s.client) sag3("NETZ", 4, int64_t(s.client->requests), int64_t(s.client->sockets), int64_t(s.client->reused));
     sag3("HOEHE", 5, int64_t(s.built.scroll_h), 0, 0);
-    if (s.page_kind != SEITE_DOWNLOAD) titel_uebernehmen(s);  // a download keeps the page before it
+    if (!lade.download) titel_uebernehmen(s);  // a download keeps the page before it
     zt("PRUEF_AB");
     uint64_t t = micros();
     if (lade.schalter.pruefsumme && s.painter) {
@@ -1022,7 +1023,7 @@ void load_finish(PageSession& s, uint64_t start_us) {
     }
     lade.zeiten.checksum = micros() - t;
     t = micros();
-    if (s.page_kind != SEITE_DOWNLOAD) favicon_holen(s);
+    if (!lade.download) favicon_holen(s);
     lade.zeiten.favicon = micros() - t;
     fortschritt(s, 1.0);
     zt("ENDE    ");
@@ -1061,6 +1062,7 @@ uint8_t load_url(PageSession& s) {
     lade.build_sum = lade.paint_sum = 0;
     lade.zeiten = StageTimes{};
     lade.bilder_n = 0;
+    lade.download = 0;
     tail_drop();  // the page before it never resumes its scripts
     http::vorrat_neue_seite();
     if (s.client) s.client->mixed_blocked = 0;
@@ -1097,6 +1099,29 @@ uint8_t load_url(PageSession& s) {
     }
 
     // 5-7. Fetch, redirect adoption, error page. A download goes to its file as it arrives.
+    // The shown page's records wait aside until the answer is known to replace them: a download
+    // leaves that page as it was, with its body (relayout, title), type and base address.
+    Buf vorher[4] = {s.body, s.content_type, s.disposition, s.final_url};
+    Buf* jetzt[4] = {&s.body, &s.content_type, &s.disposition, &s.final_url};
+    const uint32_t art_vorher = s.page_kind;
+    for (Buf* b : jetzt) mem::buf_init(*b);
+    bool vorher_da = true;
+    auto vorher_lassen = [&](bool zurueck) {
+        if (!vorher_da) return;
+        vorher_da = false;
+        for (uint32_t i = 0; i < 4; i++) {
+            if (zurueck) {
+                mem::buf_free(*jetzt[i]);
+                *jetzt[i] = vorher[i];
+            } else {
+                mem::buf_free(vorher[i]);
+            }
+        }
+        if (zurueck) {
+            s.page_kind = art_vorher;
+            lade.download = 1;
+        }
+    };
     DlStrom strom;
     mem::mem_zero(&strom, sizeof strom);
     strom.s = &s;
@@ -1146,6 +1171,8 @@ uint8_t load_url(PageSession& s) {
             if (bleibt) {
                 down::dl_report(s.status_text, reinterpret_cast<const char*>(strom.name), strom.name_n, strom.path,
                                 strom.path_n, strom.bytes, strom.risky);
+                dl_merken(strom.name, strom.name_n, reinterpret_cast<const uint8_t*>(strom.path), strom.path_n,
+                          strom.bytes);
                 sag("DOWNLOAD", 8, int64_t(strom.bytes), int64_t(strom.risky));
             } else {
                 lit(s.status_text, "Speichern fehlgeschlagen");
@@ -1153,6 +1180,7 @@ uint8_t load_url(PageSession& s) {
         }
     }
     if (!got) {
+        vorher_lassen(false);
         fehler_bauen(s);
         return im_speicher(false);  // "keine Verbindung" stays
     }
@@ -1175,7 +1203,6 @@ uint8_t load_url(PageSession& s) {
         mem::buf_append(s.address, frag.ptr, frag.len);
         mem::buf_free(frag);
     }
-    verbindung_merken(s, false, false);
 
     // 8. No app pages in this build.
     zt("DOK_END ");
@@ -1186,8 +1213,12 @@ uint8_t load_url(PageSession& s) {
     // download keeps its bytes untouched and needs no sheets.
     MediaType vorab_m;
     Disposition vorab_d;
-    const bool nur_dokument = !gestroemt && seiten_art(s.content_type, s.disposition, lade.status_mark != 0, s.body.ptr,
-                                                       s.body.len, true, vorab_m, vorab_d) == SEITE_DOKUMENT;
+    const uint32_t vorab = gestroemt ? SEITE_DOWNLOAD
+                                     : seiten_art(s.content_type, s.disposition, lade.status_mark != 0, s.body.ptr,
+                                                  s.body.len, true, vorab_m, vorab_d);
+    const bool nur_dokument = vorab == SEITE_DOKUMENT;
+    // The lock speaks of the document shown: a download leaves the page before it with its own.
+    if (vorab != SEITE_DOWNLOAD) verbindung_merken(s, false, false);
     uint64_t t = micros();
     if (!nur_dokument) {
         if (gestroemt) {
@@ -1196,7 +1227,9 @@ uint8_t load_url(PageSession& s) {
         } else {
             shown = zeige_koerper(s);
         }
+        vorher_lassen(s.page_kind == SEITE_DOWNLOAD);
     } else {
+        vorher_lassen(false);
         // 9-11. Transcoding and the unhide.
         zt("KOD_AB  ");
         lade.doc_encoding = transcode::transcode_k(s.body, &s.content_type);
@@ -1230,6 +1263,12 @@ uint8_t load_url(PageSession& s) {
     zt("UMBR_END");
     lade.zeiten.build = micros() - t;
     fortschritt(s, 0.85);
+    if (lade.download) {
+        // The page shown before stays as it was: no frame, images or scripts of the load's own.
+        load_finish(s, start);
+        (void)vorrang::vorrang_grund_setzen(grund_vorher);
+        return shown;
+    }
     if (shown) {
         erst_zeigen(s);
         lade.zeiten.first_frame = micros() - start;

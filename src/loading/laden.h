@@ -137,6 +137,7 @@ struct LadeZustand {
     uint64_t titel_len;
     uint32_t favicon[FAVICON_SEITE * FAVICON_SEITE];  // RGBA words, averaged to 32 x 32
     uint8_t favicon_present;
+    uint8_t download;  // the last load saved a download: the page shown before it stays, records and all
     uint64_t bilder_n;  // images added by the last image stage
     LadeSchalter schalter;
 };

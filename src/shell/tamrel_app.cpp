@@ -305,8 +305,12 @@ void load_url(const uint8_t* addr, uint64_t len, bool record) {
     scroll_to_css(0);  // the new page shows from its top while it loads
     session_view();
     (void)tamrel_app::load_url(s);
-    if (s.page_kind == SEITE_DOWNLOAD) {
-        t.scroll = scroll_before;  // a download keeps the page shown before it
+    if (lade.download) {
+        // A download keeps the page shown before it: its picture, address, title and entry; the
+        // head row tells where the file went.
+        s.address.len = 0;
+        mem::buf_append(s.address, t.address.ptr, t.address.len);
+        t.scroll = scroll_before;
         scroll_to_css(t.scroll);
     } else {
         t.address.len = 0;

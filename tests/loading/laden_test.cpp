@@ -684,6 +684,65 @@ TEST_F(Laden, DownloadsKeepEveryByteAndErrorsAreNoDownloads) {
     EXPECT_NE(text.text.find("plain words"), std::string::npos) << text.text;
 }
 
+// A download leaves the session's page as it was: its body, type and base address and its kind,
+// so that relayout, title and the live page go on with it; the status says where the file went.
+// The next page replaces them as ever.
+TEST_F(Laden, ADownloadKeepsTheShownPagesRecords) {
+    ASSERT_EQ(gc::heap_init(nullptr), 0u);
+    ASSERT_EQ(node::types_init(), 0u);
+    static ParseRun run;
+    driver::run_new(run);
+    ASSERT_TRUE(driver::run_init(run));
+    auto* store = static_cast<ImageStore*>(mem::heap_alloc(sizeof(ImageStore)));
+    ASSERT_NE(store, nullptr);
+    images::img_store_new(*store);
+    static tamrel_app::NetzDienste n;
+    ASSERT_TRUE(tamrel_app::netz_einrichten(n, "-", "/nonexistent/tamrel"));
+    const std::string home_env = "HOME=" + g_home;
+    const char* env[] = {home_env.c_str(), nullptr};
+    const std::string vorher = "<!doctype html><title>Vorher</title><p>die Seite davor";
+    const struct {
+        std::string address;
+        bool download;  // streamed to its file (an attachment), or saved whole (no type, binary bytes)
+        const char* saved;
+    } cases[] = {
+        {http("/bericht.zip"), true, "bericht.zip"},
+        {hostile("/binary-no-type"), true, "binary-no-type"},
+        {http("/index.html"), false, nullptr},
+    };
+    for (const auto& c : cases) {
+        tamrel_app::PageSession ps{};
+        ps.client = &n.client;
+        ps.env = env;
+        ps.run = &run;
+        ps.images = store;
+        ps.css_w = 400;
+        ps.css_h = 300;
+        mem::buf_append(ps.body, vorher.data(), vorher.size());
+        mem::buf_append(ps.content_type, "text/html", 9);
+        mem::buf_append(ps.final_url, "http://h/vorher.html", 20);
+        ps.page_kind = tamrel_app::SEITE_DOKUMENT;
+        mem::buf_append(ps.address, c.address.data(), c.address.size());
+        EXPECT_EQ(tamrel_app::load_url(ps), 1u) << c.address;
+        EXPECT_EQ(tamrel_app::lade.download != 0, c.download) << c.address;
+        EXPECT_EQ(ps.page_kind, tamrel_app::SEITE_DOKUMENT) << c.address;
+        if (c.download) {
+            EXPECT_EQ(S(ps.body), vorher) << c.address;
+            EXPECT_EQ(S(ps.content_type), "text/html") << c.address;
+            EXPECT_EQ(S(ps.final_url), "http://h/vorher.html") << c.address;
+            const std::string report = "Datei " + std::string(c.saved) + " gespeichert unter " + g_home + "/Downloads/";
+            EXPECT_EQ(S(ps.status_text).rfind(report, 0), 0u) << S(ps.status_text);
+        } else {
+            EXPECT_NE(S(ps.body), vorher);
+            EXPECT_EQ(S(ps.final_url), c.address);
+        }
+        for (Buf* b : {&ps.address, &ps.content_type, &ps.disposition, &ps.body, &ps.status_text, &ps.final_url,
+                       &ps.page_css})
+            mem::buf_free(*b);
+    }
+    tamrel_app::netz_freigeben(n);
+}
+
 TEST_F(Laden, WebPageReadsNoLocalFiles) {
     // An http page naming a local file as image, sheet or icon gets none of them.
     write_file(g_dir + "/www/lokal.html",
