@@ -606,6 +606,10 @@ void close_tab_at(uint64_t i) {
     for (uint64_t j = i; j + 1 < R->tabs_n; j++) R->tabs[j] = R->tabs[j + 1];
     R->tabs_n--;
     R->tab = R->tabset->aktiv;
+    // A tab card shown goes with the tab, and none comes up for the tab that slid under the
+    // pointer until the pointer moves on to another.
+    if (chrome::tafel_art() == chrome::PANEL_KARTE) chrome::tafel_zu();
+    R->rest_since = 0;
     feld_verlassen();
     wieder_zeigen(cur().address.ptr, cur().address.len, cur().scroll);
 }
