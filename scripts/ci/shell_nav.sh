@@ -185,13 +185,18 @@ ended_with 0
 pass "the field and the title change with the new page's first frame"
 
 # A page opened after Back takes the place of the entries ahead of it, typed or followed: A, B,
-# Back, C, Back shows A, Forward shows C and a second Forward goes nowhere.
+# Back, C, Back shows A, Forward shows C and a second Forward goes nowhere. The server has no
+# favicon: its 404 is asked for once in the run, not again on each Back, Forward or tab switch.
 back() { xdotool mousemove --window "$wid" 22 54 click 1; }
 fwd() { xdotool mousemove --window "$wid" 58 54 click 1; }
 stays() { sleep 0.5; title_is "$1" || fail "$2: $(xdotool getwindowname "$wid")"; }
 : > "$T/req.log"
-start "$base/eins.html"
+start "$base/eins.html" --laut=1
 poll title_is "Seite Eins – Tamrel" || fail "eins.html did not load"
+favicon_asked() { [ "$(asked favicon.ico)" -ge 1 ]; }
+poll favicon_asked || fail "the favicon was never asked for"
+poll stable || fail "the window does not settle"
+fav0=$(asked favicon.ico)
 xdotool mousemove --window "$wid" 200 200 click 1
 poll title_is "Seite Zwei – Tamrel" || fail "the link to zwei.html was not followed"
 back
@@ -251,8 +256,21 @@ fwd
 stays "Seite Zwei – Tamrel" "the download left a history entry"
 pass "a download keeps the page, its title, address and entry, and says where the file went"
 
+xdotool key ctrl+t
+poll title_is "Neuer Tab – Tamrel" || fail "Ctrl+T opened no tab"
+xdotool mousemove --window "$wid" 100 17 click 1
+poll title_is "Seite Zwei – Tamrel" || fail "the click on the first tab did not switch to it"
+xdotool mousemove --window "$wid" 300 17 click 1
+poll title_is "Neuer Tab – Tamrel" || fail "the click on the second tab did not switch to it"
+xdotool mousemove --window "$wid" 100 17 click 1
+poll title_is "Seite Zwei – Tamrel" || fail "the click on the first tab did not switch to it"
+poll stable || fail "the window does not settle"
+[ "$(asked favicon.ico)" = "$fav0" ] || fail "the missing favicon was asked for again: $(grep -c favicon "$T/req.log") requests"
+[ "$(grep -c '^FAVICON  0 0$' "$T/run.log")" = 1 ] || fail "the missing favicon was fetched more than once in the run"
+grep -q '^FAVICON  0 -1$' "$T/run.log" || fail "no load found the favicon's miss remembered"
 kill -TERM "$bpid"
 ended_with 0
+pass "a favicon that answered 404 is not asked for again"
 
 kill "$spid"; wait "$spid" 2>/dev/null || true; spid=""
 

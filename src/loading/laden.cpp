@@ -965,6 +965,33 @@ void titel_uebernehmen(PageSession& s) {
     mem::buf_free(w);
 }
 
+IconFehl icon_fehl;
+
+namespace {
+
+uint64_t icon_hash(const uint8_t* p, uint64_t n) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (uint64_t i = 0; i < n; i++) h = (h ^ p[i]) * 0x100000001B3ull;
+    return h;
+}
+
+}  // namespace
+
+bool icon_fehl_bekannt(const IconFehl& f, const uint8_t* addr, uint64_t n) {
+    const uint64_t h = icon_hash(addr, n);
+    for (uint64_t i = 0; i < f.n && i < ICON_FEHL_MAX; i++)
+        if (f.hash[i] == h) return true;
+    return false;
+}
+
+void icon_fehl_merken(IconFehl& f, const uint8_t* addr, uint64_t n) {
+    if (icon_fehl_bekannt(f, addr, n)) return;
+    const uint64_t slot = f.next < ICON_FEHL_MAX ? f.next : 0;
+    f.hash[slot] = icon_hash(addr, n);
+    f.next = slot + 1 < ICON_FEHL_MAX ? slot + 1 : 0;
+    if (f.n < ICON_FEHL_MAX) f.n++;
+}
+
 void favicon_holen(PageSession& s) {
     if (!s.win || !s.images) return;
     lade.favicon_present = 0;
@@ -991,10 +1018,16 @@ void favicon_holen(PageSession& s) {
         mem::buf_free(text);
         return;
     }
+    if (icon_fehl_bekannt(icon_fehl, text.ptr, text.len)) {
+        sag("FAVICON ", 8, 0, -1);  // it brought no icon before: not asked again
+        mem::buf_free(text);
+        return;
+    }
     if (s.client) s.client->frist_us = http::tap_now_us() + ICON_FRIST_US;
     const uint32_t status = unter_holen(s.client, s.final_url.ptr, s.final_url.len, text.ptr, text.len,
                                         https::K_IMAGE, body, nullptr);
     if (s.client) s.client->frist_us = 0;
+    bool ok = false;
     if (status != 200 || body.len <= 8) {
         sag("FAVICON ", 8, 0, 0);
     } else {
@@ -1004,9 +1037,12 @@ void favicon_holen(PageSession& s) {
             const uint64_t n = img.width < img.height ? img.width : img.height;
             favicon_setzen(img, n);
             sag("FAVICON ", 8, int64_t(n), 1);
+            ok = true;
         }
         png::image_free(img);
     }
+    // A halted load (the window closing) says nothing of the icon.
+    if (!ok && !http::halt_jetzt()) icon_fehl_merken(icon_fehl, text.ptr, text.len);
     mem::buf_free(text);
     mem::buf_free(body);
 }

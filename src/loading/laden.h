@@ -209,6 +209,19 @@ void load_finish(PageSession& s, uint64_t start_us);
 void titel_uebernehmen(PageSession& s);
 void favicon_holen(PageSession& s);
 
+// The favicon addresses that brought no icon in this run (an error status, no answer, bytes that
+// do not decode): a tab switch or Back does not ask for them again. FNV-1a hashes of the resolved
+// addresses; once all slots are used the oldest is overwritten.
+constexpr uint64_t ICON_FEHL_MAX = 256;
+struct IconFehl {
+    uint64_t hash[ICON_FEHL_MAX];
+    uint64_t n;     // slots in use
+    uint64_t next;  // the slot the next miss goes to
+};
+extern IconFehl icon_fehl;
+bool icon_fehl_bekannt(const IconFehl& f, const uint8_t* addr, uint64_t n);
+void icon_fehl_merken(IconFehl& f, const uint8_t* addr, uint64_t n);
+
 // The "opacity:0" unhide: every exact "opacity:0" not followed by "." or a digit becomes
 // "opacity:1"; answers the count.
 uint64_t entblenden(Buf& body);

@@ -251,6 +251,24 @@ TEST(AdresseMitFragment, TakesTheFragmentOfTheText) {
     }
 }
 
+// The favicon misses of a run: each address is known once noted, another is not, and a full table
+// gives up its oldest entry.
+TEST(IconFehl, KnownOnceNotedOldestGoesFirst) {
+    static tamrel_app::IconFehl f{};
+    auto adr = [](uint64_t i) { return "http://h" + std::to_string(i) + "/favicon.ico"; };
+    EXPECT_FALSE(tamrel_app::icon_fehl_bekannt(f, B(adr(0)), adr(0).size()));
+    tamrel_app::icon_fehl_merken(f, B(adr(0)), adr(0).size());
+    tamrel_app::icon_fehl_merken(f, B(adr(0)), adr(0).size());  // noted twice: one slot
+    EXPECT_EQ(f.n, 1u);
+    EXPECT_TRUE(tamrel_app::icon_fehl_bekannt(f, B(adr(0)), adr(0).size()));
+    EXPECT_FALSE(tamrel_app::icon_fehl_bekannt(f, B(adr(1)), adr(1).size()));
+    for (uint64_t i = 1; i <= tamrel_app::ICON_FEHL_MAX; i++) tamrel_app::icon_fehl_merken(f, B(adr(i)), adr(i).size());
+    EXPECT_EQ(f.n, tamrel_app::ICON_FEHL_MAX);
+    EXPECT_FALSE(tamrel_app::icon_fehl_bekannt(f, B(adr(0)), adr(0).size()));
+    EXPECT_TRUE(tamrel_app::icon_fehl_bekannt(f, B(adr(1)), adr(1).size()));
+    EXPECT_TRUE(tamrel_app::icon_fehl_bekannt(f, B(adr(tamrel_app::ICON_FEHL_MAX)), adr(tamrel_app::ICON_FEHL_MAX).size()));
+}
+
 // An accepted settings form reaches the window at once through its hook; a form without the run's
 // token changes nothing and calls nothing.
 Settings g_gesehen;
