@@ -35,10 +35,8 @@ pass "link click and back"
 # back button returns.
 xdotool mousemove --window "$wid" 200 200 click 3
 poll title_is "Seite Zwei – Tamrel" || fail "a right click did not follow the link"
-# The list keeps the entry the right click went back over, so the way back is two entries long.
+# The right click's page took the place of the entry Back had left: one press goes back.
 xdotool mousemove --window "$wid" 22 54 click 2
-sleep 0.5
-xdotool click 2
 poll title_is "Seite Eins – Tamrel" || fail "a middle click on back did not return"
 pass "right and middle clicks act as left ones"
 
@@ -161,6 +159,28 @@ xdotool mousemove --window "$wid" 600 400
 nocard() { shot >/dev/null && [ "$(count $bar 110 80 180 40)" -lt 1000 ]; }
 poll nocard || fail "the tab card did not close"
 pass "tab card on a resting pointer"
+
+# Closing a tab takes its card with it: Ctrl+W, and a press on the close box the pointer rests on.
+card2() { shot >/dev/null && [ "$(count $bar $1 80 180 40)" -gt 4000 ]; }
+nocard2() { shot >/dev/null && [ "$(count $bar $1 80 180 40)" -lt 1000 ]; }
+xdotool key ctrl+t
+poll title_is "Neuer Tab – Tamrel" || fail "Ctrl+T opened no tab"
+xdotool mousemove --window "$wid" 300 17
+poll card2 310 || fail "no card on the second tab"
+xdotool key ctrl+w
+poll title_is "Seite Zwei – Tamrel" || fail "Ctrl+W did not close the tab"
+poll nocard2 310 || fail "the closed tab's card stays after Ctrl+W"
+xdotool key ctrl+t
+poll title_is "Neuer Tab – Tamrel" || fail "Ctrl+T opened no tab"
+xdotool mousemove --window "$wid" 380 17
+poll card2 390 || fail "no card on the second tab's close box"
+xdotool click 1
+poll title_is "Seite Zwei – Tamrel" || fail "the close box did not close the tab"
+poll nocard2 390 || fail "the closed tab's card stays after its close box"
+sleep 0.8  # longer than the rest a card waits for
+nocard2 390 || fail "a card came up again where the closed tab was"
+xdotool mousemove --window "$wid" 600 400
+pass "closing a tab hides its card"
 
 # Ctrl+E moves the strip to a column at the left; the page moves right; a click on the column's
 # head collapses it; Ctrl+E brings the row back.

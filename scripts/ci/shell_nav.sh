@@ -184,6 +184,94 @@ kill -TERM "$bpid"
 ended_with 0
 pass "the field and the title change with the new page's first frame"
 
+# A page opened after Back takes the place of the entries ahead of it, typed or followed: A, B,
+# Back, C, Back shows A, Forward shows C and a second Forward goes nowhere. The server has no
+# favicon: its 404 is asked for once in the run, not again on each Back, Forward or tab switch.
+back() { xdotool mousemove --window "$wid" 22 54 click 1; }
+fwd() { xdotool mousemove --window "$wid" 58 54 click 1; }
+stays() { sleep 0.5; title_is "$1" || fail "$2: $(xdotool getwindowname "$wid")"; }
+: > "$T/req.log"
+start "$base/eins.html" --laut=1
+poll title_is "Seite Eins – Tamrel" || fail "eins.html did not load"
+favicon_asked() { [ "$(asked favicon.ico)" -ge 1 ]; }
+poll favicon_asked || fail "the favicon was never asked for"
+poll stable || fail "the window does not settle"
+fav0=$(asked favicon.ico)
+xdotool mousemove --window "$wid" 200 200 click 1
+poll title_is "Seite Zwei – Tamrel" || fail "the link to zwei.html was not followed"
+back
+poll title_is "Seite Eins – Tamrel" || fail "Back did not return to eins.html"
+xdotool key ctrl+l
+xdotool type --delay 5 "$base/anker.html"
+xdotool key Return
+poll title_is "Anker – Tamrel" || fail "the typed address did not load"
+back
+poll title_is "Seite Eins – Tamrel" || fail "Back after a typed page went elsewhere than the page before it: $(xdotool getwindowname "$wid")"
+fwd
+poll title_is "Anker – Tamrel" || fail "Forward did not return to the typed page"
+fwd
+stays "Anker – Tamrel" "a second Forward found an entry left behind by Back"
+back
+poll title_is "Seite Eins – Tamrel" || fail "Back to eins.html"
+xdotool mousemove --window "$wid" 200 200 click 1
+poll title_is "Seite Zwei – Tamrel" || fail "the link to zwei.html was not followed after Back"
+back
+poll title_is "Seite Eins – Tamrel" || fail "Back after a followed link: $(xdotool getwindowname "$wid")"
+fwd
+poll title_is "Seite Zwei – Tamrel" || fail "Forward did not return to the followed link's page"
+fwd
+stays "Seite Zwei – Tamrel" "a second Forward after a followed link found the typed page left behind"
+pass "a page opened after Back replaces the entries ahead of it"
+
+# A download keeps the page shown before it: its picture, title, address and entry; the head row
+# shows where the file went, its name kept when the path is too long for the room.
+head -c 3000 /dev/urandom > "$T/www/bericht.bin"
+xdotool mousemove --window "$wid" 1300 950
+xdotool key Next
+poll stable || fail "the window does not settle"
+kept=$(area)
+headrow=$($xwdt hash "$T/shot.xwd" 0 36 1400 44)
+xdotool key ctrl+l
+xdotool type --delay 5 "$base/bericht.bin"
+xdotool key Return
+poll test -s "$HOME/Downloads/bericht.bin" || fail "the download was not saved"
+cmp -s "$T/www/bericht.bin" "$HOME/Downloads/bericht.bin" || fail "the download's bytes differ"
+said() { shot >/dev/null && [ "$($xwdt hash "$T/shot.xwd" 0 36 1400 44)" != "$headrow" ]; }
+poll said || fail "the head row says nothing of the download"
+poll title_is "Seite Zwei – Tamrel" || fail "the download took the window title: $(xdotool getwindowname "$wid")"
+[ "$(area)" = "$kept" ] || fail "the download changed the page area"
+# The message lies in the field's right half, clear of the star and the zoom badge.
+W=$($xwdt size "$T/shot.xwd" | cut -d' ' -f1)
+fw=$((W - 166))
+[ "$(xwd_ink $((118 + fw / 2 - 4)) 44 $((fw / 2 - 100)) 24)" -gt 30 ] || fail "no download message in the field"
+xdotool key ctrl+l
+poll title_is "$base/zwei.html – Tamrel" || fail "the field does not show the page's address: $(xdotool getwindowname "$wid")"
+xdotool key Escape
+poll_short title_is "Seite Zwei – Tamrel" || { xdotool key Escape; poll title_is "Seite Zwei – Tamrel"; } || fail "Escape"
+back
+poll title_is "Seite Eins – Tamrel" || fail "Back after the download did not go to the page before zwei.html"
+fwd
+poll title_is "Seite Zwei – Tamrel" || fail "Forward after the download"
+fwd
+stays "Seite Zwei – Tamrel" "the download left a history entry"
+pass "a download keeps the page, its title, address and entry, and says where the file went"
+
+xdotool key ctrl+t
+poll title_is "Neuer Tab – Tamrel" || fail "Ctrl+T opened no tab"
+xdotool mousemove --window "$wid" 100 17 click 1
+poll title_is "Seite Zwei – Tamrel" || fail "the click on the first tab did not switch to it"
+xdotool mousemove --window "$wid" 300 17 click 1
+poll title_is "Neuer Tab – Tamrel" || fail "the click on the second tab did not switch to it"
+xdotool mousemove --window "$wid" 100 17 click 1
+poll title_is "Seite Zwei – Tamrel" || fail "the click on the first tab did not switch to it"
+poll stable || fail "the window does not settle"
+[ "$(asked favicon.ico)" = "$fav0" ] || fail "the missing favicon was asked for again: $(grep -c favicon "$T/req.log") requests"
+[ "$(grep -c '^FAVICON  0 0$' "$T/run.log")" = 1 ] || fail "the missing favicon was fetched more than once in the run"
+grep -q '^FAVICON  0 -1$' "$T/run.log" || fail "no load found the favicon's miss remembered"
+kill -TERM "$bpid"
+ended_with 0
+pass "a favicon that answered 404 is not asked for again"
+
 kill "$spid"; wait "$spid" 2>/dev/null || true; spid=""
 
 # Every key the chrome shows works: the menu's Ctrl+Q ends the run with 0.
@@ -290,6 +378,14 @@ if command -v openssl >/dev/null; then
   mkdir -p "$T/sicher" "$T/klar"
   echo '<!doctype html><title>Sicher</title><p>Diese Seite kam verschluesselt.</p>' > "$T/sicher/s.html"
   echo '<!doctype html><title>Klar</title><p>Diese Seite kam unverschluesselt.</p>' > "$T/klar/k.html"
+  for d in sicher klar; do
+    {
+      echo '<!doctype html><title>Lang</title><style>body{margin:0;font:18px sans-serif} #b5{height:300px;background:#c33333}</style>'
+      for i in $(seq 1 150); do echo "<p>Absatz $i vor dem Ziel.</p>"; done
+      echo '<div id="b5">Ziel</div>'
+      for i in $(seq 1 150); do echo "<p>Absatz $i nach dem Ziel.</p>"; done
+    } > "$T/$d/lang.html"
+  done
   cat > "$T/serve2.py" <<'PY'
 import http.server, os, socket, ssl, sys
 mode, root, portfile, log = sys.argv[1:5]
@@ -342,10 +438,28 @@ PY
   xdotool key ctrl+l
   poll title_is "http://127.0.0.1:$kport/k.html – Tamrel" || fail "the field does not show the HTTP address: $(xdotool getwindowname "$wid")"
   xdotool key Escape
+  # A typed fragment survives HTTPS first and the fallback to HTTP: the page opens at its target
+  # and the field shows the address with it.
+  for typed in "localhost:$sport/lang.html#b5" "127.0.0.1:$kport/lang.html#b5"; do
+    want="https://$typed"
+    [ "${typed#127.0.0.1:$kport}" != "$typed" ] && want="http://$typed"
+    xdotool key ctrl+l
+    xdotool type --delay 5 "$typed"
+    xdotool key Return
+    poll title_is "Lang – Tamrel" || fail "$typed did not load: $(xdotool getwindowname "$wid")"
+    xdotool mousemove --window "$wid" 1300 950
+    poll target_shown || fail "$typed opens at the top, not at its target"
+    xdotool key ctrl+l
+    poll title_is "$want – Tamrel" || fail "the field dropped the fragment of $typed: $(xdotool getwindowname "$wid")"
+    xdotool key Escape
+    poll_short title_is "Lang – Tamrel" || { xdotool key Escape; poll title_is "Lang – Tamrel"; } || fail "Escape"
+    xdotool key Home
+    poll target_hidden || fail "Home did not leave the target"
+  done
   kill -TERM "$bpid"
   ended_with 0
   kill "$s2pid" "$k2pid" 2>/dev/null || true
-  pass "a typed address goes over HTTPS first and falls back to HTTP when HTTPS does not answer"
+  pass "a typed address goes over HTTPS first and falls back to HTTP when HTTPS does not answer, its fragment kept"
 else
   echo "shell_nav: skipped: HTTPS first (no openssl for the test CA)"
 fi

@@ -251,6 +251,11 @@ double text_gekuerzt(Canvas& cv, Chrome& c, const FontSet* font, uint32_t colour
                      double x, double baseline, double size, double room);
 double text_breite(const FontSet* font, const uint8_t* s, uint64_t n, double size);
 uint64_t passt_bis(const FontSet* font, const uint8_t* s, uint64_t n, double size, double width);
+// The status as the head row shows it, in out, at most room wide: its first line; when that is
+// wider, the middle of its path (from the first "/" that begins a word to the last "/") gives way
+// to an ellipsis, so that a saved file's name and what follows it stay; a line still too wide, or
+// one without a path, loses its end to the ellipsis.
+void status_zeile(const FontSet* font, const uint8_t* t, uint64_t n, double size, double room, Buf& out);
 // The ellipsis: U+2026 when the font draws it, else three full stops.
 const uint8_t* ell_waehlen(const FontSet* font, double size, uint64_t& len, double& width);
 

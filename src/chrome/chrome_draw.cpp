@@ -194,6 +194,60 @@ double text_gekuerzt(Canvas& cv, Chrome& c, const FontSet* font, uint32_t colour
     return zeichne(ell, 3, end, ew);
 }
 
+void status_zeile(const FontSet* font, const uint8_t* t, uint64_t n, double size, double room, Buf& out) {
+    out.len = 0;
+    uint64_t e = 0;
+    while (e < n && t[e] != '\n') e++;
+    if (e == 0 || text_breite(font, t, e, size) <= room) {
+        mem::buf_append(out, t, e);
+        return;
+    }
+    uint64_t ell_n = 0;
+    double ell_w = 0;
+    const uint8_t* ell = ell_waehlen(font, size, ell_n, ell_w);
+    // The path: from the first "/" that begins a word to the last "/" before the line's end. Its
+    // middle goes first, half of what stays from each side.
+    uint64_t p0 = e;
+    for (uint64_t i = 0; i < e && p0 == e; i++)
+        if (t[i] == '/' && (i == 0 || t[i - 1] == ' ')) p0 = i;
+    uint64_t p1 = p0;
+    for (uint64_t i = p0; i < e; i++)
+        if (t[i] == '/') p1 = i;
+    auto bauen = [&](uint64_t m) {
+        const uint64_t a = p0 + 1, span = p1 - a;
+        uint64_t head = (m + 1) / 2, tail = m / 2;
+        if (head > span) head = span;
+        if (tail > span - head) tail = span - head;
+        uint64_t h = a + head, k = p1 - tail;
+        while (h > a && (t[h] & 0xC0) == 0x80) h--;  // whole characters on both sides
+        while (k < p1 && (t[k] & 0xC0) == 0x80) k++;
+        out.len = 0;
+        mem::buf_append(out, t, h);
+        mem::buf_append(out, ell, ell_n);
+        mem::buf_append(out, t + k, e - k);
+    };
+    if (p0 < e && p1 > p0 + 1) {
+        // The widest line that fits: more kept bytes never make it narrower.
+        uint64_t lo = 0, hi = p1 - (p0 + 1) - 1;
+        bauen(0);
+        if (text_breite(font, out.ptr, out.len, size) <= room) {
+            while (lo < hi) {
+                const uint64_t mid = lo + (hi - lo + 1) / 2;
+                bauen(mid);
+                if (text_breite(font, out.ptr, out.len, size) <= room) lo = mid;
+                else hi = mid - 1;
+            }
+            bauen(lo);
+            return;
+        }
+    }
+    // No path, or even its shortest form is too wide: the line's end gives way.
+    const uint64_t k = room > ell_w ? passt_bis(font, t, e, size, room - ell_w) : 0;
+    out.len = 0;
+    mem::buf_append(out, t, k);
+    mem::buf_append(out, ell, ell_n);
+}
+
 void chrome_draw(Canvas& cv, Chrome& c, const ColorSet& farben, const FontSet* font, int64_t W, const uint8_t* feld,
                  uint64_t feld_n, uint32_t focused, const uint8_t* status, uint64_t status_n, uint32_t back,
                  uint32_t fwd, uint32_t h, uint32_t status_err, uint32_t mark, double progress) {
@@ -217,10 +271,13 @@ void chrome_draw(Canvas& cv, Chrome& c, const ColorSet& farben, const FontSet* f
     (void)feld;
     (void)feld_n;
     if (status_n > 0) {
-        uint64_t k = passt_bis(font, status, status_n, TEXT_PX, fw / 2);
-        double w = text_breite(font, status, k, TEXT_PX);
-        text(cv, c, font, status_err ? col.err : col.fg, status, k, 118 + fw - 12 - w - feld_rechts_weg(W), 25,
-             TEXT_PX);
+        Buf line;
+        mem::buf_init(line);
+        status_zeile(font, status, status_n, TEXT_PX, fw / 2, line);
+        double w = text_breite(font, line.ptr, line.len, TEXT_PX);
+        text(cv, c, font, status_err ? col.err : col.fg, line.ptr, line.len, 118 + fw - 12 - w - feld_rechts_weg(W),
+             25, TEXT_PX);
+        mem::buf_free(line);
         room = maxd(0, fw - 24 - w - 12);
     }
     if (mark != 0) {

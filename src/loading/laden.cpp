@@ -802,6 +802,7 @@ uint32_t pdf_or_download(PageSession& s) {
     const char* name = reinterpret_cast<const char*>(safe);
     if (sn && down::dl_save(folder, fn, name, sn, s.body.ptr, s.body.len, path, sizeof path, &path_n)) {
         down::dl_report(s.status_text, name, sn, path, path_n, s.body.len, risky);
+        dl_merken(safe, sn, reinterpret_cast<const uint8_t*>(path), path_n, s.body.len);
         sag("DOWNLOAD", 8, int64_t(s.body.len), int64_t(risky));
     } else {
         lit(s.status_text, "Speichern fehlgeschlagen");
@@ -964,6 +965,33 @@ void titel_uebernehmen(PageSession& s) {
     mem::buf_free(w);
 }
 
+IconFehl icon_fehl;
+
+namespace {
+
+uint64_t icon_hash(const uint8_t* p, uint64_t n) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (uint64_t i = 0; i < n; i++) h = (h ^ p[i]) * 0x100000001B3ull;
+    return h;
+}
+
+}  // namespace
+
+bool icon_fehl_bekannt(const IconFehl& f, const uint8_t* addr, uint64_t n) {
+    const uint64_t h = icon_hash(addr, n);
+    for (uint64_t i = 0; i < f.n && i < ICON_FEHL_MAX; i++)
+        if (f.hash[i] == h) return true;
+    return false;
+}
+
+void icon_fehl_merken(IconFehl& f, const uint8_t* addr, uint64_t n) {
+    if (icon_fehl_bekannt(f, addr, n)) return;
+    const uint64_t slot = f.next < ICON_FEHL_MAX ? f.next : 0;
+    f.hash[slot] = icon_hash(addr, n);
+    f.next = slot + 1 < ICON_FEHL_MAX ? slot + 1 : 0;
+    if (f.n < ICON_FEHL_MAX) f.n++;
+}
+
 void favicon_holen(PageSession& s) {
     if (!s.win || !s.images) return;
     lade.favicon_present = 0;
@@ -990,10 +1018,16 @@ void favicon_holen(PageSession& s) {
         mem::buf_free(text);
         return;
     }
+    if (icon_fehl_bekannt(icon_fehl, text.ptr, text.len)) {
+        sag("FAVICON ", 8, 0, -1);  // it brought no icon before: not asked again
+        mem::buf_free(text);
+        return;
+    }
     if (s.client) s.client->frist_us = http::tap_now_us() + ICON_FRIST_US;
     const uint32_t status = unter_holen(s.client, s.final_url.ptr, s.final_url.len, text.ptr, text.len,
                                         https::K_IMAGE, body, nullptr);
     if (s.client) s.client->frist_us = 0;
+    bool ok = false;
     if (status != 200 || body.len <= 8) {
         sag("FAVICON ", 8, 0, 0);
     } else {
@@ -1003,9 +1037,12 @@ void favicon_holen(PageSession& s) {
             const uint64_t n = img.width < img.height ? img.width : img.height;
             favicon_setzen(img, n);
             sag("FAVICON ", 8, int64_t(n), 1);
+            ok = true;
         }
         png::image_free(img);
     }
+    // A halted load (the window closing) says nothing of the icon.
+    if (!ok && !http::halt_jetzt()) icon_fehl_merken(icon_fehl, text.ptr, text.len);
     mem::buf_free(text);
     mem::buf_free(body);
 }
@@ -1013,7 +1050,7 @@ void favicon_holen(PageSession& s) {
 void load_finish(PageSession& s, uint64_t start_us) {
     if (s.client) sag3("NETZ", 4, int64_t(s.client->requests), int64_t(s.client->sockets), int64_t(s.client->reused));
     sag3("HOEHE", 5, int64_t(s.built.scroll_h), 0, 0);
-    if (s.page_kind != SEITE_DOWNLOAD) titel_uebernehmen(s);  // a download keeps the page before it
+    if (!lade.download) titel_uebernehmen(s);  // a download keeps the page before it
     zt("PRUEF_AB");
     uint64_t t = micros();
     if (lade.schalter.pruefsumme && s.painter) {
@@ -1022,7 +1059,7 @@ void load_finish(PageSession& s, uint64_t start_us) {
     }
     lade.zeiten.checksum = micros() - t;
     t = micros();
-    if (s.page_kind != SEITE_DOWNLOAD) favicon_holen(s);
+    if (!lade.download) favicon_holen(s);
     lade.zeiten.favicon = micros() - t;
     fortschritt(s, 1.0);
     zt("ENDE    ");
@@ -1061,6 +1098,7 @@ uint8_t load_url(PageSession& s) {
     lade.build_sum = lade.paint_sum = 0;
     lade.zeiten = StageTimes{};
     lade.bilder_n = 0;
+    lade.download = 0;
     tail_drop();  // the page before it never resumes its scripts
     http::vorrat_neue_seite();
     if (s.client) s.client->mixed_blocked = 0;
@@ -1097,6 +1135,29 @@ uint8_t load_url(PageSession& s) {
     }
 
     // 5-7. Fetch, redirect adoption, error page. A download goes to its file as it arrives.
+    // The shown page's records wait aside until the answer is known to replace them: a download
+    // leaves that page as it was, with its body (relayout, title), type and base address.
+    Buf vorher[4] = {s.body, s.content_type, s.disposition, s.final_url};
+    Buf* jetzt[4] = {&s.body, &s.content_type, &s.disposition, &s.final_url};
+    const uint32_t art_vorher = s.page_kind;
+    for (Buf* b : jetzt) mem::buf_init(*b);
+    bool vorher_da = true;
+    auto vorher_lassen = [&](bool zurueck) {
+        if (!vorher_da) return;
+        vorher_da = false;
+        for (uint32_t i = 0; i < 4; i++) {
+            if (zurueck) {
+                mem::buf_free(*jetzt[i]);
+                *jetzt[i] = vorher[i];
+            } else {
+                mem::buf_free(vorher[i]);
+            }
+        }
+        if (zurueck) {
+            s.page_kind = art_vorher;
+            lade.download = 1;
+        }
+    };
     DlStrom strom;
     mem::mem_zero(&strom, sizeof strom);
     strom.s = &s;
@@ -1122,8 +1183,7 @@ uint8_t load_url(PageSession& s) {
         const bool zurueck = url::url_parse_rel(nullptr, s.address.ptr, s.address.len, u) &&
                              https::nav_failed(*s.https_nav, u);
         if (zurueck) {
-            s.address.len = 0;
-            url::url_write(u, s.address);
+            adresse_mit_fragment(u, s.address.ptr, s.address.len, s.address);
             sag("HTTPSZURUECK", 12, 1, int64_t(https::nav_warning(*s.https_nav)));
             got = holen();
         } else {
@@ -1147,6 +1207,8 @@ uint8_t load_url(PageSession& s) {
             if (bleibt) {
                 down::dl_report(s.status_text, reinterpret_cast<const char*>(strom.name), strom.name_n, strom.path,
                                 strom.path_n, strom.bytes, strom.risky);
+                dl_merken(strom.name, strom.name_n, reinterpret_cast<const uint8_t*>(strom.path), strom.path_n,
+                          strom.bytes);
                 sag("DOWNLOAD", 8, int64_t(strom.bytes), int64_t(strom.risky));
             } else {
                 lit(s.status_text, "Speichern fehlgeschlagen");
@@ -1154,6 +1216,7 @@ uint8_t load_url(PageSession& s) {
         }
     }
     if (!got) {
+        vorher_lassen(false);
         fehler_bauen(s);
         return im_speicher(false);  // "keine Verbindung" stays
     }
@@ -1176,7 +1239,6 @@ uint8_t load_url(PageSession& s) {
         mem::buf_append(s.address, frag.ptr, frag.len);
         mem::buf_free(frag);
     }
-    verbindung_merken(s, false, false);
 
     // 8. No app pages in this build.
     zt("DOK_END ");
@@ -1187,8 +1249,12 @@ uint8_t load_url(PageSession& s) {
     // download keeps its bytes untouched and needs no sheets.
     MediaType vorab_m;
     Disposition vorab_d;
-    const bool nur_dokument = !gestroemt && seiten_art(s.content_type, s.disposition, lade.status_mark != 0, s.body.ptr,
-                                                       s.body.len, true, vorab_m, vorab_d) == SEITE_DOKUMENT;
+    const uint32_t vorab = gestroemt ? SEITE_DOWNLOAD
+                                     : seiten_art(s.content_type, s.disposition, lade.status_mark != 0, s.body.ptr,
+                                                  s.body.len, true, vorab_m, vorab_d);
+    const bool nur_dokument = vorab == SEITE_DOKUMENT;
+    // The lock speaks of the document shown: a download leaves the page before it with its own.
+    if (vorab != SEITE_DOWNLOAD) verbindung_merken(s, false, false);
     uint64_t t = micros();
     if (!nur_dokument) {
         if (gestroemt) {
@@ -1197,7 +1263,9 @@ uint8_t load_url(PageSession& s) {
         } else {
             shown = zeige_koerper(s);
         }
+        vorher_lassen(s.page_kind == SEITE_DOWNLOAD);
     } else {
+        vorher_lassen(false);
         // 9-11. Transcoding and the unhide.
         zt("KOD_AB  ");
         lade.doc_encoding = transcode::transcode_k(s.body, &s.content_type);
@@ -1231,6 +1299,12 @@ uint8_t load_url(PageSession& s) {
     zt("UMBR_END");
     lade.zeiten.build = micros() - t;
     fortschritt(s, 0.85);
+    if (lade.download) {
+        // The page shown before stays as it was: no frame, images or scripts of the load's own.
+        load_finish(s, start);
+        (void)vorrang::vorrang_grund_setzen(grund_vorher);
+        return shown;
+    }
     if (shown) {
         erst_zeigen(s);
         lade.zeiten.first_frame = micros() - start;
@@ -1306,6 +1380,33 @@ uint8_t load_url(PageSession& s) {
     load_finish(s, start);
     (void)vorrang::vorrang_grund_setzen(grund_vorher);
     return shown;
+}
+
+void adresse_mit_fragment(const Url& u, const uint8_t* from, uint64_t n, Buf& out) {
+    uint64_t hash = n;
+    for (uint64_t i = 0; from && i < n; i++)
+        if (from[i] == '#') {
+            hash = i;
+            break;
+        }
+    Buf frag;
+    mem::buf_init(frag);
+    static const char HEX[] = "0123456789ABCDEF";
+    for (uint64_t i = hash; i < n; i++) {
+        const uint8_t c = from[i];
+        // C0 controls, space, '"', '<', '>', '`' and every byte above '~' (URL, fragment state).
+        if (c <= 0x20 || c == '"' || c == '<' || c == '>' || c == '`' || c > 0x7E) {
+            mem::buf_push(frag, '%');
+            mem::buf_push(frag, uint8_t(HEX[c >> 4]));
+            mem::buf_push(frag, uint8_t(HEX[c & 15]));
+        } else {
+            mem::buf_push(frag, c);
+        }
+    }
+    out.len = 0;
+    url::url_write(u, out);
+    mem::buf_append(out, frag.ptr, frag.len);
+    mem::buf_free(frag);
 }
 
 bool starts_file(const char* p) {

@@ -137,6 +137,7 @@ struct LadeZustand {
     uint64_t titel_len;
     uint32_t favicon[FAVICON_SEITE * FAVICON_SEITE];  // RGBA words, averaged to 32 x 32
     uint8_t favicon_present;
+    uint8_t download;  // the last load saved a download: the page shown before it stays, records and all
     uint64_t bilder_n;  // images added by the last image stage
     LadeSchalter schalter;
 };
@@ -208,6 +209,19 @@ void load_finish(PageSession& s, uint64_t start_us);
 void titel_uebernehmen(PageSession& s);
 void favicon_holen(PageSession& s);
 
+// The favicon addresses that brought no icon in this run (an error status, no answer, bytes that
+// do not decode): a tab switch or Back does not ask for them again. FNV-1a hashes of the resolved
+// addresses; once all slots are used the oldest is overwritten.
+constexpr uint64_t ICON_FEHL_MAX = 256;
+struct IconFehl {
+    uint64_t hash[ICON_FEHL_MAX];
+    uint64_t n;     // slots in use
+    uint64_t next;  // the slot the next miss goes to
+};
+extern IconFehl icon_fehl;
+bool icon_fehl_bekannt(const IconFehl& f, const uint8_t* addr, uint64_t n);
+void icon_fehl_merken(IconFehl& f, const uint8_t* addr, uint64_t n);
+
 // The "opacity:0" unhide: every exact "opacity:0" not followed by "." or a digit becomes
 // "opacity:1"; answers the count.
 uint64_t entblenden(Buf& body);
@@ -237,6 +251,11 @@ void zt(const char* name8);
 // The timing report (--zeit=).
 void show_timing();
 uint64_t micros();
+
+// An address from a parsed URL and the fragment of the text it was parsed from, which a Url keeps
+// none of: a typed address's "#..." survives HTTPS-first and the fallback to HTTP. The fragment's
+// bytes in URL's fragment percent-encode set are escaped; out is written anew (from may be out).
+void adresse_mit_fragment(const Url& u, const uint8_t* from, uint64_t n, Buf& out);
 
 // True when the text starts with "file:" in any case.
 bool starts_file(const char* p);

@@ -305,8 +305,12 @@ void load_url(const uint8_t* addr, uint64_t len, bool record) {
     scroll_to_css(0);  // the new page shows from its top while it loads
     session_view();
     (void)tamrel_app::load_url(s);
-    if (s.page_kind == SEITE_DOWNLOAD) {
-        t.scroll = scroll_before;  // a download keeps the page shown before it
+    if (lade.download) {
+        // A download keeps the page shown before it: its picture, address, title and entry; the
+        // head row tells where the file went.
+        s.address.len = 0;
+        mem::buf_append(s.address, t.address.ptr, t.address.len);
+        t.scroll = scroll_before;
         scroll_to_css(t.scroll);
     } else {
         t.address.len = 0;
@@ -602,6 +606,10 @@ void close_tab_at(uint64_t i) {
     for (uint64_t j = i; j + 1 < R->tabs_n; j++) R->tabs[j] = R->tabs[j + 1];
     R->tabs_n--;
     R->tab = R->tabset->aktiv;
+    // A tab card shown goes with the tab, and none comes up for the tab that slid under the
+    // pointer until the pointer moves on to another.
+    if (chrome::tafel_art() == chrome::PANEL_KARTE) chrome::tafel_zu();
+    R->rest_since = 0;
     feld_verlassen();
     wieder_zeigen(cur().address.ptr, cur().address.len, cur().scroll);
 }
@@ -709,7 +717,7 @@ void field_act(uint32_t tat) {
         mem::buf_init(to);
         mem::buf_append(to, feld_ziel().ptr, feld_ziel().len);
         // A typed address goes HTTPS first (an "http" one too, unless its host is local); the
-        // load falls back to HTTP when HTTPS does not answer.
+        // load falls back to HTTP when HTTPS does not answer. The typed fragment goes along.
         static HttpsNav nav;
         static Url u;  // 2 KB of path: kept off the stack
         https::nav_new(nav);
@@ -717,8 +725,7 @@ void field_act(uint32_t tat) {
         const HstsStore* hsts = R->sess.client ? R->sess.client->hsts : nullptr;
         if (typed.len && https::nav_start(nav, hsts, typed.ptr, typed.len, jetzt_sekunden(), u) &&
             https::nav_secure(nav)) {
-            to.len = 0;
-            url::url_write(u, to);
+            adresse_mit_fragment(u, typed.ptr, typed.len, to);
             R->sess.https_nav = &nav;
         }
         load_url(to.ptr, to.len, true);
@@ -1309,6 +1316,9 @@ void bf_free(BackForwardList& l) {
 }
 void bf_push(BackForwardList& l, const uint8_t* addr, uint64_t len) {
     if (l.n && l.entries[l.pos].len == len && mem::mem_eq(l.entries[l.pos].ptr, addr, len)) return;
+    // A new page after Back takes the place of the entries ahead of the one shown (HTML's session
+    // history); their buffers stay for reuse.
+    if (l.n) l.n = l.pos + 1;
     if (l.n == BF_MAX) {
         Buf first = l.entries[0];
         for (uint64_t i = 0; i + 1 < BF_MAX; i++) {

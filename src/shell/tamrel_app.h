@@ -30,9 +30,8 @@ constexpr int EXIT_ROOTS = 97;  // the run's records cannot be registered as col
 // when /etc/resolv.conf names none; n is their count.
 int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t n);
 
-// The back/forward list: the addresses visited in a tab, at most 64, only ever appended to; pos is
-// the one shown. Each entry keeps where its view was (CSS pixels from the top), so that Back and
-// Forward return there.
+// The back/forward list: the addresses visited in a tab, at most 64; pos is the one shown. Each
+// entry keeps where its view was (CSS pixels from the top), so that Back and Forward return there.
 constexpr uint64_t BF_MAX = 64;
 struct BackForwardList {
     Buf entries[BF_MAX];
@@ -42,8 +41,9 @@ struct BackForwardList {
 };
 void bf_new(BackForwardList& l);
 void bf_free(BackForwardList& l);
-// Appends an address and shows it, its view at the top (when full, the oldest entry goes). The
-// address of the entry shown adds nothing: following a link to the page shown keeps one entry.
+// Records an address after the entry shown and shows it, its view at the top: the entries ahead
+// of the one shown (left by Back) go, and when the list is full the oldest entry goes. The address
+// of the entry shown adds nothing: following a link to the page shown keeps one entry.
 void bf_push(BackForwardList& l, const uint8_t* addr, uint64_t len);
 // The view position of the entry shown: noted before the tab leaves it, read when it returns.
 void bf_scroll_merken(BackForwardList& l, double y);

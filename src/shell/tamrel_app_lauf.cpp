@@ -432,7 +432,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         load_url(reinterpret_cast<const uint8_t*>(page_arg), len_of(page_arg), true);
         // SIGTERM or SIGINT ends a batch run at once, as closing ends a window run.
         if (backend::end_asked()) return batch_ende(netz);
-        if (!run.have_page && run.sess.page_kind == SEITE_DOKUMENT) say("tamrel: the page has nothing to show\n");
+        if (!run.have_page && run.sess.page_kind == SEITE_DOKUMENT && !lade.download) say("tamrel: the page has nothing to show\n");
         if (run.sess.status_text.len) {  // the status message: an error status, a download, a PDF
             Buf line;
             mem::buf_init(line);

@@ -329,6 +329,64 @@ TEST(Drawing, ShortenedTitles) {
     EXPECT_EQ(chrome::text_gekuerzt(surf.c, d.c, f, 0, B(word), word.size(), 10, 25, 14, 0), 10.0);
 }
 
+// The head row's status fits its room: a download's report gives up the middle of its path first,
+// so that the file's name and size stay; a line without a path, or one whose name alone is too
+// long, is cut at its end. Only the first line is shown.
+TEST(Drawing, StatusLineFitsItsRoom) {
+    if (uifx::font() == nullptr) GTEST_SKIP() << "no DejaVu Sans";
+    const FontSet* f = uifx::font();
+    const std::string report =
+        "Datei bericht.zip gespeichert unter /tmp/tmp.Zq81xYpL0c/home/lange/ordner/Downloads/bericht.zip, 3000 Oktett\n"
+        "Hinweis: die Endung war ausfuehrbar und wurde entschaerft (.download)\n";
+    const std::string first = report.substr(0, report.find('\n'));
+    const double full = chrome::text_breite(f, B(first), first.size(), 14);
+    uint64_t en;
+    double ew;
+    const uint8_t* ell = chrome::ell_waehlen(f, 14, en, ew);
+    const std::string e(reinterpret_cast<const char*>(ell), en);
+    Buf out;
+    mem::buf_init(out);
+    auto line = [&](const std::string& t, double room) {
+        chrome::status_zeile(f, B(t), t.size(), 14, room, out);
+        return std::string(reinterpret_cast<const char*>(out.ptr), out.len);
+    };
+    EXPECT_EQ(line(report, full + 1), first);  // room enough: the first line whole
+    for (double room : {full * 0.8, full * 0.6}) {
+        const std::string got = line(report, room);
+        EXPECT_LE(chrome::text_breite(f, B(got), got.size(), 14), room) << got;
+        EXPECT_EQ(got.rfind("Datei bericht.zip gespeichert unter /", 0), 0u) << got;
+        EXPECT_NE(got.find(e), std::string::npos) << got;
+        const std::string tail = "/bericht.zip, 3000 Oktett";
+        EXPECT_EQ(got.substr(got.size() - tail.size()), tail) << got;
+        EXPECT_EQ(got.find("Hinweis"), std::string::npos);
+    }
+    // Wider room keeps more of the path.
+    EXPECT_GT(line(report, full * 0.8).size(), line(report, full * 0.6).size());
+    // Even the shortest path is too wide, and a line without one: the end gives way.
+    for (const std::string& t : {report, std::string("Nicht verschluesselt: HTTPS war nicht erreichbar, die Seite kam ueber HTTP an.")}) {
+        const double room = 120;
+        const std::string got = line(t, room);
+        EXPECT_LE(chrome::text_breite(f, B(got), got.size(), 14), room) << got;
+        EXPECT_EQ(got.substr(got.size() - en), e) << got;
+        EXPECT_EQ(t.rfind(got.substr(0, got.size() - en), 0), 0u) << got;
+    }
+    // Characters are never split where the path loses its middle.
+    const std::string umlaut = "Datei a.bin gespeichert unter /h\xC3\xB6\xC3\xB6\xC3\xB6\xC3\xB6\xC3\xB6\xC3\xB6/\xC3\xA4\xC3\xA4\xC3\xA4/a.bin, 1 Oktett";
+    const double uw = chrome::text_breite(f, B(umlaut), umlaut.size(), 14);
+    for (double room = uw - 1; room > uw - 60; room -= 3) {
+        const std::string got = line(umlaut, room);
+        for (size_t i = 0; i < got.size(); i++) {
+            const uint8_t c = uint8_t(got[i]);
+            if (c >= 0xC0) {
+                ASSERT_LT(i + 1, got.size());
+                EXPECT_EQ(uint8_t(got[i + 1]) & 0xC0, 0x80) << got;
+            }
+            if ((c & 0xC0) == 0x80) EXPECT_GE(uint8_t(got[i - 1]), 0x80) << got;
+        }
+    }
+    mem::buf_free(out);
+}
+
 TEST(Drawing, HeadRowButtonsAndBadges) {
     if (uifx::font() == nullptr) GTEST_SKIP() << "no DejaVu Sans";
     Drawn d(800, 60);

@@ -221,6 +221,54 @@ TEST(HandOff, DocumentPdfOrDownload) {
     (void)!system(cmd.c_str());
 }
 
+// A parsed URL keeps no fragment: the address written from it takes the one of the text it came
+// from, escaped as URL's fragment state escapes it; the text may be the output itself.
+TEST(AdresseMitFragment, TakesTheFragmentOfTheText) {
+    const struct {
+        const char* url;
+        const char* text;
+        const char* want;
+    } cases[] = {
+        {"https://localhost:8443/second.html", "localhost:8443/second.html#b5", "https://localhost:8443/second.html#b5"},
+        {"http://h/p?q=1", "h/p?q=1", "http://h/p?q=1"},
+        {"http://h/p", "h/p#", "http://h/p#"},
+        {"http://h/p", "h/p#a#b", "http://h/p#a#b"},
+        {"http://h/", "h#a b\"<>`\xC3\xA4", "http://h/#a%20b%22%3C%3E%60%C3%A4"},
+    };
+    for (const auto& c : cases) {
+        Url u;
+        ASSERT_TRUE(url::url_parse(B(std::string(c.url)), strlen(c.url), u)) << c.url;
+        Buf out;
+        mem::buf_init(out);
+        mem::buf_append(out, "alt", 3);
+        tamrel_app::adresse_mit_fragment(u, reinterpret_cast<const uint8_t*>(c.text), strlen(c.text), out);
+        EXPECT_EQ(S(out), c.want) << c.text;
+        out.len = 0;
+        mem::buf_append(out, c.text, strlen(c.text));
+        tamrel_app::adresse_mit_fragment(u, out.ptr, out.len, out);
+        EXPECT_EQ(S(out), c.want) << "written over its own text: " << c.text;
+        mem::buf_free(out);
+    }
+}
+
+// The favicon misses of a run: each address is known once noted, another is not, and a full table
+// gives up its oldest entry.
+TEST(IconFehl, KnownOnceNotedOldestGoesFirst) {
+    static tamrel_app::IconFehl f{};
+    auto adr = [](uint64_t i) { return "http://h" + std::to_string(i) + "/favicon.ico"; };
+    EXPECT_FALSE(tamrel_app::icon_fehl_bekannt(f, B(adr(0)), adr(0).size()));
+    tamrel_app::icon_fehl_merken(f, B(adr(0)), adr(0).size());
+    tamrel_app::icon_fehl_merken(f, B(adr(0)), adr(0).size());  // noted twice: one slot
+    EXPECT_EQ(f.n, 1u);
+    EXPECT_TRUE(tamrel_app::icon_fehl_bekannt(f, B(adr(0)), adr(0).size()));
+    EXPECT_FALSE(tamrel_app::icon_fehl_bekannt(f, B(adr(1)), adr(1).size()));
+    for (uint64_t i = 1; i <= tamrel_app::ICON_FEHL_MAX; i++) tamrel_app::icon_fehl_merken(f, B(adr(i)), adr(i).size());
+    EXPECT_EQ(f.n, tamrel_app::ICON_FEHL_MAX);
+    EXPECT_FALSE(tamrel_app::icon_fehl_bekannt(f, B(adr(0)), adr(0).size()));
+    EXPECT_TRUE(tamrel_app::icon_fehl_bekannt(f, B(adr(1)), adr(1).size()));
+    EXPECT_TRUE(tamrel_app::icon_fehl_bekannt(f, B(adr(tamrel_app::ICON_FEHL_MAX)), adr(tamrel_app::ICON_FEHL_MAX).size()));
+}
+
 // An accepted settings form reaches the window at once through its hook; a form without the run's
 // token changes nothing and calls nothing.
 Settings g_gesehen;
@@ -654,6 +702,65 @@ TEST_F(Laden, DownloadsKeepEveryByteAndErrorsAreNoDownloads) {
     EXPECT_NE(text.text.find("plain words"), std::string::npos) << text.text;
 }
 
+// A download leaves the session's page as it was: its body, type and base address and its kind,
+// so that relayout, title and the live page go on with it; the status says where the file went.
+// The next page replaces them as ever.
+TEST_F(Laden, ADownloadKeepsTheShownPagesRecords) {
+    ASSERT_EQ(gc::heap_init(nullptr), 0u);
+    ASSERT_EQ(node::types_init(), 0u);
+    static ParseRun run;
+    driver::run_new(run);
+    ASSERT_TRUE(driver::run_init(run));
+    auto* store = static_cast<ImageStore*>(mem::heap_alloc(sizeof(ImageStore)));
+    ASSERT_NE(store, nullptr);
+    images::img_store_new(*store);
+    static tamrel_app::NetzDienste n;
+    ASSERT_TRUE(tamrel_app::netz_einrichten(n, "-", "/nonexistent/tamrel"));
+    const std::string home_env = "HOME=" + g_home;
+    const char* env[] = {home_env.c_str(), nullptr};
+    const std::string vorher = "<!doctype html><title>Vorher</title><p>die Seite davor";
+    const struct {
+        std::string address;
+        bool download;  // streamed to its file (an attachment), or saved whole (no type, binary bytes)
+        const char* saved;
+    } cases[] = {
+        {http("/bericht.zip"), true, "bericht.zip"},
+        {hostile("/binary-no-type"), true, "binary-no-type"},
+        {http("/index.html"), false, nullptr},
+    };
+    for (const auto& c : cases) {
+        tamrel_app::PageSession ps{};
+        ps.client = &n.client;
+        ps.env = env;
+        ps.run = &run;
+        ps.images = store;
+        ps.css_w = 400;
+        ps.css_h = 300;
+        mem::buf_append(ps.body, vorher.data(), vorher.size());
+        mem::buf_append(ps.content_type, "text/html", 9);
+        mem::buf_append(ps.final_url, "http://h/vorher.html", 20);
+        ps.page_kind = tamrel_app::SEITE_DOKUMENT;
+        mem::buf_append(ps.address, c.address.data(), c.address.size());
+        EXPECT_EQ(tamrel_app::load_url(ps), 1u) << c.address;
+        EXPECT_EQ(tamrel_app::lade.download != 0, c.download) << c.address;
+        EXPECT_EQ(ps.page_kind, tamrel_app::SEITE_DOKUMENT) << c.address;
+        if (c.download) {
+            EXPECT_EQ(S(ps.body), vorher) << c.address;
+            EXPECT_EQ(S(ps.content_type), "text/html") << c.address;
+            EXPECT_EQ(S(ps.final_url), "http://h/vorher.html") << c.address;
+            const std::string report = "Datei " + std::string(c.saved) + " gespeichert unter " + g_home + "/Downloads/";
+            EXPECT_EQ(S(ps.status_text).rfind(report, 0), 0u) << S(ps.status_text);
+        } else {
+            EXPECT_NE(S(ps.body), vorher);
+            EXPECT_EQ(S(ps.final_url), c.address);
+        }
+        for (Buf* b : {&ps.address, &ps.content_type, &ps.disposition, &ps.body, &ps.status_text, &ps.final_url,
+                       &ps.page_css})
+            mem::buf_free(*b);
+    }
+    tamrel_app::netz_freigeben(n);
+}
+
 TEST_F(Laden, WebPageReadsNoLocalFiles) {
     // An http page naming a local file as image, sheet or icon gets none of them.
     write_file(g_dir + "/www/lokal.html",
@@ -918,7 +1025,8 @@ struct KlarServer {
 };
 
 // A typed address goes over HTTPS first; when HTTPS does not answer the load asks again over HTTP
-// and says so, unless the host committed to HTTPS (HSTS): then it ends with the HSTS text.
+// and says so, unless the host committed to HTTPS (HSTS): then it ends with the HSTS text. The
+// typed fragment stays with the address either way.
 TEST(HttpsFirst, FallsBackToHttpUnlessTheHostCommittedToHttps) {
     if (!loopback::only_loopback()) GTEST_SKIP() << "opens sockets: run through loopback-only";
     ASSERT_EQ(gc::heap_init(nullptr), 0u);
@@ -933,7 +1041,7 @@ TEST(HttpsFirst, FallsBackToHttpUnlessTheHostCommittedToHttps) {
     ASSERT_TRUE(tamrel_app::netz_einrichten(n, "-", "/nonexistent/tamrel"));
     KlarServer srv;
     ASSERT_TRUE(srv.start());
-    const std::string typed = "localhost:" + std::to_string(srv.port) + "/k.html";
+    const std::string typed = "localhost:" + std::to_string(srv.port) + "/k.html#b5";
     struct Ergebnis {
         std::string address, status, body;
         uint32_t stage, warning;
@@ -949,7 +1057,7 @@ TEST(HttpsFirst, FallsBackToHttpUnlessTheHostCommittedToHttps) {
         ps.images = store;
         ps.css_w = 400;
         ps.css_h = 300;
-        url::url_write(u, ps.address);
+        tamrel_app::adresse_mit_fragment(u, B(typed), typed.size(), ps.address);  // as the window does
         ps.https_nav = &nav;
         (void)tamrel_app::load_url(ps);
         e = {S(ps.address), S(ps.status_text), S(ps.body), https::nav_stage(nav), https::nav_warning(nav)};

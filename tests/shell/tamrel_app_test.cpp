@@ -11,29 +11,56 @@ using namespace tamrel_app;
 
 std::string text(const Buf& b) { return std::string(reinterpret_cast<const char*>(b.ptr), b.len); }
 
+void push(BackForwardList& l, const std::string& a) { bf_push(l, reinterpret_cast<const uint8_t*>(a.data()), a.size()); }
+
 TEST(BackForward, AppendsMovesAndKeepsSixtyFour) {
     BackForwardList l;
     bf_new(l);
     EXPECT_EQ(bf_move(l, -1), nullptr);
-    for (const char* a : {"a", "b", "c"}) bf_push(l, reinterpret_cast<const uint8_t*>(a), 1);
+    for (const char* a : {"a", "b", "c"}) push(l, a);
     EXPECT_EQ(text(*bf_move(l, -1)), "b");
     EXPECT_EQ(text(*bf_move(l, -1)), "a");
     EXPECT_EQ(bf_move(l, -1), nullptr);
     EXPECT_EQ(text(*bf_move(l, 1)), "b");
-    // A new address is appended, never cutting the list.
-    bf_push(l, reinterpret_cast<const uint8_t*>("d"), 1);
-    EXPECT_EQ(l.n, 4u);
+    // A new address after Back replaces the entries ahead of the one shown.
+    push(l, "d");
+    EXPECT_EQ(l.n, 3u);
     EXPECT_EQ(bf_move(l, 1), nullptr);
-    for (int i = 0; i < 100; i++) {
-        const std::string a = "x" + std::to_string(i);
-        bf_push(l, reinterpret_cast<const uint8_t*>(a.data()), a.size());
-    }
+    EXPECT_EQ(text(*bf_move(l, -1)), "b");
+    EXPECT_EQ(text(*bf_move(l, -1)), "a");
+    EXPECT_EQ(text(*bf_move(l, 1)), "b");
+    EXPECT_EQ(text(*bf_move(l, 1)), "d");
+    for (int i = 0; i < 100; i++) push(l, "x" + std::to_string(i));
     EXPECT_EQ(l.n, BF_MAX);
     EXPECT_EQ(l.pos, BF_MAX - 1);
     bf_free(l);
 }
 
-void push(BackForwardList& l, const std::string& a) { bf_push(l, reinterpret_cast<const uint8_t*>(a.data()), a.size()); }
+// A, B, Back, C, Back shows A; Forward shows C and a second Forward goes nowhere. The same holds with
+// the list full and the reader further back: what lay ahead goes, the new page is recorded.
+TEST(BackForward, ANewPageAfterBackReplacesTheEntriesAhead) {
+    BackForwardList l;
+    bf_new(l);
+    push(l, "A");
+    push(l, "B");
+    ASSERT_NE(bf_move(l, -1), nullptr);
+    push(l, "C");
+    EXPECT_EQ(text(*bf_move(l, -1)), "A");
+    EXPECT_EQ(text(*bf_move(l, 1)), "C");
+    EXPECT_EQ(bf_move(l, 1), nullptr);
+    EXPECT_EQ(l.n, 2u);
+    bf_free(l);
+    bf_new(l);
+    for (uint64_t i = 0; i < BF_MAX; i++) push(l, "e" + std::to_string(i));
+    for (int i = 0; i < 10; i++) ASSERT_NE(bf_move(l, -1), nullptr);
+    push(l, "neu");
+    EXPECT_EQ(l.n, BF_MAX - 9);
+    EXPECT_EQ(text(l.entries[l.pos]), "neu");
+    EXPECT_EQ(bf_move(l, 1), nullptr);
+    EXPECT_EQ(text(*bf_move(l, -1)), "e" + std::to_string(BF_MAX - 11));
+    EXPECT_EQ(text(l.entries[0]), "e0");
+    bf_free(l);
+}
 
 // Each entry keeps its own view position: Back and Forward find the one noted when it was left; a
 // link to the address shown adds no entry; a full list drops the oldest entry with its position.
