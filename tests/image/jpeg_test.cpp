@@ -875,3 +875,42 @@ TEST(JpegReduced, MatchesTheWholeDecodeBoxAveraged) {
     }
     if (!tools) GTEST_SKIP() << "cjpeg missing: only the fixtures were compared";
 }
+
+// The reduction the store asks for is the largest that still covers the drawn size; frames whose
+// sampling the reduced transform does not take, and reductions it does not know, decode whole.
+TEST(JpegReduced, DivisorsAndFramesThatDecodeWhole) {
+    struct Teiler {
+        uint64_t w, h, tw, th;
+        uint32_t want;
+    } teiler[] = {
+        {4000, 3000, 400, 300, 8}, {3200, 2400, 400, 300, 8}, {3200, 2400, 401, 300, 4}, {3201, 2401, 401, 301, 8},
+        {4000, 3000, 1000, 750, 4}, {4000, 3000, 1001, 750, 2}, {4000, 3000, 2001, 10, 1}, {7, 7, 1, 1, 8},
+        {100, 100, 0, 50, 1},       {100, 100, 50, 0, 1},
+    };
+    for (const Teiler& t : teiler)
+        EXPECT_EQ(jpeg::jpeg_teiler(t.w, t.h, t.tw, t.th), t.want) << t.w << "x" << t.h << " for " << t.tw << "x" << t.th;
+    struct Frame {
+        std::vector<uint8_t> sampling;
+        uint32_t teil;
+        uint64_t w, h;  // of the result
+    } frames[] = {
+        {{0x22, 0x11, 0x11}, 4, 12, 5},  {{0x11}, 8, 6, 3},     {{0x21, 0x11, 0x11}, 2, 24, 9},
+        {{0x31, 0x11, 0x11}, 4, 48, 17}, {{0x11, 0x22, 0x22}, 2, 48, 17},  // chroma above luma
+        {{0x22, 0x11, 0x11}, 3, 48, 17},
+    };
+    for (const Frame& f : frames) {
+        Spec s;
+        s.w = 48;
+        s.h = 17;
+        s.sampling = f.sampling;
+        const Bytes b = build(s);
+        Image img{};
+        uint32_t reason = 99;
+        ASSERT_TRUE(jpeg::decode_jpeg_teil(b.data(), b.size(), img, reason, f.teil)) << reason;
+        EXPECT_EQ(img.width, f.w) << int(f.sampling[0]) << " 1/" << f.teil;
+        EXPECT_EQ(img.height, f.h) << int(f.sampling[0]) << " 1/" << f.teil;
+        // Every block of the hand-made file is flat grey 128.
+        for (uint64_t i = 0; i < img.width * img.height * 4; i++) ASSERT_EQ(img.pixels[i], i % 4 == 3 ? 255 : 128) << i;
+        png::image_free(img);
+    }
+}
