@@ -703,11 +703,12 @@ TEST(JpegMath, FlatBlocksMatchTheTransform) {
 }
 
 // The vector rows of the fast path against the pixel rules (upsampled chroma, ycc_rgb), for each
-// fast layout and widths around the vector steps.
+// fast layout and widths around the vector steps, whole and reduced (blk 4 and 1: the chroma of
+// the subsampled layouts then takes its neighbours' share instead of being upsampled).
 TEST(JpegRows, FastRowsMatchThePixelRules) {
     struct Layout {
-        uint64_t hmax, vmax;
-    } layouts[] = {{1, 1}, {2, 1}, {2, 2}};
+        uint64_t hmax, vmax, blk;
+    } layouts[] = {{1, 1, 8}, {2, 1, 8}, {2, 2, 8}, {1, 1, 4}, {2, 1, 4}, {2, 2, 4}, {2, 1, 1}, {2, 2, 1}};
     Lcg g{3};
     for (const Layout& lay : layouts) {
         for (uint64_t w : {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 63, 100, 227}) {
@@ -715,24 +716,27 @@ TEST(JpegRows, FastRowsMatchThePixelRules) {
             auto d = std::make_unique<jpeg::JpegDec>();
             jpeg::jpeg_new(*d);
             d->ncomp = 3;
-            d->width = w;
-            d->height = h;
+            d->width = w * 8 / lay.blk;  // the file's size, of which w x h is the reduced one
+            d->height = h * 8 / lay.blk;
             d->hmax = lay.hmax;
             d->vmax = lay.vmax;
-            d->mcux = (w + 8 * lay.hmax - 1) / (8 * lay.hmax);
-            d->mcuy = (h + 8 * lay.vmax - 1) / (8 * lay.vmax);
+            d->blk = uint32_t(lay.blk);
+            d->mcux = (d->width + 8 * lay.hmax - 1) / (8 * lay.hmax);
+            d->mcuy = (d->height + 8 * lay.vmax - 1) / (8 * lay.vmax);
             std::vector<Bytes> planes(3);
             for (int i = 0; i < 3; i++) {
                 jpeg::JpegComp& c = d->comps[i];
                 c.h = i == 0 ? lay.hmax : 1;
                 c.v = i == 0 ? lay.vmax : 1;
-                c.plane_w = d->mcux * c.h * 8;
-                c.plane_h = d->mcuy * c.v * 8;
-                planes[i].resize(c.plane_w * c.plane_h);
+                jpeg::teil_block(*d, c);
+                c.plane_w = d->mcux * c.h * c.bw;
+                c.plane_h = d->mcuy * c.v * c.bh;
+                planes[i].resize(c.plane_w * c.plane_h + jpeg::PLANE_PAD);
                 for (uint8_t& b : planes[i]) b = uint8_t(g.next());
                 c.plane = planes[i].data();
             }
-            uint64_t cw = (w + lay.hmax - 1) / lay.hmax, ch = (h + lay.vmax - 1) / lay.vmax;
+            const uint64_t ux = jpeg::up_x(*d, d->comps[1]), uy = jpeg::up_y(*d, d->comps[1]);
+            uint64_t cw = (w + ux - 1) / ux, ch = (h + uy - 1) / uy;
             ASSERT_TRUE(jpeg::fast_scratch(*d, w));
             std::vector<uint8_t> px(w * h * 4);
             Image img{};
@@ -747,7 +751,8 @@ TEST(JpegRows, FastRowsMatchThePixelRules) {
                                                   int32_t(jpeg::upsampled(*d, 2, x, y, cw, ch)) - 128);
                     uint32_t got;
                     std::memcpy(&got, &px[(y * w + x) * 4], 4);
-                    ASSERT_EQ(got, want) << lay.hmax << "x" << lay.vmax << " w " << w << " at " << x << "," << y;
+                    ASSERT_EQ(got, want) << lay.hmax << "x" << lay.vmax << " blk " << lay.blk << " w " << w << " at " << x
+                                         << "," << y;
                 }
             }
             for (int i = 0; i < 3; i++) d->comps[i].plane = nullptr;
