@@ -51,11 +51,13 @@ if(TARGET bench_image_codecs)
   endif()
 endif()
 
-# The start-up benchmark runs the browser program itself.
-if(TARGET bench_page_load)
-  target_compile_definitions(bench_page_load PRIVATE TAMREL_BIN="$<TARGET_FILE:tamrel>")
-  add_dependencies(bench_page_load tamrel)
-endif()
+# The start-up and photo benchmarks run the browser program itself.
+foreach(target bench_page_load bench_page_photo)
+  if(TARGET ${target})
+    target_compile_definitions(${target} PRIVATE TAMREL_BIN="$<TARGET_FILE:tamrel>")
+    add_dependencies(${target} tamrel)
+  endif()
+endforeach()
 
 # The promise and bytecode-compile benchmarks run their scripts through the engine's test host.
 foreach(target bench_js_promise bench_js_bc_compile)

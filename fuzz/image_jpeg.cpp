@@ -1,5 +1,8 @@
 // Decodes bytes as JPEG: a refusal must come with a reason and no pixels, a success with a
-// finished image whose every pixel is opaque. An input starting with an odd byte other than 0xFF
+// finished image whose every pixel is opaque. Each input is decoded whole and reduced (1/2, 1/4
+// or 1/8, by its length): the reduced decode reads the same structure, so it succeeds wherever
+// the whole one does (it may pass over AC data the whole one refuses), at the reduced size or,
+// for a sampling it does not take, at the whole one. An input starting with an odd byte other than 0xFF
 // (every JPEG starts with 0xFF, and those reach the decoder as they are) patches one of three
 // small real files instead (3-byte edits: offset high, offset low, value; a last odd byte
 // cuts the file there), so that the decoder's deep paths are reached within seconds.
@@ -13,10 +16,9 @@
 
 namespace {
 
-void check(const uint8_t* data, size_t size) {
-    Image img{};
+bool decoded(const uint8_t* data, size_t size, Image& img, uint32_t teil) {
     uint32_t reason = 99;
-    bool ok = jpeg::decode_jpeg(data, size, img, reason);
+    bool ok = jpeg::decode_jpeg_teil(data, size, img, reason, teil);
     if (ok) {
         if (reason != 0 || !img.ok || img.capacity != img.width * img.height * 4) abort();
         for (uint64_t i = 0; i < img.capacity; i += 4)
@@ -24,7 +26,20 @@ void check(const uint8_t* data, size_t size) {
     } else if (reason == 0 || img.ok || img.pixels) {
         abort();
     }
-    png::image_free(img);
+    return ok;
+}
+
+void check(const uint8_t* data, size_t size) {
+    Image whole{}, small{};
+    const uint32_t teil = 2u << (size % 3);
+    const bool ok = decoded(data, size, whole, 1);
+    const bool small_ok = decoded(data, size, small, teil);
+    if (ok && !small_ok) abort();
+    if (ok && !(small.width == whole.width && small.height == whole.height) &&
+        !(small.width == (whole.width + teil - 1) / teil && small.height == (whole.height + teil - 1) / teil))
+        abort();
+    png::image_free(whole);
+    png::image_free(small);
 }
 
 }  // namespace

@@ -290,7 +290,12 @@ void store_block(JpegComp& c, const int32_t* coefs, uint64_t bx, uint64_t by, bo
 
 namespace {
 
+// How a sequential block is stored: whole by the IDCT, reduced, or as its mean alone, for which
+// the AC coefficients are read past without being kept.
+enum BlockMode { BM_WHOLE, BM_SMALL, BM_MEAN };
+
 // One sequential block: Huffman decoding, dequantisation, IDCT into the plane.
+template <BlockMode MODE>
 bool seq_block(JpegDec& d, JpegComp& c, uint64_t bx, uint64_t by) {
     int32_t co[64] = {};
     const uint16_t* q = d.quant[c.tq];
@@ -307,7 +312,7 @@ bool seq_block(JpegDec& d, JpegComp& c, uint64_t bx, uint64_t by) {
         if (d.bits_left < 16) fill_bits(d);
         int32_t e = ac.fast[d.bitbuf >> 54];
         uint32_t rs;
-        int32_t v;
+        int32_t v = 0;
         if (e & 31) {
             // Code and magnitude bits in one step.
             consume_bits(d, uint32_t(e) & 31);
@@ -320,7 +325,8 @@ bool seq_block(JpegDec& d, JpegComp& c, uint64_t bx, uint64_t by) {
                 return false;
             }
             rs = uint32_t(h);
-            v = (rs & 15) ? receive_extend(d, rs & 15) : 0;
+            if (MODE == BM_MEAN) (void)get_bits(d, rs & 15);
+            else v = (rs & 15) ? receive_extend(d, rs & 15) : 0;
         }
         uint32_t r = rs >> 4, sz = rs & 15;
         if (sz == 0) {
@@ -330,33 +336,43 @@ bool seq_block(JpegDec& d, JpegComp& c, uint64_t bx, uint64_t by) {
         }
         k += r;
         if (k > 63) break;
+        if (MODE == BM_MEAN) {
+            k++;
+            continue;
+        }
         co[d.zz[k]] = wrap32(int64_t(v) * q[k]);
         any_ac = true;
         k++;
     }
-    store_block(c, co, bx, by, !any_ac);
+    if (MODE == BM_WHOLE) store_block(c, co, bx, by, !any_ac);
+    else if (MODE == BM_MEAN) c.plane[by * c.plane_w + bx] = mean_byte(co[0]);  // inside: seq_any
+    else store_small(c, co, bx, by);
     return true;
 }
 
 bool map_frame(JpegDec& d) {
+    if (d.blk < 8 && !teil_moeglich(d)) d.blk = 8;  // this sampling decodes whole
     for (uint64_t i = 0; i < d.ncomp; i++) {
         JpegComp& c = d.comps[i];
-        c.plane_w = d.mcux * c.h * 8;
-        c.plane_h = d.mcuy * c.v * 8;
-        c.plane_size = c.plane_w * c.plane_h;
+        teil_block(d, c);
+        c.blocks_w = d.mcux * c.h;
+        c.blocks_h = d.mcuy * c.v;
+        c.samp_w = (d.width * c.h + d.hmax - 1) / d.hmax;
+        c.samp_h = (d.height * c.v + d.vmax - 1) / d.vmax;
+        c.plane_w = c.blocks_w * c.bw;
+        c.plane_h = c.blocks_h * c.bh;
+        c.plane_size = c.plane_w * c.plane_h + PLANE_PAD;
         c.plane = static_cast<uint8_t*>(map_zeroed(c.plane_size));
         if (!c.plane) return false;
         // Every block of a plane is written before it is read (a frame without a scan is refused),
         // so the planes are not preset to 128.
-        c.blocks_w = c.plane_w / 8;
-        c.blocks_h = c.plane_h / 8;
         if (d.progressive) {
             c.coef_size = c.blocks_w * c.blocks_h * 64 * 2;
             c.coefs = static_cast<int16_t*>(map_zeroed(c.coef_size));
             if (!c.coefs) return false;
         }
     }
-    return true;
+    return teil_gewichte(d);
 }
 
 // Frame header (SOF0, SOF1, SOF2) of `len` bytes at p.
@@ -462,6 +478,14 @@ uint32_t read_scan(JpegDec& d, const uint8_t* p, uint64_t len, uint64_t after) {
     d.se = se;
     d.ah = ah;
     d.al = al;
+    // A component reduced to its blocks' means needs no AC coefficient: its AC scans are
+    // passed over, unless a block crosses the image's edge (its means over the samples inside
+    // need them all).
+    const JpegComp& only = d.comps[list[0]];
+    if (ss > 0 && n == 1 && only.kern && only.bw * only.bh == 1 && only.samp_w % 8 == 0 && only.samp_h % 8 == 0) {
+        d.scans++;
+        return JR_OK;
+    }
     if (!decode_prog_scan(d, list, n)) return d.reason;
     d.scans++;
     return JR_OK;
@@ -513,21 +537,28 @@ bool use_fast(const JpegDec& d) {
     const JpegComp& cr = d.comps[2];
     if (y.h != d.hmax || y.v != d.vmax || cb.h != cr.h || cb.v != cr.v) return false;
     if (d.hmax % cb.h != 0 || d.vmax % cb.v != 0) return false;
-    uint64_t sx = d.hmax / cb.h, sy = d.vmax / cb.v;
+    uint64_t sx = up_x(d, cb), sy = up_y(d, cb);
     if (!((sx == 1 && sy == 1) || (sx == 2 && sy == 1) || (sx == 2 && sy == 2))) return false;
+    if (d.blk < 8 && (sx != 1 || sy != 1)) return false;  // reduced, such chroma replicates
     return y.plane_w != 0 && y.plane_h != 0;
 }
 
 uint32_t produce(JpegDec& d, Image& img) {
-    uint64_t w = d.width, h = d.height;
+    // A reduced decode covers the image's samples with its blocks: sides of width * blk / 8,
+    // rounded up.
+    uint64_t w = (d.width * d.blk + 7) / 8, h = (d.height * d.blk + 7) / 8;
     Image out{};
     if (!png::image_alloc(out, w, h)) return JR_NO_MEMORY;
     if (out.capacity >= (uint64_t(2) << 20))
         (void)sys::madvise(out.pixels, mem::page_round(out.capacity), sys::MADV_HUGEPAGE);  // fewer faults
     uint64_t cw = 0, ch = 0;
-    if (d.ncomp == 3) {
+    if (d.ncomp == 3 && d.blk >= 8) {
         cw = (w * d.comps[1].h + d.hmax - 1) / d.hmax;
         ch = (h * d.comps[1].v + d.vmax - 1) / d.vmax;
+    } else if (d.ncomp == 3) {
+        const uint64_t ux = up_x(d, d.comps[1]), uy = up_y(d, d.comps[1]);
+        cw = (w + ux - 1) / ux;
+        ch = (h + uy - 1) / uy;
     }
     const bool rgb = is_rgb(d);
     bool fast = use_fast(d) && fast_scratch(d, w);
@@ -655,6 +686,7 @@ void comp_new(JpegComp& c) {
     c = JpegComp{};
     c.h = 1;
     c.v = 1;
+    c.bw = c.bh = 8;
 }
 
 void jpeg_new(JpegDec& d) {
@@ -666,6 +698,7 @@ void jpeg_new(JpegDec& d) {
     }
     d.hmax = d.vmax = 1;
     d.se = 63;
+    d.blk = 8;
     for (int k = 0; k < 64; k++) d.zz[k] = ZIGZAG[k];
     // An empty table decodes a 0 bit as symbol 0 and nothing else.
     for (int i = 0; i < 4; i++) {
@@ -764,6 +797,19 @@ void build_huff(JpegHuff& h, const uint8_t counts[16], const uint8_t* symbols, u
 
 
 
+namespace {
+
+// A block by the mode its component takes; a block across the image's edge keeps every
+// coefficient, for its means over the samples inside.
+inline bool seq_any(JpegDec& d, JpegComp& c, uint64_t bx, uint64_t by) {
+    if (!c.kern) return seq_block<BM_WHOLE>(d, c, bx, by);
+    if (c.bw * c.bh == 1 && (bx + 1) * 8 <= c.samp_w && (by + 1) * 8 <= c.samp_h)
+        return seq_block<BM_MEAN>(d, c, bx, by);
+    return seq_block<BM_SMALL>(d, c, bx, by);
+}
+
+}  // namespace
+
 bool decode_scan(JpegDec& d, const uint64_t* list, uint64_t n) {
     uint64_t total = d.mcux * d.mcuy;
     uint64_t since = 0;
@@ -782,7 +828,7 @@ bool decode_scan(JpegDec& d, const uint64_t* list, uint64_t n) {
             JpegComp& c = d.comps[list[i]];
             for (uint64_t v = 0; v < c.v; v++)
                 for (uint64_t h = 0; h < c.h; h++)
-                    if (!seq_block(d, c, col * c.h + h, row * c.v + v)) return false;
+                    if (!seq_any(d, c, col * c.h + h, row * c.v + v)) return false;
         }
         since++;
     }
@@ -800,7 +846,9 @@ uint32_t sample_at(const JpegDec& d, uint64_t c, uint64_t x, uint64_t y) {
 
 uint32_t upsampled(const JpegDec& d, uint64_t c, uint64_t x, uint64_t y, uint64_t cw, uint64_t ch) {
     const JpegComp& k = d.comps[c];
-    uint64_t sx = d.hmax / k.h, sy = d.vmax / k.v;
+    uint64_t sx = up_x(d, k), sy = up_y(d, k);
+    if (k.soft_h || k.soft_v) return soft_at(d, c, x, y, cw, ch);
+    if (d.blk < 8 && (sx != 1 || sy != 1)) return sample_at(d, c, x / sx, y / sy);
     if (sx == 1 && sy == 1) return sample_at(d, c, x, y);
     if (sx == 2 && sy == 1) {
         uint64_t cx = x / 2;
@@ -845,8 +893,12 @@ static inline __attribute__((always_inline)) void widen(int32_t* v, uint64_t col
 static inline __attribute__((always_inline)) void chroma_row(const JpegDec& d, uint64_t c, uint64_t y, uint64_t w,
                                                              uint64_t ch, int32_t* out, int32_t* tmp) {
     const JpegComp& k = d.comps[c];
-    uint64_t sx = d.hmax / k.h, sy = d.vmax / k.v;
+    uint64_t sx = up_x(d, k), sy = up_y(d, k);
     uint64_t cols = (w + 1) / 2;
+    if (k.soft_h || k.soft_v) {
+        soft_row(d, k, y, w, ch, out, tmp);
+        return;
+    }
     if (sy == 1) {
         const uint8_t* row = k.plane + (y < k.plane_h ? y : k.plane_h - 1) * k.plane_w;
         if (sx == 1) {
@@ -927,8 +979,12 @@ __attribute__((target("avx2"))) static void widen_avx2(int32_t* v, uint64_t cols
 __attribute__((target("avx2"))) static void chroma_row_avx2(const JpegDec& d, uint64_t c, uint64_t y, uint64_t w,
                                                             uint64_t ch, int32_t* out, int32_t* tmp) {
     const JpegComp& k = d.comps[c];
-    uint64_t sx = d.hmax / k.h, sy = d.vmax / k.v;
+    uint64_t sx = up_x(d, k), sy = up_y(d, k);
     uint64_t cols = (w + 1) / 2;
+    if (k.soft_h || k.soft_v) {
+        soft_row(d, k, y, w, ch, out, tmp);
+        return;
+    }
     if (sy == 1) {
         const uint8_t* row = k.plane + (y < k.plane_h ? y : k.plane_h - 1) * k.plane_w;
         if (sx == 1) {
@@ -1031,6 +1087,10 @@ void free_planes(JpegDec& d) {
     mem::heap_free(d.scratch, d.scratch_size);
     d.scratch = nullptr;
     d.scratch_size = 0;
+    mem::heap_free(d.kern, d.kern_size);
+    d.kern = nullptr;
+    d.kern_size = 0;
+    for (int i = 0; i < 4; i++) d.comps[i].kern = nullptr;
 }
 
 uint32_t clip8(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : uint32_t(v); }
@@ -1126,12 +1186,17 @@ void idct_table(double* out) {
 }
 
 bool decode_jpeg(const uint8_t* data, uint64_t len, Image& img, uint32_t& reason) {
+    return decode_jpeg_teil(data, len, img, reason, 1);
+}
+
+bool decode_jpeg_teil(const uint8_t* data, uint64_t len, Image& img, uint32_t& reason, uint32_t teil) {
     reason = JR_NOT_JPEG;
     img.ok = 0;
     if (!jpeg_sniff(data, len)) return false;
     if (atem_hook) atem_zuletzt = sys::now_us();
     JpegDec d;
     jpeg_new(d);
+    if (teil == 2 || teil == 4 || teil == 8) d.blk = 8 / teil;
     d.data = data;
     d.data_len = len;
     uint32_t r = walk(d, img);

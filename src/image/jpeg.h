@@ -52,6 +52,18 @@ struct JpegComp {
     int16_t* coefs;  // 16 bits hold every coefficient of 8-bit data; hostile values wrap
     uint64_t coef_size;
     uint64_t blocks_w, blocks_h;
+    // The samples a block gives in the plane: 8 x 8 in a whole decode; fewer in a reduced one,
+    // each the mean of the samples it stands for, by the weights kern (the basis means along
+    // the rows, [u * 8 + x], then down the columns, [64 + y * 8 + v]; null while whole).
+    uint32_t bw, bh;
+    const float* kern;
+    // The component's own samples (T.81 A.1.1); past them a plane holds the blocks' padding, which
+    // a reduced block straddling the edge leaves out of its means.
+    uint64_t samp_w, samp_h;
+    // A reduced chroma component whose whole decode is upsampled by interpolation across (sx 2
+    // horizontally; sx and sy 2 both ways): its samples take the same share of their neighbours
+    // (soft_row), so that the reduced picture is the whole one's mean there too.
+    uint8_t soft_h, soft_v;
 };
 
 struct JpegDec {
@@ -86,7 +98,18 @@ struct JpegDec {
     uint64_t scratch_size;
     uint8_t adobe;           // an Adobe APP14 segment was seen
     uint8_t adobe_transform; // its colour transform: 0 none (RGB for three components), 1 YCbCr
+    // The block side a full-resolution component gets in its plane: 8 whole, 4, 2 or 1 for a
+    // decode at 1/2, 1/4 or 1/8 of the size.
+    uint32_t blk;
+    float* kern;  // the components' reduced weights, KERN_FLOATS per component
+    uint64_t kern_size;
 };
+
+// Floats of one component's reduced weights.
+constexpr uint64_t KERN_FLOATS = 128;
+// Bytes a plane is mapped beyond its samples, for the wide row steps that read past a short
+// last row.
+constexpr uint64_t PLANE_PAD = 64;
 
 // Natural (row-major) index of the k-th coefficient in zigzag order (T.81 Figure A.6).
 uint8_t zigzag(uint64_t k);
@@ -95,6 +118,16 @@ uint8_t zigzag(uint64_t k);
 // Decodes the whole file into img. reason gets 0 on success, else a refusal code; img.ok is set
 // last and only on success, and a refused image holds no pixels from this call.
 [[nodiscard]] bool decode_jpeg(const uint8_t* data, uint64_t len, Image& img, uint32_t& reason);
+// The same at 1/teil of the size in each direction (teil 2, 4 or 8; the sides rounded up) by
+// the transform's own scaling: each 8 x 8 block gives 4 x 4, 2 x 2 or 1 x 1 samples, the means
+// of the samples a whole decode gives, and chroma needs that much less upsampling; one colour
+// conversion at the reduced size. A frame whose sampling does not allow it (a factor other than
+// 1, 2 or 4 to the largest, or luma below it), and a teil of 1 or any other value, decode
+// whole: img's size tells which.
+[[nodiscard]] bool decode_jpeg_teil(const uint8_t* data, uint64_t len, Image& img, uint32_t& reason, uint32_t teil);
+// The largest of 8, 4 and 2 by which a w x h image can be divided (sides rounded up) and still
+// be at least tw x th; 1 when none can, or when tw or th is 0 (a size not known).
+uint32_t jpeg_teiler(uint64_t w, uint64_t h, uint64_t tw, uint64_t th);
 
 // The breath: the shell stores its breath function here. Decoding checks the clock at short
 // intervals of work (every 16 MCUs, every 256 blocks, every output row) and breathes once ATEM_US
@@ -170,6 +203,36 @@ void idct_int(const int32_t* coefs, uint8_t* out);
 // The IDCT of one block into the component's plane at block (bx, by); dc_only: the AC
 // coefficients are all zero.
 void store_block(JpegComp& c, const int32_t* coefs, uint64_t bx, uint64_t by, bool dc_only);
+
+// Reduced decoding. Whether the frame's sampling allows blocks smaller than 8 (luma at the
+// largest factors, every factor 1, 2 or 4 below them).
+bool teil_moeglich(const JpegDec& d);
+// The component's block size in its plane, from d.blk and its sampling.
+void teil_block(const JpegDec& d, JpegComp& c);
+// The weights of the reduced components (d.kern is mapped here, released by free_planes);
+// false when memory fails.
+[[nodiscard]] bool teil_gewichte(JpegDec& d);
+// mean[x * 8 + u]: the mean of the IDCT basis C(u) / 2 * cos((2i + 1) u pi / 16) over the 8 / n
+// samples i of group x (n = 1, 2, 4, 8).
+void basis_mittel(uint32_t n, double* mean);
+// A reduced block at (bx, by) from its dequantised coefficients (natural order).
+void store_small(JpegComp& c, const int32_t* coefs, uint64_t bx, uint64_t by);
+// The mean of a whole block: its DC term alone, F(0, 0) / 8, level-shifted, rounded, clamped.
+inline uint8_t mean_byte(int32_t dc) {
+    const float v = float(dc) * 0.125f + 128.5f;
+    return v < 0.0f ? 0 : v >= 255.0f ? 255 : uint8_t(v);
+}
+// Upsampling factors left to a component after its reduced blocks (its sampling factors in a
+// whole decode); a reduced one replicates its samples.
+uint64_t up_x(const JpegDec& d, const JpegComp& c);
+uint64_t up_y(const JpegDec& d, const JpegComp& c);
+// The mean over a t x t pixel group (t = 8 / d.blk) of the whole decode's interpolated chroma
+// is, for these layouts, (s[-1] + (4t - 2) s[0] + s[1]) / 4t of the reduced samples s along each
+// interpolated direction (exact for t = 2, within a fraction of the second difference beyond):
+// soft_at gives it at (x, y) of component ci's cw x ch samples, soft_row a row of w of them.
+uint32_t soft_at(const JpegDec& d, uint64_t ci, uint64_t x, uint64_t y, uint64_t cw, uint64_t ch);
+// tmp: room for w + 2 values.
+void soft_row(const JpegDec& d, const JpegComp& c, uint64_t y, uint64_t w, uint64_t ch, int32_t* out, int32_t* tmp);
 
 uint32_t sample_at(const JpegDec& d, uint64_t c, uint64_t x, uint64_t y);
 uint32_t upsampled(const JpegDec& d, uint64_t c, uint64_t x, uint64_t y, uint64_t cw, uint64_t ch);

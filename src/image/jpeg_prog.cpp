@@ -228,6 +228,11 @@ void finish_progressive(JpegDec& d) {
                 if ((bx & 255) == 0) jpeg_atem_vielleicht();
                 const int16_t* src = c.coefs + (by * c.blocks_w + bx) * 64;
                 int32_t co[64];
+                if (c.kern) {
+                    for (uint64_t n = 0; n < 64; n++) co[n] = int32_t(uint32_t(int32_t(src[n])) * qn[n]);
+                    store_small(c, co, bx, by);
+                    continue;
+                }
                 uint32_t ac = 0;
                 for (uint64_t n = 0; n < 64; n++) {
                     co[n] = int32_t(uint32_t(int32_t(src[n])) * qn[n]);

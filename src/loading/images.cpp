@@ -92,16 +92,23 @@ uint32_t decode_any(ImageStore& s, uint64_t i, const uint8_t* data, uint64_t len
 }
 
 // Decodes a PNG, JPEG or WebP file at tw x th (its own size or a smaller one): PNG shrinks row by
-// row as it inflates, so the whole raster never exists; the others shrink after their decode.
-uint32_t decode_klein(const uint8_t* data, uint64_t len, Image& img, uint64_t tw, uint64_t th) {
+// row as it inflates, so the whole raster never exists; a JPEG decodes reduced by teil (1, 2, 4
+// or 8) in its transform, and is shrunk further only where that still saves half; WebP shrinks
+// after its decode.
+uint32_t decode_klein(const uint8_t* data, uint64_t len, Image& img, uint64_t tw, uint64_t th, uint32_t teil) {
     if (len >= 8 && data[0] == 0x89 && data[1] == 'P') return png::decode_png_klein(data, len, img, tw, th);
     Image full;
     png::image_new(full);
-    if (!decode_raster(data, len, full, nullptr) || !full.ok) {
+    uint32_t reason = 0;
+    const bool decoded = jpeg::jpeg_sniff(data, len) ? jpeg::decode_jpeg_teil(data, len, full, reason, teil)
+                                                     : decode_raster(data, len, full, nullptr) != 0;
+    if (!decoded || !full.ok) {
         png::image_free(full);
         return 0;
     }
-    if (tw >= full.width && th >= full.height) {
+    if (tw > full.width) tw = full.width;
+    if (th > full.height) th = full.height;
+    if ((tw == full.width && th == full.height) || tw * th * 2 > full.width * full.height) {
         img = full;
         return 1;
     }
@@ -232,6 +239,19 @@ int64_t img_store_find(const ImageStore& s, const uint8_t* url, uint64_t url_len
 
 namespace {
 
+// The device pixels entry i's boxes cover, at most the file's size (the file's size when no box
+// gave one, or one reads it whole): a raster at least this large shows it sharp.
+void noetig(const ImageStore& s, uint64_t i, uint64_t& nw, uint64_t& nh) {
+    nw = s.nat_w[i];
+    nh = s.nat_h[i];
+    const double d = s.dpr > 0 ? s.dpr : 1;
+    const double w = s.want_w[i] * d, h = s.want_h[i] * d;
+    if (s.whole[i] || !(w > 0) || !(h > 0) || w >= double(nw) || h >= double(nh)) return;
+    // Layout's fractions of a pixel round up; float noise on a whole number does not.
+    nw = uint64_t(__builtin_ceil(w - 1e-6));
+    nh = uint64_t(__builtin_ceil(h - 1e-6));
+}
+
 // Decodes entry i from its kept file at the size its boxes draw it; the state becomes decoded,
 // or none when the bytes do not decode.
 void entry_decode(ImageStore& s, uint64_t i) {
@@ -239,10 +259,12 @@ void entry_decode(ImageStore& s, uint64_t i) {
     png::image_free(img);
     png::image_new(img);
     const double d = s.dpr > 0 ? s.dpr : 1;
-    uint64_t tw = 0, th = 0;
+    uint64_t tw = 0, th = 0, nw = 0, nh = 0;
     if (s.whole[i]) ziel_groesse(s.nat_w[i], s.nat_h[i], 0, 0, tw, th);
     else ziel_groesse(s.nat_w[i], s.nat_h[i], s.want_w[i] * d, s.want_h[i] * d, tw, th);
-    uint32_t ok = decode_klein(s.src[i].ptr, s.src[i].len, img, tw, th);
+    noetig(s, i, nw, nh);
+    const uint32_t teil = jpeg::jpeg_teiler(s.nat_w[i], s.nat_h[i], nw, nh);
+    uint32_t ok = decode_klein(s.src[i].ptr, s.src[i].len, img, tw, th, teil);
     if (!ok || !img.ok) {
         png::image_free(img);
         ok = 0;
@@ -420,11 +442,13 @@ uint64_t img_nachholen(ImageStore& s, double top, double bottom, bool any_one) {
             entry_decode(s, i);
             n++;
         } else if (s.decoded[i] == IMG_DECODED && s.src[i].len) {
-            // Drawn larger than its raster (a zoom, a wider window): decoded again, sharper.
-            uint64_t tw = 0, th = 0;
-            ziel_von(s, i, tw, th);
+            // Drawn larger than its raster (a zoom, a wider window, another box with the same
+            // address): decoded again, sharper. Every raster is made at least as large as the
+            // pixels it covered then, so an unchanged page decodes nothing again.
+            uint64_t nw = 0, nh = 0;
+            noetig(s, i, nw, nh);
             const Image& im = s.entries[i];
-            if ((tw > im.width || th > im.height) && (im.width < s.nat_w[i] || im.height < s.nat_h[i])) {
+            if ((nw > im.width || nh > im.height) && (im.width < s.nat_w[i] || im.height < s.nat_h[i])) {
                 entry_decode(s, i);
                 n++;
             }

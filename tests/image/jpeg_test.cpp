@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "image/image.h"
 #include "image/breath_gap.h"
+#include "image/photo_like.h"
 
 namespace {
 
@@ -701,11 +703,12 @@ TEST(JpegMath, FlatBlocksMatchTheTransform) {
 }
 
 // The vector rows of the fast path against the pixel rules (upsampled chroma, ycc_rgb), for each
-// fast layout and widths around the vector steps.
+// fast layout and widths around the vector steps, whole and reduced (blk 4 and 1: the chroma of
+// the subsampled layouts then takes its neighbours' share instead of being upsampled).
 TEST(JpegRows, FastRowsMatchThePixelRules) {
     struct Layout {
-        uint64_t hmax, vmax;
-    } layouts[] = {{1, 1}, {2, 1}, {2, 2}};
+        uint64_t hmax, vmax, blk;
+    } layouts[] = {{1, 1, 8}, {2, 1, 8}, {2, 2, 8}, {1, 1, 4}, {2, 1, 4}, {2, 2, 4}, {2, 1, 1}, {2, 2, 1}};
     Lcg g{3};
     for (const Layout& lay : layouts) {
         for (uint64_t w : {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 63, 100, 227}) {
@@ -713,24 +716,27 @@ TEST(JpegRows, FastRowsMatchThePixelRules) {
             auto d = std::make_unique<jpeg::JpegDec>();
             jpeg::jpeg_new(*d);
             d->ncomp = 3;
-            d->width = w;
-            d->height = h;
+            d->width = w * 8 / lay.blk;  // the file's size, of which w x h is the reduced one
+            d->height = h * 8 / lay.blk;
             d->hmax = lay.hmax;
             d->vmax = lay.vmax;
-            d->mcux = (w + 8 * lay.hmax - 1) / (8 * lay.hmax);
-            d->mcuy = (h + 8 * lay.vmax - 1) / (8 * lay.vmax);
+            d->blk = uint32_t(lay.blk);
+            d->mcux = (d->width + 8 * lay.hmax - 1) / (8 * lay.hmax);
+            d->mcuy = (d->height + 8 * lay.vmax - 1) / (8 * lay.vmax);
             std::vector<Bytes> planes(3);
             for (int i = 0; i < 3; i++) {
                 jpeg::JpegComp& c = d->comps[i];
                 c.h = i == 0 ? lay.hmax : 1;
                 c.v = i == 0 ? lay.vmax : 1;
-                c.plane_w = d->mcux * c.h * 8;
-                c.plane_h = d->mcuy * c.v * 8;
-                planes[i].resize(c.plane_w * c.plane_h);
+                jpeg::teil_block(*d, c);
+                c.plane_w = d->mcux * c.h * c.bw;
+                c.plane_h = d->mcuy * c.v * c.bh;
+                planes[i].resize(c.plane_w * c.plane_h + jpeg::PLANE_PAD);
                 for (uint8_t& b : planes[i]) b = uint8_t(g.next());
                 c.plane = planes[i].data();
             }
-            uint64_t cw = (w + lay.hmax - 1) / lay.hmax, ch = (h + lay.vmax - 1) / lay.vmax;
+            const uint64_t ux = jpeg::up_x(*d, d->comps[1]), uy = jpeg::up_y(*d, d->comps[1]);
+            uint64_t cw = (w + ux - 1) / ux, ch = (h + uy - 1) / uy;
             ASSERT_TRUE(jpeg::fast_scratch(*d, w));
             std::vector<uint8_t> px(w * h * 4);
             Image img{};
@@ -745,11 +751,171 @@ TEST(JpegRows, FastRowsMatchThePixelRules) {
                                                   int32_t(jpeg::upsampled(*d, 2, x, y, cw, ch)) - 128);
                     uint32_t got;
                     std::memcpy(&got, &px[(y * w + x) * 4], 4);
-                    ASSERT_EQ(got, want) << lay.hmax << "x" << lay.vmax << " w " << w << " at " << x << "," << y;
+                    ASSERT_EQ(got, want) << lay.hmax << "x" << lay.vmax << " blk " << lay.blk << " w " << w << " at " << x
+                                         << "," << y;
                 }
             }
             for (int i = 0; i < 3; i++) d->comps[i].plane = nullptr;
             jpeg::free_planes(*d);
         }
+    }
+}
+
+namespace {
+
+// The whole decode box-averaged by t x t (the groups at the right and bottom edges average the
+// pixels they have), against a reduced decode: channel differences inside (their mean and
+// largest), where the whole decode clamped a value of the group (its mean is no longer the mean
+// of the colours), and in the last column and row.
+struct Diff {
+    double mean;
+    uint64_t inside;
+    int max;
+    int clamped_max;
+    int edge_max;
+};
+
+Diff against_box_mean(const Image& full, const Image& small, uint64_t t) {
+    Diff r{0, 0, 0, 0, 0};
+    double sum = 0;
+    uint64_t inside = 0;
+    for (uint64_t y = 0; y < small.height; y++)
+        for (uint64_t x = 0; x < small.width; x++)
+            for (int c = 0; c < 3; c++) {
+                uint64_t s = 0, n = 0;
+                bool clamped = false;
+                for (uint64_t yy = y * t; yy < (y + 1) * t && yy < full.height; yy++)
+                    for (uint64_t xx = x * t; xx < (x + 1) * t && xx < full.width; xx++, n++) {
+                        const uint8_t v = full.pixels[(yy * full.width + xx) * 4 + c];
+                        s += v;
+                        clamped = clamped || v == 0 || v == 255;
+                    }
+                const int d = std::abs(int((s + n / 2) / n) - int(small.pixels[(y * small.width + x) * 4 + c]));
+                const bool edge = x + 1 == small.width || y + 1 == small.height;
+                if (!edge) sum += d, inside++;
+                int& m = edge ? r.edge_max : clamped ? r.clamped_max : r.max;
+                m = std::max(m, d);
+            }
+    r.mean = inside ? sum / double(inside) : 0;
+    r.inside = inside;
+    return r;
+}
+
+std::string cjpeg_file(const std::string& dir, const std::string& name, uint64_t w, uint64_t h, const char* args) {
+    const std::string ppm = dir + "/" + name + ".ppm", jpg = dir + "/" + name + ".jpg";
+    {
+        std::ofstream f(ppm, std::ios::binary);
+        f << ppm_bytes(natural_rgb(w, h, 7), w, h);
+    }
+    if (std::system(("cjpeg " + std::string(args) + " -outfile " + jpg + " " + ppm).c_str()) != 0) return "";
+    return jpg;
+}
+
+}  // namespace
+
+// A decode at 1/2, 1/4 and 1/8 of the size is the whole decode box-averaged, within rounding and
+// the chroma upsampling it no longer needs, for every layout and for sides that are no
+// multiple of the block or MCU size. The pictures are encoded by cjpeg at test time.
+TEST(JpegReduced, MatchesTheWholeDecodeBoxAveraged) {
+    struct Case {
+        const char* name;
+        uint64_t w, h;
+        const char* args;
+    } cases[] = {
+        {"444", 227, 149, "-quality 90 -sample 1x1"},
+        {"422", 227, 149, "-quality 90 -sample 2x1"},
+        {"420", 227, 149, "-quality 90 -sample 2x2"},
+        {"411", 203, 77, "-quality 90 -sample 4x1"},
+        {"440", 203, 77, "-quality 90 -sample 1x2"},
+        {"grey", 101, 67, "-quality 90 -grayscale"},
+        {"rgb", 99, 45, "-quality 90 -rgb"},
+        {"restart", 160, 120, "-quality 85 -restart 1B"},
+        {"prog_420", 227, 149, "-quality 85 -progressive"},
+        {"prog_422", 227, 149, "-quality 85 -progressive -sample 2x1"},
+        {"prog_444", 131, 97, "-quality 85 -progressive -sample 1x1"},
+        {"prog_grey", 131, 97, "-quality 85 -progressive -grayscale"},
+        {"prog_whole_blocks", 160, 120, "-quality 85 -progressive"},
+        {"tiny", 3, 5, "-quality 85"},
+    };
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (const char* name : {"base420", "prog420", "gray_rst"}) files.push_back({name, load(std::string(name) + ".jpg")});
+    const bool tools = std::system("command -v cjpeg >/dev/null 2>&1") == 0;
+    if (tools) {
+        char tmpl[] = "/tmp/jpeg_reduced_XXXXXX";
+        const std::string dir = mkdtemp(tmpl);
+        for (const Case& c : cases) {
+            const std::string path = cjpeg_file(dir, c.name, c.w, c.h, c.args);
+            ASSERT_FALSE(path.empty()) << c.name;
+            std::ifstream f(path, std::ios::binary);
+            std::stringstream ss;
+            ss << f.rdbuf();
+            const std::string s = ss.str();
+            files.push_back({c.name, Bytes(s.begin(), s.end())});
+        }
+        (void)std::system(("rm -rf " + dir).c_str());
+    }
+    for (const auto& [name, data] : files) {
+        ASSERT_FALSE(data.empty()) << name;
+        Decoded full = decode(data);
+        ASSERT_TRUE(full.ok) << name;
+        for (uint32_t t : {2u, 4u, 8u}) {
+            Image small{};
+            uint32_t reason = 99;
+            ASSERT_TRUE(jpeg::decode_jpeg_teil(data.data(), data.size(), small, reason, t)) << name << " 1/" << t;
+            EXPECT_EQ(reason, 0u);
+            ASSERT_EQ(small.width, (full.img.width + t - 1) / t) << name << " 1/" << t;
+            ASSERT_EQ(small.height, (full.img.height + t - 1) / t) << name << " 1/" << t;
+            EXPECT_EQ(small.capacity, small.width * small.height * 4);
+            for (uint64_t i = 0; i < small.width * small.height; i++) ASSERT_EQ(small.pixels[i * 4 + 3], 255);
+            const Diff d = against_box_mean(full.img, small, t);
+            if (d.inside >= 100) {
+                EXPECT_LE(d.mean, 1.5) << name << " 1/" << t;
+            }
+            EXPECT_LE(d.max, 12) << name << " 1/" << t;
+            EXPECT_LE(d.clamped_max, 32) << name << " 1/" << t;
+            EXPECT_LE(d.edge_max, 24) << name << " 1/" << t;
+            png::image_free(small);
+        }
+        png::image_free(full.img);
+    }
+    if (!tools) GTEST_SKIP() << "cjpeg missing: only the fixtures were compared";
+}
+
+// The reduction the store asks for is the largest that still covers the drawn size; frames whose
+// sampling the reduced transform does not take, and reductions it does not know, decode whole.
+TEST(JpegReduced, DivisorsAndFramesThatDecodeWhole) {
+    struct Teiler {
+        uint64_t w, h, tw, th;
+        uint32_t want;
+    } teiler[] = {
+        {4000, 3000, 400, 300, 8}, {3200, 2400, 400, 300, 8}, {3200, 2400, 401, 300, 4}, {3201, 2401, 401, 301, 8},
+        {4000, 3000, 1000, 750, 4}, {4000, 3000, 1001, 750, 2}, {4000, 3000, 2001, 10, 1}, {7, 7, 1, 1, 8},
+        {100, 100, 0, 50, 1},       {100, 100, 50, 0, 1},
+    };
+    for (const Teiler& t : teiler)
+        EXPECT_EQ(jpeg::jpeg_teiler(t.w, t.h, t.tw, t.th), t.want) << t.w << "x" << t.h << " for " << t.tw << "x" << t.th;
+    struct Frame {
+        std::vector<uint8_t> sampling;
+        uint32_t teil;
+        uint64_t w, h;  // of the result
+    } frames[] = {
+        {{0x22, 0x11, 0x11}, 4, 12, 5},  {{0x11}, 8, 6, 3},     {{0x21, 0x11, 0x11}, 2, 24, 9},
+        {{0x31, 0x11, 0x11}, 4, 48, 17}, {{0x11, 0x22, 0x22}, 2, 48, 17},  // chroma above luma
+        {{0x22, 0x11, 0x11}, 3, 48, 17},
+    };
+    for (const Frame& f : frames) {
+        Spec s;
+        s.w = 48;
+        s.h = 17;
+        s.sampling = f.sampling;
+        const Bytes b = build(s);
+        Image img{};
+        uint32_t reason = 99;
+        ASSERT_TRUE(jpeg::decode_jpeg_teil(b.data(), b.size(), img, reason, f.teil)) << reason;
+        EXPECT_EQ(img.width, f.w) << int(f.sampling[0]) << " 1/" << f.teil;
+        EXPECT_EQ(img.height, f.h) << int(f.sampling[0]) << " 1/" << f.teil;
+        // Every block of the hand-made file is flat grey 128.
+        for (uint64_t i = 0; i < img.width * img.height * 4; i++) ASSERT_EQ(img.pixels[i], i % 4 == 3 ? 255 : 128) << i;
+        png::image_free(img);
     }
 }

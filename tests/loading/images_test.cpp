@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compress/deflate.h"
+#include "image/photo_like.h"
 #include "image/jpeg.h"
 #include "image/png.h"
 #include "layout/flow_driver.h"
@@ -655,6 +656,59 @@ TEST(ImageStoreWaiting, HeaderSizesOfEachFormat) {
     EXPECT_FALSE(images::kopf_groesse(junk.data(), junk.size(), w, h));
     const Bytes cut = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10};
     EXPECT_FALSE(images::kopf_groesse(cut.data(), cut.size(), w, h)) << "a JPEG cut before its frame";
+}
+
+// A JPEG drawn smaller than its file decodes at the largest reduction of its transform that
+// still covers the device pixels its boxes take, and again, larger, whenever they take more
+// (a zoom, another box with the same address); an unchanged page decodes it once.
+TEST(ImageStoreWaiting, JpegDecodesReducedToTheDrawnSizeAndAgainWhenDrawnLarger) {
+    if (std::system("command -v cjpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "cjpeg missing";
+    char tmpl[] = "/tmp/images_jpeg_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    {
+        FILE* f = fopen((dir + "/p.ppm").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const std::string ppm = ppm_bytes(natural_rgb(1600, 1200, 3), 1600, 1200);
+        ASSERT_EQ(fwrite(ppm.data(), 1, ppm.size(), f), ppm.size());
+        fclose(f);
+    }
+    ASSERT_EQ(std::system(("cjpeg -quality 85 -outfile " + dir + "/p.jpg " + dir + "/p.ppm").c_str()), 0);
+    const Bytes file = file_bytes((dir + "/p.jpg").c_str());
+    (void)std::system(("rm -rf " + dir).c_str());
+    ASSERT_FALSE(file.empty());
+    struct Step {
+        const char* what;
+        double want_w, want_h, dpr;
+        uint8_t whole;
+        uint64_t decodes, w, h;
+    } steps[] = {
+        {"drawn 200 x 150: 1/8", 200, 150, 1, 0, 1, 200, 150},
+        {"unchanged: nothing again", 200, 150, 1, 0, 0, 200, 150},
+        {"fractions of a pixel round up: 1/4, box-filtered where that saves half", 200.4, 150, 1, 0, 1, 201, 151},
+        {"drawn smaller: the raster stays", 100, 75, 1, 0, 0, 201, 151},
+        {"twice the density: 1/4", 200, 150, 2, 0, 1, 400, 300},
+        {"unchanged at that density", 200, 150, 2, 0, 0, 400, 300},
+        {"a box of 300 x 225 at density 2: 1/2", 300, 225, 2, 0, 1, 800, 600},
+        {"a box of 500 x 375 at density 2: whole, box-filtered", 500, 375, 2, 0, 1, 1001, 751},
+        {"a background: the file's own size", 100, 75, 1, 1, 1, 1600, 1200},
+    };
+    Store st;
+    st.s->aufschub = 1;
+    ASSERT_EQ(st.add("http://h/p.jpg", file), 0);
+    ASSERT_EQ(st.s->decoded[0], IMG_WAITING);
+    st.s->top[0] = 0;
+    st.s->bottom[0] = 100;
+    for (const Step& t : steps) {
+        st.s->want_w[0] = t.want_w;
+        st.s->want_h[0] = t.want_h;
+        st.s->dpr = t.dpr;
+        st.s->whole[0] = t.whole;
+        EXPECT_EQ(images::img_nachholen(*st.s, 0, 800, false), t.decodes) << t.what;
+        ASSERT_TRUE(st.s->entries[0].ok) << t.what;
+        EXPECT_EQ(st.s->entries[0].width, t.w) << t.what;
+        EXPECT_EQ(st.s->entries[0].height, t.h) << t.what;
+        EXPECT_EQ(images::img_width(*st.s, 0), 1600u) << t.what << ": layout keeps the file's size";
+    }
 }
 
 // Past its budget the store lets the rasters farthest from the view go and decodes them again
