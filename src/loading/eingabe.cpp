@@ -144,8 +144,13 @@ void in_log(ScriptMachine* m) {
     log->len = 0;
 }
 
+// Whether the last line handed to in_lauf waits in the queue (its answer comes later).
+uint8_t in_gereiht = 0;
+
 int64_t in_lauf(ScriptMachine* m, const Buf& line) {
+    in_gereiht = 0;
     if (machine_busy(m) || in_queue_len > 0) {
+        in_gereiht = 1;
         if (in_queue_len + line.len + 1 < IN_QUEUE_BYTES) {
             in_kopie(in_queue + in_queue_len, line.ptr, line.len);
             in_queue_len += line.len;
@@ -185,7 +190,10 @@ int64_t page_klick(ScriptMachine* m, double x, double y) {
     in_klick_zeile(line, x, y);
     const int64_t r = in_lauf(m, line);
     mem::buf_free(line);
-    page_caret_an = r < 0 || (r & IN_EDITABLE) ? 1 : 0;
+    // A click that waits in the queue may land in an editable element, so the keys after it go to
+    // the page until its answer comes; a click the page's input script did not answer (none is
+    // installed, or it failed) leaves the keys to the window.
+    page_caret_an = in_gereiht || (r >= 0 && (r & IN_EDITABLE)) ? 1 : 0;
     return r;
 }
 

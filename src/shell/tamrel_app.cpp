@@ -1201,6 +1201,42 @@ bool anim_schritt() {
     return true;
 }
 
+// One step of the load's script tail: the scripts left for after the first frame. When they are
+// done the loader has laid the page out again and finished the load, and the window takes it.
+bool tail_schritt() {
+    PageSession& s = R->sess;
+    if (!tail_pending() || !s.machine || !s.images || !s.painter || !s.run) return false;
+    if (!tail_step(*s.machine, s.client, s.address, s.body, s.status_text, s.ua_css, s.page_css, s.final_url, nullptr,
+                   s.fonts ? 1 : 0, *s.images, s.fonts, *s.painter, int64_t(s.win_w), int64_t(s.win_h),
+                   s.built.scroll_h, s.built.root, s.built.order, s.built.area_id, &s.page_kind, *s.run, &s.document))
+        return false;
+    op_slot_clear(g_slot);
+    take_page();
+    scroll_limit_setzen();
+    set_title();
+    g_bild.frame_cause = 1;
+    R->turn.redraw = 1;
+    return true;
+}
+
+// One slice of the live page: the scripts' timers and jobs, then a restyle and relayout of what
+// they changed.
+bool live_schritt() {
+    PageSession& s = R->sess;
+    if (!page_scripts() || tail_pending() || !s.images || !s.painter || !s.run) return false;
+    if (!live_on()) return false;
+    if (!live_step(*s.machine, s.client, s.body, s.status_text, s.ua_css, s.page_css, s.final_url, nullptr,
+                   s.fonts ? 1 : 0, *s.images, s.fonts, *s.painter, int64_t(s.win_w), int64_t(s.win_h),
+                   s.built.scroll_h, s.built.root, s.built.order, s.built.area_id, &s.page_kind, *s.run, &s.document))
+        return false;
+    op_slot_clear(g_slot);
+    take_page();
+    scroll_limit_setzen();
+    g_bild.frame_cause = 2;
+    R->turn.redraw = 1;
+    return true;
+}
+
 void main_loop(uint64_t turn_budget) {
     TurnState& t = R->turn;
     for (uint64_t turns = 0; !t.quit; turns++) {
@@ -1264,7 +1300,9 @@ void main_loop(uint64_t turn_budget) {
             relayout();
             continue;
         }
-        if (!t.resize_at && !window::pending(R->win) && anim_schritt()) continue;
+        if (!t.resize_at && !window::pending(R->win) && !serve.deferred_kind && tail_schritt()) continue;
+        if (!t.resize_at && !window::pending(R->win) && !serve.deferred_kind && live_schritt()) continue;
+        if (!t.resize_at && !window::pending(R->win) && !tail_pending() && anim_schritt()) continue;
         int64_t wait = updcheck::upd_wait_ms(R->upd, now);
         if (R->rest_since && !chrome::tafel_an() && !R->menu.offen) {
             constexpr uint64_t CARD_US = 600000;
@@ -1286,6 +1324,8 @@ void main_loop(uint64_t turn_budget) {
         }
         wait = min_wait(wait, clk::sched_timeout_ms(R->sched));
         if (R->have_page) wait = min_wait(wait, anim_wait_ms());
+        if (tail_pending()) wait = 0;  // the load's scripts go on in the next turn
+        else if (page_scripts()) wait = min_wait(wait, live_wait_ms(*R->sess.machine));
         if (t.resize_at) wait = min_wait(wait, RESIZE_WAIT_MS);
         if (g_ruhezeit_ms && lade.last_finish_us) wait = min_wait(wait, int64_t(g_ruhezeit_ms) + 1);
         if (turn_budget) wait = min_wait(wait, 50);  // a counted run comes back to count, without spinning

@@ -138,7 +138,7 @@ TEST_F(Forwarding, WithoutARealmOrAMachineNothingRuns) {
     f.realm = 0;
     page_caret_an = 0;
     EXPECT_EQ(page_klick(m, 1, 1), -1);
-    EXPECT_EQ(page_caret_an, 1u);
+    EXPECT_EQ(page_caret_an, 0u);  // nothing answered the click: the keys stay with the window
     EXPECT_TRUE(f.ran.empty());
     in_slot = {};
     EXPECT_EQ(page_taste(nullptr, nullptr, 0, 'a', 0), -1);

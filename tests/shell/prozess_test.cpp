@@ -428,7 +428,8 @@ TEST_F(Prozess, FirstFrameIsReusedUnlessFreshframeIsOff) {
         bands[off] = report_value(e.out, "BILD band_ohne_bild ");
         frames[off] = report_value(e.out, "BILD frames ");
         ASSERT_NE(reuses[off], UINT64_MAX) << e.out;
-        EXPECT_NE(e.out.find("\nFRAME 0 "), std::string::npos) << e.out;
+        // A frame after the load: the script tail's (cause 1) or a later one.
+        EXPECT_NE(e.out.find("\nFRAME "), std::string::npos) << e.out;
     }
     EXPECT_EQ(reuses[0], 1u);
     EXPECT_EQ(reuses[1], 0u);
