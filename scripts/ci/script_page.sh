@@ -47,3 +47,17 @@ if [ $fail -ne 0 ]; then
   exit 1
 fi
 echo "script_page: the page's scripts ran in order, their changes are shown, the endless one was cut off"
+
+# The window (off-screen here) runs the scripts after its first frame and the page's timers in its
+# main loop: a timer 300 ms after the load changes the text, and the run still ends once quiet.
+cat >"$T/later.html" <<'HTML'
+<!doctype html><title>Später</title><p id="a">before</p>
+<script>document.getElementById('a').textContent = 'inline';
+setTimeout(function () { document.getElementById('a').textContent = 'timer in the window'; }, 300);</script>
+HTML
+start=$(date +%s)
+env -u DISPLAY HOME="$T" timeout 60 "$bin" "http://127.0.0.1:$port/later.html" - --update=a --ruhezeit=800 \
+  --text="$T/later.txt" >"$T/later.log" 2>&1 || { echo "script_page: the window run failed"; cat "$T/later.log"; exit 1; }
+grep -q "timer in the window" "$T/later.txt" || { echo "script_page: the window ran no timer"; cat "$T/later.txt"; exit 1; }
+[ $(( $(date +%s) - start )) -lt 30 ] || { echo "script_page: the window run did not end once quiet"; exit 1; }
+echo "script_page: the window ran the page's timer after its first frame and ended once quiet"
