@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "bindings/script/script.h"
@@ -295,6 +297,34 @@ TEST(Events, LocationPartsComeFromTheUrlParser) {
               "/dir/page.html,?q=1,#frag,127.0.0.1:8000,http://127.0.0.1:8000/dir/page.html?q=1#frag");
     EXPECT_EQ(p.eval("(self === window) + ',' + (top === window) + ',' + navigator.platform + ',' + typeof navigator.userAgent"),
               "true,true,Linux,string");
+}
+
+// Both copies of the web-platform-tests harness run to completion in a page (with their own
+// output off: it needs the attribute methods of the DOM core).
+TEST(Events, TestHarnessCompletes) {
+    for (const char* tree : {"../shared/testdata/wpt", "../shared/testdata/wpt-2018"}) {
+        std::ifstream f(std::string(tree) + "/resources/testharness.js");
+        if (!f) GTEST_SKIP() << "no " << tree;
+        std::stringstream src;
+        src << f.rdbuf();
+        Page p;
+        ASSERT_TRUE(p.load("<body><div id=log></div></body>"));
+        EXPECT_EQ(p.eval(src.str() + ";'ok'"), "ok") << tree;
+        EXPECT_EQ(p.eval("var done = '';"
+                         "setup({output: false});"
+                         "add_completion_callback(function (t, st) { done = st.status + ':' + t.map(function (x) {"
+                         "  return x.name + '=' + x.status; }).join(); });"
+                         "test(function () { assert_true(document.body !== null); }, 'sync');"
+                         "async_test(function (t) { window.addEventListener('load', t.step_func_done(function (e) {"
+                         "  assert_equals(e.type, 'load'); })); }, 'load');"
+                         "test(function () { var got; document.addEventListener('q', function (e) { got = e.detail; });"
+                         "  document.dispatchEvent(new CustomEvent('q', {detail: 3})); assert_equals(got, 3); }, 'custom');"
+                         "done"),
+                  "")
+            << tree;
+        EXPECT_EQ(script::machine_loaded(*p.m), 1u);
+        EXPECT_EQ(p.eval("done"), "0:sync=0,load=0,custom=0") << tree;
+    }
 }
 
 }  // namespace
