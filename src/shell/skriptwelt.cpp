@@ -47,6 +47,7 @@ int skriptwelt_anlegen(const ArgBlock& a, const SchalterWerte& w, ParseRun& run,
         return 0;
     }
     skript_bindungen_setzen();
+    domjs::c074_evsub(schalter_evsub ? 1 : 0);
     const uint64_t bytes = script::machine_bytes();
     void* mem_p = mem::heap_alloc(bytes);
     if (!mem_p) return EXIT_SCRIPT_MAP;
