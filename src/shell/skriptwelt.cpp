@@ -1,6 +1,10 @@
 #include "shell/skriptwelt.h"
 
+#include <cstring>
+
+#include "bindings/events/events.h"
 #include "bindings/script/script.h"
+#include "bindings/script/script_slots.h"
 #include "foundation/gc.h"
 #include "html/driver.h"
 #include "js/bytecode/bc_cc.h"
@@ -8,6 +12,29 @@
 #include "loading/seite.h"
 
 namespace tamrel_app {
+
+namespace {
+
+uint32_t events_installer(ScriptMachine& m, val::Realm* realm) {
+    (void)m;
+    domjs::DomHost* h = domjs::host_of(realm);
+    return h ? domjs::events_install(*h, realm) : STATUS_OK;
+}
+
+uint32_t events_fire(ScriptMachine& m, val::Realm* realm, Node* target, const char* type, uint8_t bubbles) {
+    (void)m;
+    domjs::DomHost* h = domjs::host_of(realm);
+    if (!h) return STATUS_OK;
+    return domjs::host_dispatch_named(*h, realm, target, type, std::strlen(type), bubbles, 0).status;
+}
+
+}  // namespace
+
+void skript_bindungen_setzen() {
+    domjs::events_bind();
+    script::installer_slots.dom = &events_installer;
+    script::event_slot.fire = &events_fire;
+}
 
 int skriptwelt_anlegen(const ArgBlock& a, const SchalterWerte& w, ParseRun& run, ScriptMachine** out) {
     *out = nullptr;
@@ -19,6 +46,8 @@ int skriptwelt_anlegen(const ArgBlock& a, const SchalterWerte& w, ParseRun& run,
         seiten_schalter_lesen(a, nullptr);
         return 0;
     }
+    skript_bindungen_setzen();
+    domjs::c074_evsub(schalter_evsub ? 1 : 0);
     const uint64_t bytes = script::machine_bytes();
     void* mem_p = mem::heap_alloc(bytes);
     if (!mem_p) return EXIT_SCRIPT_MAP;

@@ -1,0 +1,180 @@
+// Events and the window's native members (module domjs): Event objects and listeners, dispatch
+// through capture, target and bubble, event-handler attributes, the link of script subclasses
+// of Event, the window, navigator, screen and Location objects, the console and performance.
+//
+// Files: ev_event.cpp (event objects, listeners, the Event natives, the subclass link),
+// ev_dispatch.cpp (event paths, dispatch and the host's entry points), ev_handler.cpp (on-handlers
+// and handler attributes), ev_window.cpp (window, Location, navigator, console, performance),
+// ev_install.cpp (the per-document installation and the family handlers).
+//
+// The DOM native dispatcher reaches this module through its family slots (events_bind fills
+// them once per process); the script host reaches it through host_dispatch_named.
+#pragma once
+#include <cstdint>
+
+#include "bindings/dom/dom.h"
+
+namespace domjs {
+
+// ---- Native ids served here ----
+constexpr uint64_t NID_ADD_EVENT_LISTENER = 40300;
+constexpr uint64_t NID_REMOVE_EVENT_LISTENER = 40301;
+constexpr uint64_t NID_DISPATCH_EVENT = 40302;
+constexpr uint64_t NID_PREVENT_DEFAULT = 40303;
+constexpr uint64_t NID_STOP_PROPAGATION = 40304;
+constexpr uint64_t NID_STOP_IMMEDIATE = 40305;
+constexpr uint64_t NID_EVENT_CTOR = 40306;
+constexpr uint64_t NID_ILLEGAL_CTOR = 40307;
+constexpr uint64_t NID_INIT_EVENT = 40309;
+constexpr uint64_t NID_EV_TYPE = 40310;
+constexpr uint64_t NID_EV_TARGET = 40311;
+constexpr uint64_t NID_EV_CURRENT_TARGET = 40312;
+constexpr uint64_t NID_EV_PHASE = 40313;
+constexpr uint64_t NID_EV_BUBBLES = 40314;
+constexpr uint64_t NID_EV_CANCELABLE = 40315;
+constexpr uint64_t NID_EV_DEFAULT_PREVENTED = 40316;
+constexpr uint64_t NID_COMPOSED_PATH = 40317;
+constexpr uint64_t NID_EV_COMPOSED = 40318;
+constexpr uint64_t NID_EV_IS_TRUSTED = 40319;
+
+constexpr uint64_t NID_LOCATION_PART = 40700;
+constexpr uint64_t NID_WIN_DOCUMENT = 40711;
+constexpr uint64_t NID_INNER_WIDTH = 40712;
+constexpr uint64_t NID_INNER_HEIGHT = 40713;
+constexpr uint64_t NID_CONSOLE_LOG = 40720;
+constexpr uint64_t NID_PERF_NOW = 40721;
+constexpr uint64_t NID_PERF_MEASURE = 40732;
+constexpr uint64_t NID_PERF_BY_TYPE = 40733;
+constexpr uint64_t NID_PERF_BY_NAME = 40734;
+constexpr uint64_t NID_PERF_ENTRIES = 40735;
+constexpr uint64_t NID_PERF_CLEAR_MARKS = 40736;
+constexpr uint64_t NID_PERF_CLEAR_MEASURES = 40737;
+// CustomEvent: its constructor, "detail" and initCustomEvent, in the window's range.
+constexpr uint64_t NID_CUSTOM_EVENT_CTOR = 40790;
+constexpr uint64_t NID_CUSTOM_DETAIL = 40791;
+constexpr uint64_t NID_INIT_CUSTOM_EVENT = 40792;
+// The Location "href" setter (the navigation request), served by the element properties.
+constexpr uint64_t NID_LOCATION_HREF_SET = 40153;
+
+// ---- The event object ----
+// An event is a DomObj of KIND_EVENT with the Event prototype: payload the target node, extra1
+// the type (a string), extra2 the flags and extra3 the phase (both small integers), extra4 the
+// current target (a script value, 0 for none), extra5 a CustomEvent's detail (0 for none).
+constexpr uint64_t EV_STOP = 1;
+constexpr uint64_t EV_STOP_NOW = 2;
+constexpr uint64_t EV_CANCELED = 4;
+constexpr uint64_t EV_BUBBLES = 8;
+constexpr uint64_t EV_CANCELABLE = 16;
+constexpr uint64_t EV_COMPOSED = 32;
+constexpr uint64_t EV_IN_PASSIVE = 64;
+
+constexpr uint64_t PHASE_NONE = 0;
+constexpr uint64_t PHASE_CAPTURING = 1;
+constexpr uint64_t PHASE_AT_TARGET = 2;
+constexpr uint64_t PHASE_BUBBLING = 3;
+
+// Bound of the walk up the parent links that builds an event path.
+constexpr uint64_t PATH_STEPS = 100000;
+
+uint64_t ev_flags(const DomObj* ev);
+void ev_set_flags(DomObj* ev, uint64_t flags);
+uint64_t ev_type(const DomObj* ev);
+DomObj* as_event(uint64_t v);  // the event behind a value when it is an event host object
+// A new event of the type (a string value) with the flags, no target.
+Result<DomObj*> event_new(DomHost& h, Realm* realm, uint64_t type, uint64_t flags);
+
+// ---- Listeners ----
+// One registration (collected): target, callback and type, then the option bits.
+struct Listener {
+    Node* target;
+    uint64_t callback;  // script value, callable
+    uint64_t type;      // script string
+    uint64_t bits;      // LS_*
+};
+constexpr uint64_t LS_CAPTURE = 1;
+constexpr uint64_t LS_ONCE = 2;
+constexpr uint64_t LS_PASSIVE = 4;
+constexpr uint64_t LS_REMOVED = 8;
+
+// A node's listeners in registration order (collected). Removed records are dropped when no
+// walk is over the list, so a page that adds and removes listeners keeps the list short.
+struct ListenerList {
+    gc::GcVec* recs;   // Listener records
+    uint64_t walkers;  // walks over the list now running
+    uint64_t removed;  // records in recs marked removed
+};
+
+// The node's list; none when it has none and create is 0.
+Result<ListenerList*> listeners_of(DomHost& h, Node* n, uint8_t create);
+// Marks a record removed (once, removeEventListener) and compacts when nothing walks the list.
+void listener_drop(ListenerList* l, Listener* r);
+void walk_begin(ListenerList* l);
+void walk_end(ListenerList* l);
+Result<uint8_t> passiv_vorgabe(DomHost& h, Realm* realm, Node* n, uint64_t type);
+Node* target_node(DomHost& h, uint64_t this_v);
+
+// ---- The subclass link ----
+void c074_evsub(uint8_t on);
+Result<uint64_t> ev_link_key(Realm* realm);
+[[nodiscard]] uint32_t event_link(Realm* realm, uint64_t this_v, DomObj* ev);
+Result<DomObj*> event_of(Realm* realm, uint64_t v);
+[[nodiscard]] uint32_t event_sync(Realm* realm, uint64_t v, DomObj* ev);
+
+// ---- Dispatch ----
+// A step's answer: status, and whether the dispatch goes on.
+struct Step {
+    uint32_t status;
+    uint8_t go_on;
+};
+Result<gc::GcVec*> event_path(Node* n);
+[[nodiscard]] uint32_t do_dispatch(DomHost& h, Realm* realm, Node* target, DomObj* ev);
+Step call_listeners(DomHost& h, Realm* realm, Node* n, DomObj* ev, uint8_t capture, uint64_t phase);
+// Fires an event made here at a node; the value is 1 when it was not canceled.
+Result<uint8_t> host_dispatch_named(DomHost& h, Realm* realm, Node* target, const char* type, uint64_t type_n,
+                                    uint8_t bubbles, uint8_t cancelable);
+// Fires an event made here at the window, with one own property when prop_n > 0.
+Step host_dispatch_window(DomHost& h, Realm* realm, const char* type, uint64_t type_n, const char* prop,
+                          uint64_t prop_n, uint64_t value);
+Step dispatch_to_window(DomHost& h, Realm* realm, DomObj* ev);
+Step host_dispatch_event_obj(DomHost& h, Realm* realm, DomObj* ev);
+Result<uint8_t> host_has_window_listener(DomHost& h, Realm* realm, const char* type, uint64_t type_n);
+// Whether the script budget ran out (a listener's abrupt end that must not be swallowed).
+uint8_t budget_out(Realm* realm);
+// Clears an abrupt completion of a listener or handler, counting it.
+void swallow(DomHost& h, Realm* realm);
+
+// ---- Event-handler attributes ----
+Step call_on_handler(DomHost& h, Realm* realm, Node* n, DomObj* ev);
+Step window_on_attr(DomHost& h, Realm* realm, DomObj* ev);
+Result<uint64_t> on_attr_compile(DomHost& h, Realm* realm, Node* n, uint64_t obj, uint64_t key, uint64_t name);
+Elem* body_of_doc(const DomHost& h);
+[[nodiscard]] uint32_t on_attr_invalidate(DomHost& h, Realm* realm, Elem* e, uint32_t name_id);
+// Compiles text as the body of a function of one parameter named event: the value is the
+// function, or undefined when the text is no function body of its own.
+Result<uint64_t> handler_compile(Realm* realm, const uint8_t* text, uint64_t n);
+
+// ---- Natives ----
+// nt is the construction's new.target (0 for a call): a constructed event takes the prototype of
+// new.target, so new MouseEvent(...) is a MouseEvent.
+Result<uint64_t> event_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);
+Result<uint64_t> window_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);
+Result<uint64_t> custom_event_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);
+
+// ---- Window, Location, console, performance ----
+void host_set_location(DomHost& h, const uint8_t* bytes, uint64_t n);
+// A part of an address (0 whole, 1 protocol, 2 host, 3 hostname, 4 port, 5 pathname, 6 search,
+// 7 hash, 8 origin) as the URL parser reads it, into out (emptied first).
+void address_part(const uint8_t* text, uint64_t n, uint32_t part, Buf& out);
+[[nodiscard]] uint32_t console_line(Realm* realm, Args* args);
+// The console line's bytes, without writing them (the tests' and the window's reader).
+[[nodiscard]] uint32_t console_text(Realm* realm, Args* args, Buf& out);
+double perf_jetzt_ms(DomHost& h);
+
+// ---- Installation ----
+// The event and window members of a document's realm, after install_dom; status 1 when memory
+// ran out.
+[[nodiscard]] uint32_t events_install(DomHost& h, Realm* realm);
+// Fills the dispatcher's family slots for events and the window; once per process is enough.
+void events_bind();
+
+}  // namespace domjs

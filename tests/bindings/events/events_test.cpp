@@ -1,0 +1,330 @@
+// Events in a page run by the script machine: dispatch order through capture, target and bubble,
+// the stop bits, once, handler attributes (a text that tries to close its function included),
+// listener churn, a very deep tree, the load events' order, the console's lines and the Location
+// parts read through the URL parser.
+#include "bindings/events/events.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "bindings/script/script.h"
+#include "foundation/gc.h"
+#include "html/driver.h"
+#include "shell/skriptwelt.h"
+
+namespace {
+
+struct Page {
+    ParseRun run;
+    ScriptMachine* m = nullptr;
+
+    Page() {
+        EXPECT_EQ(gc::heap_init(nullptr), STATUS_OK);
+        tamrel_app::skript_bindungen_setzen();
+        driver::run_new(run);
+        EXPECT_TRUE(driver::run_init(run));
+        const uint64_t bytes = script::machine_bytes();
+        void* p = mem::heap_alloc(bytes);
+        EXPECT_NE(p, nullptr);
+        EXPECT_EQ(gc::range_add(p, static_cast<uint8_t*>(p) + bytes), STATUS_OK);
+        m = script::machine_new(static_cast<ScriptMachine*>(p));
+        EXPECT_EQ(script::machine_init(*m, &driver::run_names(run)), 1);
+    }
+    ~Page() {
+        script::machine_document_drop(*m);
+        gc::range_remove(m);
+    }
+    bool load(const std::string& html, const char* url = "http://127.0.0.1:8000/dir/page.html?q=1#frag") {
+        driver::run_text_out_bytes(run, reinterpret_cast<const uint8_t*>(html.data()), html.size());
+        EXPECT_EQ(driver::run_document_build(run), driver::BUILD_OK);
+        Document* d = driver::run_document(run);
+        if (script::machine_document(*m, d, reinterpret_cast<const uint8_t*>(url), std::strlen(url), nullptr) != 1)
+            return false;
+        return script::machine_scripts(*m) == script::SCHED_DONE;
+    }
+    std::string eval(const std::string& src) {
+        script::machine_log_clear(*m);
+        (void)script::machine_source(*m, reinterpret_cast<const uint8_t*>(src.data()), src.size());
+        std::string l(reinterpret_cast<const char*>(m->log.ptr), m->log.len);
+        script::machine_log_clear(*m);
+        if (l.rfind("EVAL ", 0) == 0) return l.substr(5, l.size() - 6);
+        return "!" + l;
+    }
+    domjs::DomHost& host() { return m->host; }
+};
+
+// Standard output captured into a file while f runs.
+template <class F>
+std::string stdout_of(F f) {
+    std::fflush(stdout);
+    char path[] = "/tmp/events_test_XXXXXX";
+    const int fd = mkstemp(path);
+    const int saved = dup(1);
+    dup2(fd, 1);
+    f();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::string out;
+    char buf[4096];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    close(fd);
+    unlink(path);
+    return out;
+}
+
+const char* const TREE =
+    "<body><div id=outer><p id=t onclick=\"log.push('t:attr')\">x</p></div>"
+    "<script>var log = [];"
+    "var t = document.getElementById('t'), outer = document.getElementById('outer');"
+    "function on(node, name, capture, extra) {"
+    "  node.addEventListener('ping', function (e) { log.push(name + ':' + e.eventPhase); if (extra) extra(e); }, capture);"
+    "}"
+    "on(document, 'doc-cap', true); on(document, 'doc', false);"
+    "on(outer, 'outer-cap', true); on(outer, 'outer', false);"
+    "on(t, 't', false); on(t, 't-cap', true);"
+    "t.onping = function () { log.push('t:onping'); };"
+    "function fire(bubbles) { log = []; var e = new Event('ping', {bubbles: bubbles, cancelable: true});"
+    "  var r = t.dispatchEvent(e); return log.join() + '|' + r + '|' + e.eventPhase; }"
+    "</script>";
+
+TEST(Events, DispatchRunsCaptureTargetThenBubble) {
+    Page p;
+    ASSERT_TRUE(p.load(TREE));
+    EXPECT_EQ(p.eval("fire(true)"),
+              "doc-cap:1,outer-cap:1,t:onping,t:2,t-cap:2,outer:3,doc:3|true|0");
+    // A non-bubbling event ends at the target; window listeners share the document's list.
+    EXPECT_EQ(p.eval("fire(false)"), "doc-cap:1,outer-cap:1,t:onping,t:2,t-cap:2|true|0");
+    EXPECT_EQ(p.eval("window.addEventListener('ping', function () { log.push('win'); }); fire(true)"),
+              "doc-cap:1,outer-cap:1,t:onping,t:2,t-cap:2,outer:3,doc:3,win|true|0");
+    EXPECT_EQ(p.eval("var e = new Event('ping'); t.dispatchEvent(e); "
+                     "e.composedPath().length + ':' + (e.target === t) + ':' + (e.currentTarget === null)"),
+              "6:true:true");  // p, div, body, html, document, window
+}
+
+TEST(Events, StopBitsEndTheWalkWhereTheyShould) {
+    static const struct {
+        const char* setup;
+        const char* want;
+    } CASES[] = {
+        // stopPropagation in a capture listener: the rest of that node runs, nothing further.
+        {"on(outer, 'stop', true, function (e) { e.stopPropagation(); })", "doc-cap:1,outer-cap:1,stop:1"},
+        // stopImmediatePropagation: not even the node's next listener.
+        {"on(document, 'now', true, function (e) { e.stopImmediatePropagation(); }); on(document, 'late', true)",
+         "doc-cap:1,now:1"},
+        // At the target the remaining listeners run, but nothing bubbles.
+        {"on(t, 'stop', false, function (e) { e.stopPropagation(); })", "doc-cap:1,outer-cap:1,t:onping,t:2,t-cap:2,stop:2"},
+        // preventDefault in a passive listener is ignored; dispatchEvent answers true.
+        {"t.addEventListener('ping', function (e) { e.preventDefault(); log.push('passive'); }, {passive: true})",
+         "doc-cap:1,outer-cap:1,t:onping,t:2,t-cap:2,passive,outer:3,doc:3"},
+    };
+    for (const auto& c : CASES) {
+        Page p;
+        ASSERT_TRUE(p.load(TREE));
+        EXPECT_EQ(p.eval(c.setup), "undefined") << c.setup;
+        std::string got = p.eval("fire(true)");
+        EXPECT_EQ(got.substr(0, got.find('|')), c.want) << c.setup;
+        EXPECT_EQ(got.substr(got.find('|')), "|true|0") << c.setup;
+    }
+}
+
+TEST(Events, OnceListenerRunsOnceEvenWhenItRefiresTheEvent) {
+    Page p;
+    ASSERT_TRUE(p.load("<body><script>var n = 0, b = document.body;"
+                       "b.addEventListener('x', function () { n++; b.dispatchEvent(new Event('x')); }, {once: true});"
+                       "b.dispatchEvent(new Event('x')); b.dispatchEvent(new Event('x'));</script>"));
+    EXPECT_EQ(p.eval("n"), "1");
+    // The same callback twice is one listener; once more with capture is a second.
+    EXPECT_EQ(p.eval("var k = 0, f = function () { k++; }; b.addEventListener('y', f); b.addEventListener('y', f, {once: true});"
+                     "b.addEventListener('y', f, true); b.dispatchEvent(new Event('y')); k"),
+              "2");
+}
+
+TEST(Events, CancelAndReturnValues) {
+    Page p;
+    ASSERT_TRUE(p.load("<body><p id=a onclick='return false'>a</p><p id=b onclick='return 0'>b</p></body>"));
+    EXPECT_EQ(p.eval("var r = []; ['a', 'b'].forEach(function (id) { var e = new MouseEvent('click', {cancelable: true});"
+                     "r.push(document.getElementById(id).dispatchEvent(e), e.defaultPrevented); }); r.join()"),
+              "false,true,true,false");
+    EXPECT_EQ(p.eval("var e = new MouseEvent('click'); (e instanceof MouseEvent) + ',' + (e instanceof Event) + ',' + e.bubbles"),
+              "true,true,false");
+    EXPECT_EQ(p.eval("var c = new CustomEvent('c', {detail: {v: 7}}); c.detail.v + ',' + (c instanceof CustomEvent)"), "7,true");
+    EXPECT_EQ(p.eval("try { Event.prototype.preventDefault.call({}); 'no' } catch (e) { e instanceof TypeError }"), "true");
+    EXPECT_EQ(p.eval("String(Event.prototype.type)"), "undefined");
+}
+
+TEST(Events, HandlerTextCannotCloseItsFunction) {
+    Page p;
+    ASSERT_TRUE(p.load("<body>"
+                       "<p id=esc onclick=\"}); window.escaped = 'yes'; (function () {\">e</p>"
+                       "<p id=ok onclick=\"window.seen = this.tagName + ':' + event.type\">o</p>"
+                       "<p id=bad onclick=\"this is not script\">b</p></body>"));
+    EXPECT_EQ(p.eval("document.getElementById('esc').dispatchEvent(new Event('click')); typeof escaped"), "undefined");
+    EXPECT_EQ(p.eval("typeof document.getElementById('esc').onclick"), "undefined");
+    EXPECT_EQ(p.eval("document.getElementById('ok').dispatchEvent(new Event('click')); typeof document.getElementById('ok').onclick"),
+              "function");
+    EXPECT_EQ(p.eval("document.getElementById('bad').dispatchEvent(new Event('click'))"), "true");
+    EXPECT_EQ(domjs::host_listener_errors(p.host()), 0u);
+    // A handler text the Function constructor refuses is refused here too, and one it takes is taken.
+    static const struct {
+        const char* text;
+        bool callable;
+    } TEXTS[] = {{"return 1", true}, {"", true}, {"})(", false}, {"}, function () {", false}, {"/*", false},
+                 {"// comment", true}, {"}) + (function () {", false}};
+    for (const auto& t : TEXTS) {
+        Result<uint64_t> f = domjs::handler_compile(p.m->realm, reinterpret_cast<const uint8_t*>(t.text), std::strlen(t.text));
+        ASSERT_TRUE(f.ok());
+        EXPECT_EQ(val::is_callable(f.value), t.callable) << t.text;
+    }
+}
+
+TEST(Events, ListenerChurnKeepsTheListShort) {
+    Page p;
+    ASSERT_TRUE(p.load("<body><script>var hits = 0, b = document.body, keep = function () { hits++; };"
+                       "b.addEventListener('z', keep);"
+                       "function churn(n) { for (var i = 0; i < n; i++) { var f = function () {};"
+                       "  b.addEventListener('z', f); b.removeEventListener('z', f); } }</script>"));
+    const auto timed = [&](const char* src) {
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(p.eval(src), std::string(src).find("'done'") == std::string::npos ? "undefined" : "done");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    timed("churn(200000)");
+    Result<domjs::ListenerList*> l = domjs::listeners_of(p.host(), static_cast<Node*>(domjs::doc_body(p.host())), 0);
+    ASSERT_TRUE(l.ok() && l.value);
+    EXPECT_LT(gc::vec_len(l.value->recs), 64u);
+    // A dispatch after the churn costs what one after no churn costs, within a generous factor.
+    const double after = timed("for (var i = 0; i < 2000; i++) b.dispatchEvent(new Event('z')); 'done'");
+    EXPECT_EQ(p.eval("hits"), "2000");
+    Page q;
+    ASSERT_TRUE(q.load("<body><script>var b = document.body; b.addEventListener('z', function () {});</script>"));
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(q.eval("for (var i = 0; i < 2000; i++) b.dispatchEvent(new Event('z')); 'done'"), "done");
+    const double fresh = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(after, fresh * 10 + 0.05);
+    // Removal during a dispatch does not move records under the walk.
+    EXPECT_EQ(p.eval("var seen = []; var fs = []; for (var i = 0; i < 20; i++) (function (i) { fs.push(function () {"
+                     "  seen.push(i); if (i == 0) for (var k = 1; k < 20; k += 2) b.removeEventListener('w', fs[k]); });"
+                     "  b.addEventListener('w', fs[i]); })(i); b.dispatchEvent(new Event('w')); seen.join()"),
+              "0,2,4,6,8,10,12,14,16,18");
+}
+
+TEST(Events, DeepTreePathIsBoundedAndIterative) {
+    Page p;
+    ASSERT_TRUE(p.load("<body></body>"));
+    domjs::DomHost& h = p.host();
+    Node* top = domjs::doc_body(h);
+    Node* at = top;
+    const uint32_t div = names::names_of_bytes(*h.name_table, reinterpret_cast<const uint8_t*>("div"), 3);
+    for (int i = 0; i < 1000000; i++) {
+        Result<Elem*> e = node::elem_new(div, node::NS_HTML);
+        ASSERT_TRUE(e.ok());
+        node::append_child(at, e.value);
+        at = e.value;
+    }
+    Result<gc::GcVec*> path = domjs::event_path(at);
+    ASSERT_TRUE(path.ok());
+    EXPECT_EQ(gc::vec_len(path.value), domjs::PATH_STEPS + 1);
+    Result<uint8_t> r = domjs::host_dispatch_named(h, p.m->realm, at, "deep", 4, 1, 1);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.value, 1u);
+}
+
+TEST(Events, LoadEventsComeInOrder) {
+    Page p;
+    ASSERT_TRUE(p.load("<body onload=\"order.push('body-onload:' + (this === window))\"><script>var order = [];"
+                       "document.addEventListener('DOMContentLoaded', function (e) { order.push('dcl:' + e.bubbles); });"
+                       "window.addEventListener('load', function (e) { order.push('load:' + e.cancelable); });"
+                       "</script><script>order.push('script2')</script></body>"));
+    EXPECT_EQ(p.eval("order.join()"), "script2");
+    EXPECT_EQ(script::machine_loaded(*p.m), 1u);
+    EXPECT_EQ(p.eval("order.join()"), "script2,dcl:true,load:false,body-onload:true");
+    EXPECT_EQ(p.eval("typeof window.onload"), "function");
+}
+
+TEST(Events, ConsoleWritesLogLines) {
+    Page p;
+    ASSERT_TRUE(p.load("<body></body>"));
+    const std::string out = stdout_of([&] {
+        EXPECT_EQ(p.eval("console.log(); console.error('a', 1); console.log({});"
+                         "console.log('a', {toString: function () { throw 1; }}, 'c');"
+                         "console.warn('\\ud83d\\ude00', '\\ud800')"),
+                  "undefined");
+    });
+    EXPECT_EQ(out, "LOG \nLOG a 1\nLOG [object Object]\nLOG a  c\nLOG \xF0\x9F\x98\x80 \xED\xA0\x80\n");
+    EXPECT_EQ(p.eval("var m = performance.mark('a'); performance.measure('m', 'a'); performance.mark('b');"
+                     "[performance.getEntries().length, performance.getEntriesByType('mark').length,"
+                     " performance.getEntriesByType('paint').length, Object.keys(m).length, m.entryType,"
+                     " performance.now() >= 0].join()"),
+              "3,2,0,0,mark,true");
+    EXPECT_EQ(p.eval("performance.clearMarks('a'); performance.getEntries().map(function (e) { return e.name; }).join()"),
+              "m,b");
+}
+
+TEST(Events, LocationPartsComeFromTheUrlParser) {
+    static const struct {
+        const char* address;
+        const char* parts[9];  // href, protocol, host, hostname, port, pathname, search, hash, origin
+    } CASES[] = {
+        {"wss://h:81/a/b?x=1#top", {"wss://h:81/a/b?x=1#top", "wss:", "h:81", "h", "81", "/a/b", "?x=1", "#top", "wss://h:81"}},
+        // The parser lowers the scheme and host and drops the default port.
+        {"HTTP://Example.COM:80/p", {"http://example.com/p", "http:", "example.com", "example.com", "", "/p", "", "", "http://example.com"}},
+        {"ftp://h/?q", {"ftp://h/?q", "ftp:", "h", "h", "", "/", "?q", "", "ftp://h"}},
+        {"http://h/p?#", {"http://h/p?#", "http:", "h", "h", "", "/p", "", "", "http://h"}},
+        {"about:blank", {"about:blank", "about:", "", "", "", "blank", "", "", "null"}},
+        {"file:///tmp/x.html", {"file:///tmp/x.html", "file:", "", "", "", "/tmp/x.html", "", "", "null"}},
+    };
+    for (const auto& c : CASES) {
+        for (uint32_t part = 0; part < 9; part++) {
+            Buf b;
+            mem::buf_init(b);
+            domjs::address_part(reinterpret_cast<const uint8_t*>(c.address), std::strlen(c.address), part, b);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.ptr), b.len), c.parts[part]) << c.address << " part " << part;
+            mem::buf_free(b);
+        }
+    }
+    Page p;
+    ASSERT_TRUE(p.load("<body></body>"));
+    EXPECT_EQ(p.eval("[location.pathname, location.search, location.hash, location.host, String(location)].join()"),
+              "/dir/page.html,?q=1,#frag,127.0.0.1:8000,http://127.0.0.1:8000/dir/page.html?q=1#frag");
+    EXPECT_EQ(p.eval("(self === window) + ',' + (top === window) + ',' + navigator.platform + ',' + typeof navigator.userAgent"),
+              "true,true,Linux,string");
+}
+
+// Both copies of the web-platform-tests harness run to completion in a page (with their own
+// output off: it needs the attribute methods of the DOM core).
+TEST(Events, TestHarnessCompletes) {
+    for (const char* tree : {"../shared/testdata/wpt", "../shared/testdata/wpt-2018"}) {
+        std::ifstream f(std::string(tree) + "/resources/testharness.js");
+        if (!f) GTEST_SKIP() << "no " << tree;
+        std::stringstream src;
+        src << f.rdbuf();
+        Page p;
+        ASSERT_TRUE(p.load("<body><div id=log></div></body>"));
+        EXPECT_EQ(p.eval(src.str() + ";'ok'"), "ok") << tree;
+        EXPECT_EQ(p.eval("var done = '';"
+                         "setup({output: false});"
+                         "add_completion_callback(function (t, st) { done = st.status + ':' + t.map(function (x) {"
+                         "  return x.name + '=' + x.status; }).join(); });"
+                         "test(function () { assert_true(document.body !== null); }, 'sync');"
+                         "async_test(function (t) { window.addEventListener('load', t.step_func_done(function (e) {"
+                         "  assert_equals(e.type, 'load'); })); }, 'load');"
+                         "test(function () { var got; document.addEventListener('q', function (e) { got = e.detail; });"
+                         "  document.dispatchEvent(new CustomEvent('q', {detail: 3})); assert_equals(got, 3); }, 'custom');"
+                         "done"),
+                  "")
+            << tree;
+        EXPECT_EQ(script::machine_loaded(*p.m), 1u);
+        EXPECT_EQ(p.eval("done"), "0:sync=0,load=0,custom=0") << tree;
+    }
+}
+
+}  // namespace
