@@ -209,11 +209,12 @@ uint8_t kern_modul_holen(uint64_t data, val::Realm* realm, const uint8_t* addr, 
             ok = 1;
         } else {
             m.mod_fetches++;
+            const uint8_t counting = http::counters.on;
             http::c071_an(1);
             const uint64_t t0 = now_us();
             ok = modul_netz(m, *c, u, *out, cap);
             g_netz_us += now_us() - t0;
-            http::c071_an(0);
+            http::c071_an(counting);
         }
     } else {
         return refuse(m);  // tamrel:, data:, javascript: and the rest
