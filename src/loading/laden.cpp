@@ -1357,6 +1357,7 @@ uint8_t load_url(PageSession& s) {
         seiten_zeiten.script_start = micros();
         const uint32_t g = vorrang::vorrang_grund_setzen(GRUND_SKRIPTE);
         live_geo.page_css = &s.page_css;
+        skript_stil_ziel = &s.page_css;
         const int64_t cw = int64_t(seite_css_w(int64_t(s.win_w))), ch = int64_t(seite_css_h(int64_t(s.win_h)));
         script::machine_set_kodierung(lade.doc_encoding);
         const uint8_t begun = js_begin(*s.machine, s.client, s.document, s.final_url, cw, ch, s.dark);

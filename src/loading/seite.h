@@ -139,6 +139,10 @@ struct ScriptPhase {
     uint64_t scripts_run;
 };
 extern ScriptPhase script_phase;
+// The page's collected style-sheet text, where the sheets of links that scripts insert go too
+// (published by the loader before the scripts run).
+extern Buf* skript_stil_ziel;
+void skript_stil_nehmen(ScriptMachine& m, const uint8_t* url, uint64_t url_n, const uint8_t* css, uint64_t css_n);
 
 uint8_t js_begin(ScriptMachine& m, HttpClient* client, Document* doc, const Buf& url, int64_t css_width,
                  int64_t css_height, uint8_t dark);

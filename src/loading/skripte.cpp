@@ -9,6 +9,14 @@
 namespace tamrel_app {
 
 ScriptPhase script_phase;
+Buf* skript_stil_ziel = nullptr;
+
+void skript_stil_nehmen(ScriptMachine& m, const uint8_t* url, uint64_t url_n, const uint8_t* css, uint64_t css_n) {
+    (void)m;
+    if (!skript_stil_ziel || !css_n) return;
+    urls_absolut(css, css_n, url, url_n, *skript_stil_ziel);
+    mem::buf_push(*skript_stil_ziel, '\n');
+}
 
 namespace {
 

@@ -40,6 +40,8 @@ int skriptwelt_anlegen(const ArgBlock& a, const SchalterWerte& w, ParseRun& run,
     *out = nullptr;
     lade.schalter.js = schalter_js ? 1 : 0;
     script::bc_browser_set(schalter_jsbc);
+    script::c071_vorab_setzen(schalter_vorab ? 1 : 0);
+    script::style_slot.sheet = skript_stil_nehmen;
     bc::c056_mess_an(schalter_jsmess);
     bc::c060_zeit_an(schalter_jszeit);
     if (!schalter_js) {

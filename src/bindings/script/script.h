@@ -8,6 +8,9 @@
 //   script_jobs.cpp      jobs, the job fiber, slices, the tick and load-events jobs
 //   script_run.cpp       scheduling in tree order, one classic script's parse and run, delivery
 //   script_timers.cpp    timers, tasks, microtasks and animation frames on the page clock
+//   script_module.cpp    module scripts: the import map, the module fetch with its origin rules
+//   script_vorab.cpp     the prefetch of a page's modules and the style-sheet links scripts insert
+//   script_laden.cpp     the document's ready state and the load reports of its resources
 //
 // The machine record is plain memory (never on the collected heap): the caller maps whole pages
 // (machine_bytes), registers them with the heap as a root range, and builds the record in place.
@@ -156,6 +159,13 @@ struct ScriptMachine {
     uint8_t dark;                    // the page is shown in the dark colour scheme
     uint8_t bc_on;                   // this machine's realms run bytecode
     uint64_t documents;              // document set-ups so far
+    // Module loading of the current document.
+    uint64_t mod_fetches;            // module sources asked of the network or the file system
+    uint64_t mod_bytes;              // module source bytes handed to the loader
+    uint64_t mod_refused;            // module fetches the hook refused
+    uint64_t links_fetched;          // style sheets of script-inserted links fetched
+    uint8_t ready_fired;             // the ready state last announced by readystatechange
+    gc::GcMap* loader_links;         // link elements of the parsed page: their sheets are the loader's
 };
 
 namespace script {
@@ -261,8 +271,85 @@ uint32_t run_prog(ScriptMachine& m, uint32_t root, Buf& log, uint8_t log_value);
 void parse_report(ScriptMachine& m, Buf& log, uint32_t code, uint32_t line, uint64_t n);
 void nodes_run(ScriptMachine& m, Elem* e);
 void write_utf8(Buf& b, uint64_t str);
+// Writes a thrown or completion value as text, under a small budget of its own; nothing when the
+// conversion throws.
+void value_text(ScriptMachine& m, Buf& log, uint64_t v);
 // An address against a base (may be null); a local file's address (file:///) is accepted too.
 [[nodiscard]] int parse_address(const Url* base, const uint8_t* p, uint64_t n, Url& out);
+
+// ---- Module scripts and the import map (script_module.cpp)
+
+// Limits against hostile pages: one module's source, the module sources of a document in all,
+// the module fetches of a document and the time one fetch may take.
+constexpr uint64_t MODULE_BYTES_MAX = uint64_t(8) << 20;
+constexpr uint64_t MODULE_DOC_BYTES_MAX = uint64_t(64) << 20;
+constexpr uint64_t MODULE_FETCHES_MAX = 10000;
+constexpr uint64_t MODULE_FETCH_US = 10000000;
+constexpr uint64_t MODULE_URL_MAX = 4095;
+// Answers of modul_lauf.
+constexpr uint32_t MODUL_LIEF = 0;
+constexpr uint32_t MODUL_FEHL = 2;
+
+// The module fetch hook: data is the machine. 1 when out holds the source of the address.
+uint8_t kern_modul_holen(uint64_t data, val::Realm* realm, const uint8_t* addr, uint64_t len, Buf* out,
+                         const interp::ModuleFetchHook* self);
+uint8_t kern_typ_ist_js(const uint8_t* v, uint64_t n);
+uint8_t script_typ_ist_importmap(ScriptMachine& m, const Elem* e);
+void importkarte_einlesen(ScriptMachine& m);
+void importkarte_aus_json(const Buf& text, ScriptMachine& m);
+uint32_t modul_lauf(ScriptMachine& m, Elem* e);
+// The per-document start of module loading: an empty import map, the fetch hook and the document
+// as the base of import() in classic scripts.
+void module_document(ScriptMachine& m);
+// The serialized origin of an address ("null" for one without a host), as the Origin header.
+void origin_text(const Url& u, Buf& out);
+uint64_t c065_netz_us();
+uint64_t c065_kopie_us();
+uint64_t c065_mod_n();
+uint64_t c065_mod_b();
+
+// ---- Prefetch and style-sheet links (script_vorab.cpp)
+
+constexpr uint64_t VORAB_RUNDEN_MAX = 64;
+constexpr uint64_t LINKS_PASS_MAX = 4000;
+constexpr uint64_t SHEET_BYTES_MAX = uint64_t(8) << 20;
+
+void vorabholen(ScriptMachine& m);
+uint8_t rel_ist_modulepreload(ScriptMachine& m, const Elem* e);
+void vorab_u32_put(Buf& b, uint32_t v);
+uint32_t vorab_u32_at(const uint8_t* p, uint64_t off);
+void link_streifzug(ScriptMachine& m);
+uint8_t link_holen(ScriptMachine& m, Elem* link);
+uint8_t typ_hat_css(const uint8_t* v, uint64_t n);
+void c071_vorab_setzen(uint8_t on);
+uint8_t vorab_an();
+// A link element that fetches a style sheet: a non-empty href and a rel holding the word
+// "stylesheet" (ASCII case-insensitive, words split at U+0020 only).
+uint8_t link_ist_stil(ScriptMachine& m, const Elem* e);
+// The value of an attribute as code points in the machine's scratch buffer; 0 when absent.
+uint8_t attr_cp(ScriptMachine& m, const Elem* e, uint32_t name);
+// The value in the scratch buffer as UTF-8, resolved against the document: 1 with the written
+// address in out.
+uint8_t resolve_scratch(ScriptMachine& m, Buf& out);
+// Reads a local file named by a file: address whose host is empty or localhost, at most cap bytes.
+uint8_t datei_holen(const Url& u, Buf& out, uint64_t cap);
+
+// ---- Ready state and load reports (script_laden.cpp)
+
+constexpr uint64_t NID_READY_STATE = 40407;
+
+// Raises the document's ready state and announces a change with "readystatechange".
+void ready_setzen(ScriptMachine& m, uint64_t state);
+// Test and set on the host's reported-load set: 1 when the element's load or error was already
+// reported, 0 when it is recorded now (also when it cannot be recorded: then it reports again).
+uint8_t lade_schon_gemeldet(ScriptMachine& m, Elem* e);
+// document.readyState on the document, unless the bindings already give it one.
+[[nodiscard]] uint32_t install_ready_state(ScriptMachine& m, val::Realm* realm);
+Result<uint64_t> ready_state_get(ScriptMachine& m, val::Realm* realm);
+// Records the link elements the parser made: the page loader fetches their sheets, the link
+// pass only those that scripts insert later.
+void links_merken(ScriptMachine& m);
+uint8_t link_vom_lader(const ScriptMachine& m, const Elem* e);
 
 // ---- Timers, tasks and animation frames (script_timers.cpp)
 

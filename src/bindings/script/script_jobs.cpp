@@ -252,16 +252,27 @@ uint64_t loaded_inner(ScriptMachine& m) {
     if (!m.realm || m.loaded) return 0;
     m.loaded = 1;
     const bool armed = interp::ctx_arm_budget(m.realm, m.run_steps, m.run_ms).ok();
-    domjs::host_set_ready(m.host, domjs::READY_INTERACTIVE);
     if (armed) {
+        ready_setzen(m, domjs::READY_INTERACTIVE);
         fire(m, m.document, "DOMContentLoaded", 1);
         microtasks(m);
+    } else {
+        domjs::host_set_ready(m.host, domjs::READY_INTERACTIVE);
     }
-    if (m.host_live) m.seen_links = m.host.new_links + 1;
-    domjs::host_set_ready(m.host, domjs::READY_COMPLETE);
-    if (armed) {
+    interp::ctx_disarm_budget(m.realm);
+    m.ictx.state = interp::ST_NORMAL;
+    // The style sheets that scripts linked delay the load event, as HTML's do.
+    if (m.host_live) {
+        m.seen_links = m.host.new_links;
+        link_streifzug(m);
+    }
+    const bool armed2 = interp::ctx_arm_budget(m.realm, m.run_steps, m.run_ms).ok();
+    if (armed2) {
+        ready_setzen(m, domjs::READY_COMPLETE);
         fire(m, m.document, "load", 0);
         microtasks(m);
+    } else {
+        domjs::host_set_ready(m.host, domjs::READY_COMPLETE);
     }
     interp::ctx_disarm_budget(m.realm);
     m.ictx.state = interp::ST_NORMAL;

@@ -20,6 +20,7 @@ namespace script {
 InstallerSlots installer_slots;
 EventSlot event_slot;
 PreludeSlot prelude_slot;
+StyleSlot style_slot;
 
 namespace {
 
@@ -191,6 +192,14 @@ uint8_t machine_document(ScriptMachine& m, Document* doc, const uint8_t* url, ui
     if (!url || !parse_address(nullptr, url, url_n, m.doc_url)) url::url_clear(m.doc_url);
     m.ictx.compile_hook = reinterpret_cast<const interp::CompileHook*>(&m.compile_rec);
     m.ictx.compile_data = reinterpret_cast<uint64_t>(&m);
+    m.ready_fired = 0;
+    m.links_fetched = 0;
+    module_document(m);
+    links_merken(m);
+    if (install_ready_state(m, realm) != STATUS_OK) {
+        m.realm = nullptr;
+        return 0;
+    }
     // The built-in prelude runs here once it exists; its slot is empty until then.
     if (prelude_slot.run && prelude_slot.run(m) != LAUF_OK) lit_z(m.log, "PRELUDE-ERROR\n");
     return 1;
@@ -232,6 +241,7 @@ void machine_document_drop(ScriptMachine& m) {
     m.delivered = m.loaded = m.budget_logged = 0;
     m.ran_list.len = 0;
     m.wait_url.len = 0;
+    m.loader_links = nullptr;
     m.ictx.host = nullptr;
 }
 

@@ -17,15 +17,6 @@ constexpr uint32_t NS_NONE = 0;
 const char* const JS_TYPES[] = {"text/javascript", "application/javascript", "module", "text/ecmascript",
                                 "application/ecmascript"};
 
-// The value of an attribute as code points in the machine's scratch buffer; false when absent.
-bool attr_cp(ScriptMachine& m, const Elem* e, uint32_t name) {
-    m.cp_scratch.len = 0;
-    const Attr* a = node::attr_find(e, name, NS_NONE);
-    if (!a) return false;
-    node::chain_after_cpbuf(a->value, m.cp_scratch);
-    return true;
-}
-
 bool connected(const Node* n, const Node* doc) {
     // Bounded by the tree's depth; every step goes up.
     while (n && n != doc) n = n->parent;
@@ -35,6 +26,8 @@ bool connected(const Node* n, const Node* doc) {
 void set_current_script(ScriptMachine& m, Elem* e) {
     if (m.host_live) domjs::host_set_current_script(m.host, e);
 }
+
+}  // namespace
 
 // Writes the thrown or completion value as text, under a small budget of its own; nothing when
 // the conversion throws.
@@ -48,7 +41,13 @@ void value_text(ScriptMachine& m, Buf& log, uint64_t v) {
     m.ictx.state = interp::ST_NORMAL;
 }
 
-}  // namespace
+uint8_t attr_cp(ScriptMachine& m, const Elem* e, uint32_t name) {
+    m.cp_scratch.len = 0;
+    const Attr* a = node::attr_find(e, name, NS_NONE);
+    if (!a) return 0;
+    node::chain_after_cpbuf(a->value, m.cp_scratch);
+    return 1;
+}
 
 int parse_address(const Url* base, const uint8_t* p, uint64_t n, Url& out) {
     // The address record wants an authority: a local file's empty one is written as localhost.
@@ -226,15 +225,18 @@ void nodes_run(ScriptMachine& m, Elem* e) {
     m.stats[STAT_RUN]++;
     const uint64_t elapsed = now_us() - t0, waited = m.slice_wait_us - wait0;
     m.stats[STAT_RUN_US] += elapsed > waited ? elapsed - waited : 0;
-    fire_guarded(m, e, "load", 0);
+    if (!lade_schon_gemeldet(m, e)) fire_guarded(m, e, "load", 0);
 }
 
 uint64_t scripts_inner(ScriptMachine& m) {
     if (!m.realm || !m.document) return SCHED_NO_REALM;
     if (m.host_live) {
         m.seen_scripts = m.host.new_scripts;
-        // Style-sheet links that scripts inserted are looked at here once link loading exists.
-        if (m.loaded && m.host.new_links != m.seen_links) m.seen_links = m.host.new_links;
+        // Style-sheet links that scripts inserted after the load events are fetched here.
+        if (m.loaded && m.host.new_links != m.seen_links) {
+            m.seen_links = m.host.new_links;
+            link_streifzug(m);
+        }
     }
     Node* doc = m.document;
     Node* n = doc;
@@ -263,9 +265,15 @@ uint64_t scripts_inner(ScriptMachine& m) {
             return SCHED_DONE;
         }
         if (script_is_module(m, e)) {
-            // Module scripts wait for the module loader; they are marked so that the walk passes.
             mark_ran(m, e);
-            n = api::dom_next(n, doc);
+            // The first module script reads the document's import map and prefetches its modules.
+            if (!m.importmap_read) {
+                m.importmap_read = 1;
+                importkarte_einlesen(m);
+                if (vorab_an()) vorabholen(m);
+            }
+            (void)modul_lauf(m, e);  // its outcome is logged and reported at the element
+            n = connected(e, doc) ? api::dom_next(e, doc) : doc;
             continue;
         }
         const bool has_src = attr_cp(m, e, m.id_src) && m.cp_scratch.len > 0;
@@ -287,7 +295,7 @@ uint64_t scripts_inner(ScriptMachine& m) {
                 if (!ok) {
                     mark_ran(m, e);
                     m.stats[STAT_LOADFAIL]++;
-                    fire_guarded(m, e, "error", 0);
+                    if (!lade_schon_gemeldet(m, e)) fire_guarded(m, e, "error", 0);
                 } else {
                     m.wait_url.len = 0;
                     url::url_write(u, m.wait_url);
@@ -331,7 +339,7 @@ void machine_deliver(ScriptMachine& m, const uint8_t* src, uint64_t n, uint8_t o
     lit_z(m.log, "SCRIPT-HOLFEHLER ");
     lit(m.log, m.wait_url.ptr, m.wait_url.len);
     lit_z(m.log, "\n");
-    fire_guarded(m, e, "error", 0);
+    if (!lade_schon_gemeldet(m, e)) fire_guarded(m, e, "error", 0);
 }
 
 uint8_t machine_scripts_new(ScriptMachine& m) {

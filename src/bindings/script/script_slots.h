@@ -35,6 +35,14 @@ struct EventSlot {
 };
 extern EventSlot event_slot;
 
+// Hands the text of a style sheet that a script-inserted link brought to the page's style, with
+// the sheet's address (the base of its relative addresses).
+using SheetFn = void (*)(ScriptMachine& m, const uint8_t* url, uint64_t url_n, const uint8_t* css, uint64_t css_n);
+struct StyleSlot {
+    SheetFn sheet;
+};
+extern StyleSlot style_slot;
+
 // Runs the built-in prelude in a document's new realm; the answer is that of script::lauf.
 using PreludeFn = uint32_t (*)(ScriptMachine& m);
 struct PreludeSlot {

@@ -97,6 +97,7 @@ Result<uint64_t> timer_fn(ScriptMachine& m, val::Realm* realm, uint64_t id, uint
     const uint64_t a0 = interp::args_at(realm, args, 0);
     if (!m.host_live) return {STATUS_OK, undef};
     switch (id) {
+    case NID_READY_STATE: return ready_state_get(m, realm);
     case NID_SET_TIMEOUT:
     case NID_SET_INTERVAL:
     case NID_REQUEST_FRAME: {

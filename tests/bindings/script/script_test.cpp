@@ -268,7 +268,7 @@ TEST(ScriptMachine, ScriptTypesThatRun) {
         {"type='text/plain'", false},
         {"type='\ttext/javascript'", false},
         {"nomodule", false},
-        {"type='module'", false},  // modules wait for the module loader
+        {"type='module'", true},  // through the module loader
         {"src=''", true},
     };
     for (const auto& c : cases) {
