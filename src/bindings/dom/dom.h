@@ -314,6 +314,26 @@ Result<uint64_t> text_content(DomHost& h, Realm* realm, Node* n);
 // The position bits of compareDocumentPosition.
 uint32_t compare_position(DomHost& h, Node* self, Node* other);
 
+// ---- Document properties, constructors, tag interfaces, NodeIterator, innerText, outerHTML ----
+// (dom_doc.cpp, dom_methods.cpp, dom_iter.cpp, dom_text.cpp, dom_tags.cpp)
+constexpr uint64_t KIND_NODE_ITERATOR = 20;
+constexpr uint64_t NID_INNER_TEXT = 40652;
+constexpr uint64_t NID_OUTER_HTML = 40653;
+// The ids the document natives serve: document properties, DOMImplementation, constructors,
+// hasInstance, tag prototypes, outerHTML, innerText, the further methods, NodeIterator, importNode,
+// adoptNode, dataset, the attribute map, fonts and view transitions.
+uint8_t doc_serves(uint64_t id);
+Result<uint64_t> doc_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+Result<uint64_t> methoden_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+Result<uint64_t> iter_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+Result<uint64_t> tagproto_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+Result<uint64_t> inner_text_of(DomHost& h, Realm* realm, Elem* e);
+// Moves the reference of every live NodeIterator out of the subtree of n, which is about to leave
+// its parent; called before every removal.
+void ni_all_will_remove(DomHost& h, Node* n);
+// Registers the natives above, the constructors and the tag interfaces; status 1 out of memory.
+[[nodiscard]] uint32_t install_doc(DomHost& h, Realm* realm);
+
 // ---- Installation ----
 // Installs the Node, Element, Document, CharacterData, Text, Comment, DocumentFragment and
 // related prototypes with the natives of this module, the DOMException interface and the global

@@ -213,6 +213,9 @@ uint32_t install_steps(DomHost& h, Realm* realm) {
     if (const val::Prop* np = val::obj_get_own(realm->global, nk.value); np && val::is_object(np->value))
         if ((st = node_constants(realm, val::as_obj(np->value)))) return st;
 
+    // Document properties, constructors, tag interfaces, NodeIterator and the further natives
+    if ((st = install_doc(h, realm))) return st;
+
     h.window_obj = realm->global;
     if ((st = put_obj(realm, realm->global, "window", 6, val::as_value(realm->global)))) return st;
     if (h.main_document) {

@@ -98,6 +98,8 @@ Result<uint64_t> dom_native(Realm* realm, uint64_t id, uint64_t this_v, Args* ar
     if (id <= 40039) return node_fn(h, realm, id, this_v, args);
     if (in(id, 40050, 40069) || in(id, 40090, 40099)) return mixin_fn(h, realm, id, this_v, args);
     if (id == NID_DOM_EXCEPTION) return dom_exception_ctor(realm, args);
+    // Document properties, constructors, tag prototypes, NodeIterator and the further node natives
+    if (doc_serves(id)) return doc_fn(h, realm, id, this_v, args);
     if (in(id, 40724, 40731) || in(id, 40951, 40953)) return node_fn(h, realm, id, this_v, args);
     if (id == NID_CREATE_DOCUMENT_FRAGMENT) {
         Result<uint64_t> create_fragment(DomHost&, Realm*, uint64_t);
@@ -183,8 +185,13 @@ Result<uint64_t> prop_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v,
             return {STATUS_OK, null_v};
         }
         case NID_BODY: {
-            if (n != h.main_document) return {STATUS_OK, null_v};
-            return wrap_node(h, realm, doc_body(h));
+            if (n == h.main_document) return wrap_node(h, realm, doc_body(h));
+            // A document of scripts: the body or frameset child of its html element.
+            Node* root = n->kind == node::KIND_DOCUMENT ? n->first_child : nullptr;
+            while (root && !node::elem_is(root, 1)) root = root->next_sibling;
+            for (Node* c = root ? root->first_child : nullptr; c; c = c->next_sibling)
+                if (node::elem_is(c, NAME_BODY) || node::elem_is(c, NAME_FRAMESET)) return wrap_node(h, realm, c);
+            return {STATUS_OK, null_v};
         }
         case NID_GET_ROOT_NODE: {
             Node* r = n;

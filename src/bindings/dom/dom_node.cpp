@@ -108,7 +108,10 @@ Result<uint64_t> replace_child(DomHost& h, Realm* realm, Node* parent, Args* arg
         const uint32_t st = adopt_into(h, n, pd);
         if (st != STATUS_OK) return {st, 0};
     }
-    if (child != n) node::kind_remove(child);
+    if (child != n) {
+        ni_all_will_remove(h, child);  // NodeIterator
+        node::kind_remove(child);
+    }
     insert_all(h, parent, n, ref);
     if (old_parent && old_parent != parent) mark_children(h, old_parent);
     mark_children(h, parent);
@@ -132,6 +135,7 @@ Result<uint64_t> normalize(DomHost& h, Realm* realm, Node* parent) {
             Result<Chain*> merged = chain_of_cp(h.scratch1);
             if (!merged.ok()) return {merged.status, 0};
             gc::set(t, &t->data, merged.value);
+            ni_all_will_remove(h, n);  // NodeIterator
             node::kind_remove(n);
             mark_children(h, parent);
             continue;

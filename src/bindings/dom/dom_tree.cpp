@@ -267,15 +267,16 @@ uint64_t range_index_of_node(const Node* n) {
 }
 
 void insert_all(DomHost& h, Node* parent, Node* n, Node* ref) {
-    (void)h;
     if (!n || !parent) return;
     if (n->kind == node::KIND_FRAGMENT) {
         while (Node* c = n->first_child) {
+            ni_all_will_remove(h, c);  // NodeIterator
             node::kind_remove(c);
             node::kind_insert_before(parent, c, ref);
         }
         return;
     }
+    ni_all_will_remove(h, n);  // NodeIterator
     node::kind_insert_before(parent, n, ref);
 }
 
@@ -485,6 +486,7 @@ uint32_t remove_logged(DomHost& h, Realm* realm, Node* parent, Node* child) {
     Node* next = child->next_sibling;
     Result<gc::GcVec*> v = one_vec(h, child);
     if (!v.ok()) return v.status;
+    ni_all_will_remove(h, child);  // NodeIterator
     node::kind_remove(child);
     mark_children(h, parent);
     return log_tree(h, realm, parent, nullptr, nullptr, v.value, prev, next);
@@ -531,7 +533,10 @@ uint32_t text_content_set(DomHost& h, Realm* realm, Node* n, uint64_t value) {
         const uint32_t st = born_in(h, t, owner_doc(h, n));
         if (st != STATUS_OK) return st;
     }
-    while (Node* k = n->first_child) node::kind_remove(k);
+    while (Node* k = n->first_child) {
+        ni_all_will_remove(h, k);  // NodeIterator
+        node::kind_remove(k);
+    }
     if (t) node::append_child(n, t);
     mark_children(h, n);
     return log_tree(h, realm, n, t, t, removed.value, nullptr, nullptr);
