@@ -517,6 +517,7 @@ uint32_t text_content_set(DomHost& h, Realm* realm, Node* n, uint64_t value) {
         Chain** slot = n->kind == node::KIND_PI ? &static_cast<Pi*>(n)->data : &static_cast<Text*>(n)->data;
         Chain* old = *slot;
         gc::set(n, slot, c.value);
+        live_data_change(h, n, node::chain_len(old), c.value->len);
         mark_text(h, n);
         return log_chardata(h, realm, n, old);
     }
@@ -531,8 +532,12 @@ uint32_t text_content_set(DomHost& h, Realm* realm, Node* n, uint64_t value) {
         const uint32_t st = born_in(h, t, owner_doc(h, n));
         if (st != STATUS_OK) return st;
     }
-    while (Node* k = n->first_child) node::kind_remove(k);
+    while (Node* k = n->first_child) {
+        live_will_remove(h, k);
+        node::kind_remove(k);
+    }
     if (t) node::append_child(n, t);
+    live_did_insert(h, n, t, t ? 1 : 0);
     mark_children(h, n);
     return log_tree(h, realm, n, t, t, removed.value, nullptr, nullptr);
 }
