@@ -350,6 +350,9 @@ const LiveHooks& live_hooks();
 // The slots' calls: before a node leaves its parent; after count nodes went in at first's index;
 // after a character-data change; after an attribute change.
 void live_will_remove(DomHost& h, Node* n);
+// live_will_remove for every child, last first: the same as telling each child just before its own
+// removal when the children then go first to last.
+void live_will_remove_children(DomHost& h, Node* parent);
 void live_did_insert(DomHost& h, Node* parent, Node* first, uint64_t count);
 void live_data_change(DomHost& h, Node* n, uint64_t removed, uint64_t inserted);
 [[nodiscard]] uint32_t live_attr_changed(DomHost& h, Realm* realm, Elem* e, uint32_t name);

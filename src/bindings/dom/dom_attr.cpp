@@ -128,8 +128,6 @@ Result<uint64_t> insert_adjacent(DomHost& h, Realm* realm, uint64_t id, Elem* e,
         if (cp_eq_lower(h.scratch1, WORDS[i], LENS[i])) pos = i;
     if (pos < 0) return dom_throw(realm, 12, "an unknown position", 19);
     const bool outside = pos == 0 || pos == 3;
-    Node* parent = outside ? e->parent : e;
-    Node* ref = pos == 0 ? e : pos == 1 ? e->first_child : pos == 2 ? nullptr : e->next_sibling;
     const uint64_t none = id == NID_INSERT_ADJACENT_ELEMENT ? val::realm_null(realm) : val::realm_undefined(realm);
     Node* n = nullptr;
     if (id == NID_INSERT_ADJACENT_ELEMENT) {
@@ -152,10 +150,11 @@ Result<uint64_t> insert_adjacent(DomHost& h, Realm* realm, uint64_t id, Elem* e,
         if (!f.ok()) return {f.status, 0};
         if (!f.value || !f.value->first_child) return undef(realm);
         n = f.value;
-        // Parsing ran no script, but the element may have moved meanwhile: take the places again.
-        parent = outside ? e->parent : e;
-        ref = pos == 0 ? e : pos == 1 ? e->first_child : pos == 2 ? nullptr : e->next_sibling;
     }
+    // The places are taken after the conversions: a toString of the argument may have moved the
+    // element.
+    Node* parent = outside ? e->parent : e;
+    Node* ref = pos == 0 ? e : pos == 1 ? e->first_child : pos == 2 ? nullptr : e->next_sibling;
     if (!parent) return {STATUS_OK, none};
     Result<uint8_t> ok = pre_insert_check(h, realm, parent, n, ref, 0);
     if (!ok.ok()) return {ok.status, 0};

@@ -124,10 +124,8 @@ uint32_t markup_units(Realm* realm, uint64_t value, CpBuf& b, bool* too_long) {
 Result<gc::GcVec*> replace_children_by(DomHost& h, Node* target, Node* f, uint8_t force) {
     Result<gc::GcVec*> removed = kids_vec(h, target, force);
     if (!removed.ok()) return removed;
-    while (Node* k = target->first_child) {
-        live_will_remove(h, k);
-        node::kind_remove(k);
-    }
+    live_will_remove_children(h, target);
+    while (Node* k = target->first_child) node::kind_remove(k);
     Node* first = f ? f->first_child : nullptr;
     uint64_t count = 0;
     while (f && f->first_child) {
@@ -174,6 +172,11 @@ void live_will_remove(DomHost& h, Node* n) {
     if (!n || !n->parent) return;
     if (g_live.range_will_remove) g_live.range_will_remove(h, n);
     if (g_live.iterators_will_remove) g_live.iterators_will_remove(h, n);
+}
+
+void live_will_remove_children(DomHost& h, Node* parent) {
+    if (!g_live.range_will_remove && !g_live.iterators_will_remove) return;
+    for (Node* k = parent ? parent->last_child : nullptr; k; k = k->prev_sibling) live_will_remove(h, k);
 }
 
 void live_did_insert(DomHost& h, Node* parent, Node* first, uint64_t count) {

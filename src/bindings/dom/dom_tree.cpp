@@ -524,6 +524,7 @@ uint32_t text_content_set(DomHost& h, Realm* realm, Node* n, uint64_t value) {
     // Replace all children by one Text node (none for the empty string).
     Result<gc::GcVec*> removed = kids_vec(h, n, 0);
     if (!removed.ok()) return removed.status;
+    live_will_remove_children(h, n);
     Text* t = nullptr;
     if (c.value->len != 0) {
         Result<Text*> r = node::text_new(c.value);
@@ -532,13 +533,10 @@ uint32_t text_content_set(DomHost& h, Realm* realm, Node* n, uint64_t value) {
         const uint32_t st = born_in(h, t, owner_doc(h, n));
         if (st != STATUS_OK) return st;
     }
-    while (Node* k = n->first_child) {
-        live_will_remove(h, k);
-        node::kind_remove(k);
-    }
+    while (Node* k = n->first_child) node::kind_remove(k);
     if (t) node::append_child(n, t);
-    live_did_insert(h, n, t, t ? 1 : 0);
     mark_children(h, n);
+    live_did_insert(h, n, t, t ? 1 : 0);
     return log_tree(h, realm, n, t, t, removed.value, nullptr, nullptr);
 }
 

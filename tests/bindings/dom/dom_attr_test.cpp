@@ -92,6 +92,10 @@ const Case CASES[] = {
                                 "a.childNodes.length, p.parentNode === a, p.childNodes.length)",
      "beforebegin HierarchyRequestError 3\nafterbegin HierarchyRequestError 3\nbeforeend HierarchyRequestError 3\n"
      "afterend HierarchyRequestError 3\nself HierarchyRequestError\ndocument HierarchyRequestError\ntrue 2 true 1\n"},
+    {"adjacent_places_after_conversion", "var s = document.getElementById('s'); var o = {toString: function () { "
+                                         "document.getElementById('a').appendChild(s); return 'T'; }}; "
+                                         "s.insertAdjacentText('afterend', o); print(s.nextSibling.data, s.parentNode === document.getElementById('a'))",
+     "T true\n"},
     {"adjacent_text_into_document", "try { document.documentElement.insertAdjacentText('afterend', 'x'); } catch (e) "
                                     "{ print(e.name); } print(document.lastChild.nodeName)",
      "HierarchyRequestError\nHTML\n"},
