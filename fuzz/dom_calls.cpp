@@ -21,6 +21,12 @@ const char* const OPS[] = {
     "a.textContent = 'q'",     "n.push(a.querySelectorAll('*')[0])", "n.push(document.createElement('p'))",
     "n.push(document.createTextNode('t'))", "a.data = 'dd'",        "a.appendData('z')",
     "n.push(document.createDocumentFragment())", "a.closest('div')", "a.matches('p, div')",
+    "a.insertAdjacentElement('beforebegin', b)", "a.insertAdjacentElement('afterbegin', b)",
+    "a.insertAdjacentElement('beforeend', b)", "a.insertAdjacentElement('afterend', b)",
+    "a.insertAdjacentHTML('afterend', '<i>1</i><b>2</b>')", "a.insertAdjacentText('afterbegin', 'w')",
+    "a.innerHTML = '<p>q<template><i>t</i></template></p><table><td>c'", "a.innerHTML = a.innerHTML + b.innerHTML",
+    "a.setAttribute('class', 'x y x')", "a.classList.toggle('y')", "a.classList.replace('x', 'z')",
+    "a.toggleAttribute('h')", "a.removeAttribute('class')", "n.push(a.firstChild)", "document.title = 'T'",
 };
 constexpr uint32_t NOPS = sizeof(OPS) / sizeof(OPS[0]);
 
@@ -51,6 +57,7 @@ void check_tree(Node* root, uint64_t limit) {
 struct Bed {
     js_host::Host* js;
     ParseRun run;
+    ParseRun frag;  // the fragment parser of innerHTML and insertAdjacentHTML
     domjs::DomHost host;
     struct {
         interp::NativeFn code;
@@ -87,6 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     domjs::host_new(b->host);
     domjs::host_init(b->host, &driver::run_names(b->run));
     domjs::host_set_document(b->host, driver::run_document(b->run));
+    driver::run_new(b->frag);
+    if (!driver::run_init(b->frag)) abort();
+    domjs::host_set_fragment_parser(b->host, &b->frag);
     if (domjs::install_dom(b->host, b->js->realm) != 1) abort();
     domjs::host_mut_on(b->host, 0);
     std::string s =
@@ -104,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)js_host::host_run_script(*b->js, s);
     check_tree(driver::run_document(b->run), 1000000);
     domjs::host_free(b->host);
+    driver::run_free(b->frag);
     driver::run_free(b->run);
     return 0;
 }

@@ -334,6 +334,49 @@ void ni_all_will_remove(DomHost& h, Node* n);
 // Registers the natives above, the constructors and the tag interfaces; status 1 out of memory.
 [[nodiscard]] uint32_t install_doc(DomHost& h, Realm* realm);
 
+// ---- Attributes, markup, title and token lists (dom_attr.cpp, dom_html.cpp, dom_tokens.cpp) ----
+// The attribute methods and insertAdjacent* (40040-40049).
+Result<uint64_t> attr_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+// DOMTokenList of classList (40600-40649, 40660-40699).
+Result<uint64_t> classlist_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+// Redefines the index properties of a classList object from the element's class attribute.
+[[nodiscard]] uint32_t cl_index_auffrischen(DomHost& h, Realm* realm, DomObj* list, Elem* e);
+// The node properties served with them: innerHTML, title, classList.
+uint8_t is_markup_prop(uint64_t id);
+Result<uint64_t> markup_prop_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+// HTML fragment parsing in an element's context: a new fragment holding the parsed nodes, whose
+// scripts never run. Empty without a parse run or a context; none, with a RangeError pending, for
+// markup too long to parse.
+Result<Fragment*> parse_fragment(DomHost& h, Realm* realm, Elem* context, uint64_t value);
+// The innerHTML setter's work; handled 0 for a node it does not apply to.
+Result<uint8_t> set_inner_html(DomHost& h, Realm* realm, Node* n, uint64_t value);
+Result<uint64_t> inner_html(DomHost& h, Realm* realm, Node* n);
+Result<uint64_t> doc_title(DomHost& h, Realm* realm, Document* doc);
+Result<uint8_t> doc_title_setzen(DomHost& h, Realm* realm, Document* doc, uint64_t value);
+[[nodiscard]] uint32_t install_markup(DomHost& h, Realm* realm);
+// Live ranges, node iterators, attribute follow-ups and custom-element upgrades follow tree
+// changes through these slots, which the bindings that keep those objects fill; an empty slot
+// does nothing.
+struct LiveHooks {
+    void (*range_will_remove)(DomHost& h, Node* n);
+    void (*range_did_insert)(DomHost& h, Node* parent, uint64_t index, uint64_t count);
+    void (*range_data_change)(DomHost& h, Node* n, uint64_t offset, uint64_t removed, uint64_t inserted);
+    void (*iterators_will_remove)(DomHost& h, Node* n);
+    uint32_t (*attr_changed)(DomHost& h, Realm* realm, Elem* e, uint32_t name);
+    uint32_t (*after_parse)(DomHost& h, Realm* realm, Node* parent, Node* first, Node* after);
+};
+void live_hooks_set(const LiveHooks& hooks);
+const LiveHooks& live_hooks();
+// The slots' calls: before a node leaves its parent; after count nodes went in at first's index;
+// after a character-data change; after an attribute change.
+void live_will_remove(DomHost& h, Node* n);
+// live_will_remove for every child, last first: the same as telling each child just before its own
+// removal when the children then go first to last.
+void live_will_remove_children(DomHost& h, Node* parent);
+void live_did_insert(DomHost& h, Node* parent, Node* first, uint64_t count);
+void live_data_change(DomHost& h, Node* n, uint64_t removed, uint64_t inserted);
+[[nodiscard]] uint32_t live_attr_changed(DomHost& h, Realm* realm, Elem* e, uint32_t name);
+
 // ---- Installation ----
 // Installs the Node, Element, Document, CharacterData, Text, Comment, DocumentFragment and
 // related prototypes with the natives of this module, the DOMException interface and the global

@@ -191,6 +191,9 @@ uint32_t install_steps(DomHost& h, Realm* realm) {
         (st = accessors(realm, P[P_DOCUMENT], PARENT_ACCESSORS, COUNT(PARENT_ACCESSORS))))
         return st;
 
+    // Attributes, markup, title and token lists
+    if ((st = install_markup(h, realm))) return st;
+
     // DOMException: a callable constructor whose prototype inherits from Error.prototype.
     Result<JsObj*> dp = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_ERROR));
     if (!dp.ok() || !dp.value) return STATUS_NO_MEMORY;

@@ -106,6 +106,10 @@ Result<uint64_t> dom_native(Realm* realm, uint64_t id, uint64_t this_v, Args* ar
         return create_fragment(h, realm, this_v);
     }
     if (id == NID_PERFORMANCE_MARK) return family(FAM_WINDOW, h, realm, id, this_v, args, new_target);
+    // Attributes, markup, title and token lists
+    if (in(id, 40040, 40049)) return attr_fn(h, realm, id, this_v, args);
+    if (in(id, 40600, 40649) || in(id, 40660, 40699)) return classlist_fn(h, realm, id, this_v, args);
+    if (is_markup_prop(id)) return markup_prop_fn(h, realm, id, this_v, args);
     const Family f = family_of(id);
     if (f != FAM_COUNT) return family(f, h, realm, id, this_v, args, new_target);
     return prop_fn(h, realm, id, this_v, args, new_target);

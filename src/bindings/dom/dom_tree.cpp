@@ -519,12 +519,14 @@ uint32_t text_content_set(DomHost& h, Realm* realm, Node* n, uint64_t value) {
         Chain** slot = n->kind == node::KIND_PI ? &static_cast<Pi*>(n)->data : &static_cast<Text*>(n)->data;
         Chain* old = *slot;
         gc::set(n, slot, c.value);
+        live_data_change(h, n, node::chain_len(old), c.value->len);
         mark_text(h, n);
         return log_chardata(h, realm, n, old);
     }
     // Replace all children by one Text node (none for the empty string).
     Result<gc::GcVec*> removed = kids_vec(h, n, 0);
     if (!removed.ok()) return removed.status;
+    live_will_remove_children(h, n);
     Text* t = nullptr;
     if (c.value->len != 0) {
         Result<Text*> r = node::text_new(c.value);
@@ -539,6 +541,7 @@ uint32_t text_content_set(DomHost& h, Realm* realm, Node* n, uint64_t value) {
     }
     if (t) node::append_child(n, t);
     mark_children(h, n);
+    live_did_insert(h, n, t, t ? 1 : 0);
     return log_tree(h, realm, n, t, t, removed.value, nullptr, nullptr);
 }
 

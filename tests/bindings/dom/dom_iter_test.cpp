@@ -129,7 +129,7 @@ const Case CASES[] = {
     {"outer_html_get", "print(document.getElementById('a').outerHTML)", "<p id=\"a\">x<b id=\"b\">y</b></p>\n"},
     {"outer_html_set", "var a = document.getElementById('a'); a.outerHTML = '<i>1</i>t<s>2</s>'; "
                        "print(r.childNodes.length, r.firstChild.tagName, r.firstChild.nextSibling.data, a.parentNode, "
-                       "r.innerHTML === undefined ? r.outerHTML : ''); "
+                       "r.outerHTML); "
                        "var lone = document.createElement('q'); lone.outerHTML = '<b>'; print(lone.parentNode); "
                        "try { document.documentElement.outerHTML = 'x'; } catch (e) { print(e.name, e.code, e.message); } "
                        "var f = document.createDocumentFragment(); var k = f.appendChild(document.createElement('k')); "
