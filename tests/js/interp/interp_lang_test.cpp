@@ -500,4 +500,56 @@ TEST(LangTiers, EveryWayOfJoiningStringsThrowsRangeErrorPastTheLimit) {
     tier_cases::check_all(cases, true);
 }
 
+// A class whose parent is a bound function (or a chain of them) runs the chain's target as
+// [[Construct]] of the bound function would: with the bound arguments first and the derived
+// construction's new.target, an object it returns becoming the instance, else the instance
+// keeping the subclass's prototype (also a subclass of the subclass's); a Proxy parent and a
+// bound built-in the same. Without a "prototype" of its own the parent gives the class a null
+// prototype parent, and a chain of 5,000 binds takes one walk.
+const tier_cases::Case BOUND_PARENT_CASES[] = {
+    {"bound parents, their arguments, answers, new.target and prototypes",
+         "var seen = [];\n"
+         "function P() { seen.push(new.target === C ? 'C' : typeof new.target); return { x: 1 }; }\n"
+         "var B = P.bind(null).bind(null); B.prototype = P.prototype;\n"
+         "class C extends B {}\n"
+         "var c = new C();\n"
+         "function Q(a, b, v) { this.q = a + ',' + b; if (v === 2) seen.push(new.target === D ? 'D' : 'other'); }\n"
+         "var QB = Q.bind(null, 'bound').bind(null); QB.prototype = Q.prototype;\n"
+         "class D extends QB { constructor(v) { super('arg', v); this.d = 1; } m() { return 'm'; } }\n"
+         "var d = new D(2);\n"
+         "class E extends D { constructor() { super(3); } }\n"
+         "var e = new E();\n"
+         "function R() { this.r = new.target === F; }\n"
+         "class F extends new Proxy(R, {}) {}\n"
+         "var f = new F();\n"
+         "var AB = Array.bind(null, 1, 2); AB.prototype = Array.prototype;\n"
+         "class H extends AB {}\n"
+         "var h = new H(3);\n"
+         "class I extends B { constructor() { super(); this.y = 2; } }\n"
+         "var i = new I();\n"
+         "print(JSON.stringify(c), Object.getPrototypeOf(c) === Object.prototype, c instanceof C, seen.join());\n"
+         "print(d.q, d.d, d.m(), Object.getPrototypeOf(d) === D.prototype, d instanceof Q, e.q, e.m(),\n"
+         "  Object.getPrototypeOf(e) === E.prototype);\n"
+         "print(f.r, Object.getPrototypeOf(f) === F.prototype, h.join(), h instanceof H, JSON.stringify(i), i instanceof I);",
+         "{\"x\":1} true false C,D,function\n"
+         "bound,arg 1 m true true bound,arg m true\n"
+         "true true 1,2,3 true {\"x\":1,\"y\":2} false\n"},
+    {"bound parents without a prototype of their own, and a long chain",
+         "function P() { return { x: 1 }; } const B = P.bind(null).bind(null); class C extends B {}\n"
+         "var c = new C();\n"
+         "function P2(a) { this.nt = new.target.name; this.a = a; } const B2 = P2.bind(null, 'a').bind(null);\n"
+         "class C2 extends B2 { constructor() { super(); this.b = 'b'; } }\n"
+         "var c2 = new C2();\n"
+         "var L = P2; for (var i = 0; i < 5000; i++) L = L.bind(null, i);\n"
+         "class C3 extends L {}\n"
+         "var c3 = new C3();\n"
+         "print(JSON.stringify(c), Object.getPrototypeOf(c) === Object.prototype, JSON.stringify(c2),\n"
+         "  Object.getPrototypeOf(c2) === C2.prototype, Object.getPrototypeOf(C2.prototype), c3.nt, c3.a, c3 instanceof C3);",
+         "{\"x\":1} true {\"nt\":\"C2\",\"a\":\"a\",\"b\":\"b\"} true null C3 0 true\n"},
+};
+
+TEST(BoundParents, ConstructTheTargetWithTheDerivedNewTargetInEveryTier) {
+    tier_cases::check_all(BOUND_PARENT_CASES, true);
+}
+
 }  // namespace
