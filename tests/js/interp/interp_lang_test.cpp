@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "js/js_host.h"
@@ -550,6 +551,53 @@ const tier_cases::Case BOUND_PARENT_CASES[] = {
 
 TEST(BoundParents, ConstructTheTargetWithTheDerivedNewTargetInEveryTier) {
     tier_cases::check_all(BOUND_PARENT_CASES, true);
+}
+
+// Function.prototype.toString answers a NativeFunction text (as test262's harness checks it) for
+// every built-in reachable from the global object, their getters and setters, bound functions,
+// Proxies and script functions whose name is no property name; a bound function and a Proxy give
+// no name (the Proxy's traps are not asked), nor does a name that is no identifier.
+TEST(FunctionText, EveryBuiltInBoundFunctionAndProxyGivesANativeFunctionText) {
+    std::ifstream in("../shared/testdata/test262/harness/nativeFunctionMatcher.js");
+    if (!in) GTEST_SKIP() << "test262's harness is not beside the checkout";
+    // The harness's tables of identifier characters take minutes to read when every allocation
+    // collects; the text's own allocations are met there by the private-method case above.
+    js_host::host_close(js_host::host_open(1));
+    if (gc::stress()) GTEST_SKIP() << "the harness is too long to read when every allocation collects";
+    std::stringstream harness;
+    harness << in.rdbuf();
+    static const char* const SRC =
+        "var bad = [], count = 0, seen = new Set();\n"
+        "function check(f, what) { count++; var t = Function.prototype.toString.call(f);\n"
+        "  try { validateNativeFunctionSource(t); } catch (e) { bad.push(what + ': ' + t); } }\n"
+        "function walk(o, path, depth) {\n"
+        "  if (o === null || (typeof o != 'object' && typeof o != 'function') || seen.has(o) || depth > 3) return;\n"
+        "  seen.add(o);\n"
+        "  if (typeof o == 'function') check(o, path);\n"
+        "  for (var k of Reflect.ownKeys(o)) { var d = Object.getOwnPropertyDescriptor(o, k), name = path + '.' + String(k);\n"
+        "    if (d.get) check(d.get, name + ' get'); if (d.set) check(d.set, name + ' set');\n"
+        "    if ('value' in d) walk(d.value, name, depth + 1); }\n"
+        "}\n"
+        "walk(globalThis, 'globalThis', 0);\n"
+        "function f() {} var g = f.bind(null).bind(null), renamed = function () {};\n"
+        "Object.defineProperty(renamed, 'name', { value: 'not a name' });\n"
+        "[g, function () {}.bind({}), new Proxy(f, {}), new Proxy(g, {}), { 'a b'() {} }['a b'], { [Symbol('x y')]() {} }[0],\n"
+        "  Object.getOwnPropertyDescriptor({ get 'q r'() { return 1; } }, 'q r').get, renamed, f].forEach(function (x, i) {\n"
+        "  if (typeof x == 'function') check(x, 'script ' + i); });\n"
+        "var named = 0, p = new Proxy(f, { get: function () { named++; return 'trap'; } });\n"
+        "print(count > 400, bad.length + ' failing' + (bad.length ? ': ' + bad.slice(0, 5).join('; ') : ''));\n"
+        "print(String(g), Function.prototype.toString.call(p), named, String(f), String(renamed), String(Math.max));\n"
+        "print(String(RegExp.prototype[Symbol.match]), String(Object.getOwnPropertyDescriptor(RegExp, Symbol.species).get),\n"
+        "  String(Object.getOwnPropertyDescriptor(Map.prototype, 'size').get));";
+    static const char* const WANT =
+        "true 0 failing\n"
+        "function () { [native code] } function () { [native code] } 0 function f() { [native code] } function () { [native code] } function max() { [native code] }\n"
+        "function [Symbol.match]() { [native code] } function get [Symbol.species]() { [native code] } function get size() { [native code] }\n";
+    for (tier_cases::Tier t : {tier_cases::Tier::TREE, tier_cases::Tier::BC, tier_cases::Tier::JIT}) {
+        tier_cases::Run r = tier_cases::run(harness.str() + SRC, t);
+        EXPECT_EQ(int(r.end), int(js_host::End::COMPLETED)) << tier_cases::tier_name(t) << ": " << r.message;
+        EXPECT_EQ(r.printed, WANT) << tier_cases::tier_name(t);
+    }
 }
 
 }  // namespace
