@@ -6,6 +6,7 @@
 #include "js/builtins/builtin.h"
 #include "js/builtins/builtin2.h"
 #include "js/front/lex.h"
+#include "js/front/ucd.h"
 
 namespace builtin {
 
@@ -115,18 +116,66 @@ Result<uint64_t> bind(Realm* realm, uint64_t fn, Args* args) {
     return {STATUS_OK, val::as_value(b)};
 }
 
-// Every function answers the same shape: no source text is kept.
+// Whether units [from, to) of the string s are an IdentifierName written with its own characters.
+bool identifier_name(uint64_t s, uint64_t from, uint64_t to) {
+    const uint8_t* table = ucd::shared_table();  // null: only ASCII names are recognised
+    if (from >= to) return false;
+    for (uint64_t i = from; i < to;) {
+        const bool first = i == from;
+        uint32_t c = val::str_at(s, i++);
+        if (c >= 0xD800 && c < 0xDC00 && i < to) {
+            const uint32_t d = val::str_at(s, i);
+            if (d >= 0xDC00 && d < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00);
+                i++;
+            }
+        }
+        bool ok;
+        if (c < 0x80) ok = ((c | 0x20) - 'a' < 26) || c == '$' || c == '_' || (!first && c - '0' < 10);
+        else if (first) ok = table != nullptr && ucd::ucd_is_id_start(table, c);
+        else ok = c == 0x200C || c == 0x200D || (table != nullptr && ucd::ucd_is_id_continue(table, c));
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Whether a function's name can stand in a NativeFunction text (ECMA-262 §20.2.3.5) as the
+// accessor word and property name: an identifier name, or a well-known symbol's bracketed
+// description such as "[Symbol.iterator]" (identifier names joined by dots), each optionally
+// after "get " or "set ". Anything else (a bound function's "bound f", a computed key's text)
+// is left out of the text.
+bool native_name(uint64_t s) {
+    const uint64_t n = val::str_len(s);
+    uint64_t from = 0;
+    if (n > 4 && val::str_at(s, 3) == ' ' && val::str_at(s, 1) == 'e' && val::str_at(s, 2) == 't' &&
+        (val::str_at(s, 0) == 'g' || val::str_at(s, 0) == 's'))
+        from = 4;
+    if (from >= n || val::str_at(s, from) != '[') return identifier_name(s, from, n);
+    if (n - from < 3 || val::str_at(s, n - 1) != ']') return false;
+    uint64_t seg = from + 1;
+    for (uint64_t i = seg; i < n - 1; i++) {
+        if (val::str_at(s, i) != '.') continue;
+        if (!identifier_name(s, seg, i)) return false;
+        seg = i + 1;
+    }
+    return identifier_name(s, seg, n - 1);
+}
+
+// No source text is kept: every function answers a NativeFunction text, with its own "name" when
+// that is a data property holding a name the text can carry (read without running script). A
+// bound function has no name of its own to give (ECMA-262 gives it no initial name), and a
+// Proxy's would be read through its traps: both answer the text without one.
 Result<uint64_t> to_string(Realm* realm, uint64_t fn) {
     uint64_t undef = val::realm_undefined(realm);
     if (!val::is_callable(fn)) return type_err(realm, "Function.prototype.toString on a non", 36);
-    Result<uint64_t> kn = val::key_for_name(realm, lex::ID_NAME);
-    if (!kn.ok()) return kn;
-    Result<uint64_t> name = interp::get_prop(realm, fn, kn.value);
-    if (!name.ok() || thrown(realm)) return {name.status, undef};
-    uint64_t n = name.value;
-    // A private method's "#f" is no property name: the text would not be a NativeFunction (ECMA-262 §20.2.3.5).
-    if (!val::is_string(n) || (val::str_len(n) > 0 && val::str_at(n, 0) == '#'))
-        n = val::as_value(val::str_empty(realm));
+    JsObj* f = val::as_obj(fn);
+    uint64_t n = val::as_value(val::str_empty(realm));
+    if (f->cls != val::CLS_BOUND && f->cls != val::CLS_PROXY) {
+        Result<uint64_t> kn = val::key_for_name(realm, lex::ID_NAME);
+        if (!kn.ok()) return kn;
+        const val::Prop* p = val::obj_get_own(f, kn.value);
+        if (p != nullptr && !val::prop_is_accessor(p) && val::is_string(p->value) && native_name(p->value)) n = p->value;
+    }
     static const char HEAD[] = "function ";
     static const char TAIL[] = "() { [native code] }";
     Result<val::JsStr*> a = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(HEAD), sizeof HEAD - 1);

@@ -166,21 +166,19 @@ Result<uint64_t> finally_step(Realm* realm, JsObj* fn, uint64_t native_id, uint6
 }
 
 // The rejection of Promise.any once every element rejected: an AggregateError when the realm has
-// one, else a TypeError; with the reasons as "errors" when there were elements.
+// one, else a TypeError; with the reasons as "errors" in their order (none, for no elements),
+// as ECMA-262 gives it an own data property, writable, configurable and not enumerable.
 Result<uint64_t> any_error(Realm* realm, gc::GcVec* reasons) {
     Result<uint64_t> e = interp::make_error(realm, interp::ERR_TYPE, "all promises were rejec", 23);
     if (!e.ok()) return e;
     JsObj* err = val::as_obj(e.value);
     if (JsObj* agg = val::realm_proto(realm, PROTO_AGGREGATE_ERROR)) val::obj_set_proto(err, agg);
-    if (reasons) {
-        Result<uint64_t> arr = array_of(realm, reasons);
-        if (!arr.ok()) return arr;
-        Result<uint64_t> k = key_of(realm, 9);
-        if (!k.ok()) return k;
-        if (interp::define_value(realm, err, k.value, arr.value, val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE) !=
-            STATUS_OK)
-            return {STATUS_NO_MEMORY, 0};
-    }
+    Result<uint64_t> arr = array_of(realm, reasons);  // an empty array for a null vector
+    if (!arr.ok()) return arr;
+    Result<uint64_t> k = key_of(realm, 9);
+    if (!k.ok()) return k;
+    if (interp::define_value(realm, err, k.value, arr.value, val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE) != STATUS_OK)
+        return {STATUS_NO_MEMORY, 0};
     return e;
 }
 

@@ -820,6 +820,19 @@ Result<uint64_t> eval_class_named(Realm* realm, uint32_t node, val::Env* env, Js
 Result<uint64_t> eval_named(Realm* realm, uint32_t node, val::Env* env, uint32_t name_id);
 // ok 0 when a key or initialiser threw (the throw stands).
 Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj);
+// Whether a class's parent constructor makes the instance itself, from new.target, instead of
+// running on the this made for it: a built-in, and a Proxy (whose [[Construct]] is its trap's or
+// its target's), so that what it answers becomes the derived constructor's this.
+inline bool parent_makes_instance(uint64_t parent) {
+    const JsObj* p = val::as_obj(parent);
+    return p != nullptr && (p->cls == val::CLS_NATIVE || p->cls == val::CLS_PROXY);
+}
+// A derived constructor's bound parent as its [[Construct]] reaches the chain's end: *parent
+// becomes the first target that is no bound function and *args the bound arguments of every
+// level joined before them, so that the target runs on the derived constructor's this as a
+// parent of its own would (the bound this is not used). *args is null (the status ok) when a
+// budget step or the argument cap threw.
+uint32_t super_parent_unbind(Realm* realm, uint64_t* parent, Args** args);
 // The fields of a base class's constructor whose plan is made, copied at once into o, a fresh
 // ordinary object of its plan's size: false when that does not apply (init_instance_fields then
 // does it all).

@@ -328,6 +328,15 @@ void zeit_melden(uint64_t start, uint64_t saved, uint64_t end, uint8_t first, ui
 
 }  // namespace
 
+
+uint32_t super_parent_unbind(Realm* realm, uint64_t* parent, Args** args) {
+    uint64_t inner = 0, bound_this = 0, nt = 0;
+    Result<Args*> joined = bound_chain_args(realm, val::as_obj(*parent), *args, &inner, &bound_this, &nt);
+    *args = joined.value;
+    if (joined.ok() && joined.value != nullptr) *parent = inner;
+    return joined.status;
+}
+
 // ---- Statistics -------------------------------------------------------------------------------
 
 void zeit_stat_an(uint32_t on) { g_zeit_an = on; }
@@ -899,15 +908,21 @@ Result<uint64_t> call_internal(Realm* realm, uint64_t callee, uint64_t this_v, A
             }
             if ((f->flags & val::FN_DERIVED) && val::is_callable(val::full(f)->slot_c)) {
                 uint64_t parent = val::full(f)->slot_c;
-                // A built-in parent makes the instance itself, from new.target; any parent may
-                // return an object of its own, which then stands for this.
-                const bool native_parent = val::as_obj(parent)->cls == val::CLS_NATIVE;
+                const bool bound = val::as_obj(parent)->cls == val::CLS_BOUND;
+                if (bound) {
+                    const uint32_t st = super_parent_unbind(realm, &parent, &args);
+                    if (st != STATUS_OK || args == nullptr) return undef_of(realm, st);
+                }
+                // A parent that makes the instance itself (a built-in, a Proxy) does so from
+                // new.target, which a bound parent's target sees too; any parent may return an
+                // object of its own, which then stands for this.
+                const bool makes_own = parent_makes_instance(parent);
                 Result<uint64_t> p = call_internal(realm, parent, this_v, args,
-                                                   native_parent ? new_target : val::is_object(parent) ? parent : 0);
+                                                   makes_own || bound ? new_target : val::is_object(parent) ? parent : 0);
                 if (!p.ok()) return undef_of(realm, p.status);
                 if (abrupt(realm)) return undef_of(realm, STATUS_OK);
                 const uint64_t pc = val::as_obj(parent)->cls;
-                const bool own_answer = native_parent || pc == val::CLS_FUNCTION || pc == val::CLS_CLASS;
+                const bool own_answer = makes_own || pc == val::CLS_FUNCTION || pc == val::CLS_CLASS;
                 if (own_answer && val::is_object(p.value) && p.value != this_v) {
                     Result<uint8_t> i = init_instance_fields(realm, f, p.value);
                     if (!i.ok() || abrupt(realm)) return undef_of(realm, i.status);
@@ -931,8 +946,9 @@ Result<uint64_t> call_internal(Realm* realm, uint64_t callee, uint64_t this_v, A
         }
         case val::CLS_BOUND: {
             if (new_target != 0) {
-                // A class's bound parent: constructed with its target as new.target, as before.
-                r = construct_nt(realm, callee, args, 0);
+                // A class's bound parent: its [[Construct]] with the derived class's new.target
+                // (the bound function itself stands for its target).
+                r = construct_nt(realm, callee, args, new_target);
                 break;
             }
             if (val::as_obj(f->slot_b)->cls != val::CLS_BOUND) {

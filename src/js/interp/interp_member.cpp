@@ -296,17 +296,22 @@ Result<uint64_t> super_call_args(Realm* realm, Args* args, val::Env* env) {
     }
     uint64_t this_v = this_of(realm, env);
     uint64_t parent = val::full(f)->slot_c;
-    // A built-in parent makes its own object (a promise, an array, a map ...) from new.target, and a
-    // parent constructor may return an object of its own: that object becomes the this of the
-    // derived constructor (ECMA-262 §13.3.7.1).
+    const bool bound = val::is_object(parent) && val::as_obj(parent)->cls == val::CLS_BOUND;
+    if (bound) {
+        const uint32_t st = super_parent_unbind(realm, &parent, &args);
+        if (st != STATUS_OK || args == nullptr) return undef_of(realm, st);
+    }
+    // A built-in parent makes its own object (a promise, an array, a map ...) from new.target, as
+    // a Proxy parent does by its [[Construct]]; a bound parent's target sees that new.target too;
+    // and a parent constructor may return an object of its own: that object becomes the this of
+    // the derived constructor (ECMA-262 §13.3.7.1).
     const JsObj* pf = val::as_obj(parent);
-    const bool native_parent = pf != nullptr && pf->cls == val::CLS_NATIVE;
-    uint64_t nt = native_parent ? new_target_of(realm, env) : parent;
+    const bool makes_own = parent_makes_instance(parent);
+    uint64_t nt = makes_own || bound ? new_target_of(realm, env) : parent;
     if (!val::is_object(nt)) nt = val::is_object(parent) ? parent : 0;
     Result<uint64_t> r = call_internal(realm, parent, this_v, args, nt);
     if (stop(realm, r)) return undef_of(realm, r.status);
-    // A bound or proxy parent constructs afresh rather than filling this, so its answer is not taken.
-    const bool own_answer = pf != nullptr && (native_parent || pf->cls == val::CLS_FUNCTION || pf->cls == val::CLS_CLASS);
+    const bool own_answer = pf != nullptr && (makes_own || pf->cls == val::CLS_FUNCTION || pf->cls == val::CLS_CLASS);
     if (own_answer && val::is_object(r.value) && r.value != this_v) {
         for (val::Env* e = env; e != nullptr; e = e->parent) {
             if (!val::env_has_this(e)) continue;

@@ -736,13 +736,16 @@ struct Prop {
 //
 // The table also keeps the insertion order of its keys: a list of slot numbers, its length first,
 // in bytes for tables up to 256 slots (held in the header itself up to 8 slots) and in 32-bit
-// words past the slots beyond. A delete takes its slot out of the list; private members never
-// enter it, so no key list, freeze or enumeration meets them.
+// words past the slots beyond. A delete in a table of up to 8 slots takes its slot out of the
+// list; in a larger one it leaves the entry in place, dead (see prop_order_dead). Private members
+// never enter the list, so no key list, freeze or enumeration meets them.
 //
 // A Prop* into a table stays good until the owner's next put of a new key (which may move the
 // entries to a new table) or delete: whoever holds one across a call that can run script, or
 // across an allocation that adds keys, finds it again afterwards. A deleted slot is not reused
 // until the table is rebuilt, so a stale Prop* never aliases another key's entry.
+constexpr uint64_t KEY_EMPTY = 0;
+constexpr uint64_t KEY_DELETED = 1;
 struct PropTable {
     uint64_t mark;       // KEY_DELETED: slot 0's key word
     uint32_t count;      // live keys, private ones included
@@ -793,13 +796,36 @@ inline void prop_order_set(PropTable* t, uint64_t j, uint64_t v) {
     if (t->cap <= PROP_ORDER_BYTES) after[j] = uint8_t(v);
     else reinterpret_cast<uint32_t*>(after)[j == 0 ? 0 : j + prop_order_gap(t)] = uint32_t(v);
 }
+// The list's entries, dead ones included: what a walk over it visits.
 inline uint64_t prop_order_len(const PropTable* t) { return t ? prop_order_get(t, 0) : 0; }
+// A delete in a table of more than PROP_ORDER_INLINE slots leaves its entry in the list: the slot
+// it names holds the deleted mark, and keeps it until the table is rebuilt (a deleted slot is
+// never filled again), so the entry cannot come to name another key. Finding the entry would take
+// a walk of the list, and closing it up a move of every entry after it: a page deleting the keys of
+// a large object in any order but the newest first would take quadratic time. The header's last
+// four order bytes count the dead entries; the list is closed up when they outnumber the live
+// ones, and by whoever reads keys by their place (obj_key_at). A walk over the list passes the
+// entries whose slot holds no key.
+inline uint64_t prop_order_dead(const PropTable* t) {
+    if (t->cap <= PROP_ORDER_INLINE) return 0;
+    uint32_t d;
+    __builtin_memcpy(&d, t->order + 4, 4);
+    return d;
+}
+inline void prop_order_dead_set(PropTable* t, uint64_t d) {
+    const uint32_t w = uint32_t(d);
+    __builtin_memcpy(t->order + 4, &w, 4);
+}
+// The keys the list names, dead entries left out.
+inline uint64_t prop_order_live(const PropTable* t) { return t ? prop_order_get(t, 0) - prop_order_dead(t) : 0; }
+// Whether entry j of the list names a key (it is not dead).
+inline bool prop_order_names_key(const PropTable* t, uint64_t j) {
+    return prop_slots(t)[PROP_SLOT_WORDS * prop_order_get(t, j)] > KEY_DELETED;
+}
 constexpr uint64_t PROP_MAP_FIRST = 4;  // slot 0 and room for three keys
 constexpr uint64_t PROP_FULL_CAP = 8;
 // The slots a table of cap slots may have in use (the header's included) before it grows.
 constexpr uint64_t prop_map_room(uint64_t cap) { return cap <= PROP_FULL_CAP ? cap : cap / 4 * 3; }
-constexpr uint64_t KEY_EMPTY = 0;
-constexpr uint64_t KEY_DELETED = 1;
 inline uint64_t prop_map_home(Key k, uint64_t cap) {
     uint64_t x = k ^ (k >> 33);
     x *= 0xC4CEB9FE1A85EC53ull;
@@ -961,6 +987,8 @@ Result<JsRegExp*> regexp_new_laid(Realm* realm, JsObj* proto, const PropLayout& 
 // enumeration meets it; obj_get_own finds it like any own property.
 Result<bool> obj_put_private(JsObj* o, Key k, Value value, Value setter, uint64_t attrs);
 uint64_t obj_key_count(JsObj* o);
+// Own key i in insertion order (0 past the end). A list with dead entries is closed up first, so
+// that a walk by place costs one pass however many keys were deleted.
 Key obj_key_at(JsObj* o, uint64_t i);
 // String keys in enumeration order: element indices, index keys of the map in insertion order,
 // then the other string keys in insertion order; symbols left out. A new raw vector.
@@ -975,7 +1003,7 @@ inline double lazy_fn_length(const JsObj* o) {
     return d;
 }
 // The own keys in the order list without materialising: 0 for a lazy function object.
-inline uint64_t obj_key_count_raw(const JsObj* o) { return is_lazy_fn(o) ? 0 : prop_order_len(o->props); }
+inline uint64_t obj_key_count_raw(const JsObj* o) { return is_lazy_fn(o) ? 0 : prop_order_live(o->props); }
 
 // Inline-cache probes: they never materialise, and a lazy function object always misses. Every
 // cached property access runs them, hence inline.

@@ -69,5 +69,7 @@ Result<Units*> units_alloc(uint64_t cap);
 Prop* prop_map_get(const PropTable* m, Key k);
 [[nodiscard]] uint32_t prop_map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs, bool ordered);
 bool prop_map_remove(JsObj* o, Key k);
+// Closes up the order list of m, a table of more than PROP_ORDER_INLINE slots (see prop_order_dead).
+void prop_order_compact(PropTable* m);
 
 }  // namespace val

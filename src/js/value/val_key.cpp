@@ -1,5 +1,6 @@
 // Symbols, the interning of strings and the property keys made from both, with the per-realm
-// caches of keys for fixed script names and small array indices.
+// caches of keys for fixed script names and small array indices; an object's own string keys in
+// enumeration order.
 #include "js/front/lex.h"
 #include "js/value/val.h"
 #include "js/value/val_heap.h"
@@ -250,6 +251,92 @@ int64_t index_of_key(const Realm* realm, Key k) {
         v = v * 10 + (u[i] - '0');
     }
     return v >= ARRAY_INDEX_LIMIT ? -1 : int64_t(v);
+}
+
+namespace {
+
+// Sorts a vector of plain words ascending, in place (heap sort: no recursion, n log n).
+void words_sort(gc::GcVec* v) {
+    const uint64_t n = gc::vec_len(v);
+    uint64_t* w = v->data + v->head;
+    auto sift = [w](uint64_t root, uint64_t end) {
+        for (;;) {
+            uint64_t child = 2 * root + 1;
+            if (child >= end) return;
+            if (child + 1 < end && w[child + 1] > w[child]) child++;
+            if (w[root] >= w[child]) return;
+            const uint64_t t = w[root];
+            w[root] = w[child];
+            w[child] = t;
+            root = child;
+        }
+    };
+    for (uint64_t i = n / 2; i-- > 0;) sift(i, n);
+    for (uint64_t end = n; end-- > 1;) {
+        const uint64_t t = w[0];
+        w[0] = w[end];
+        w[end] = t;
+        sift(0, end);
+    }
+}
+
+}  // namespace
+
+Result<gc::GcVec*> obj_own_string_keys(Realm* realm, JsObj* o) {
+    uint32_t st = lazy_fn_fix(o);
+    if (st != STATUS_OK) return {st, nullptr};
+    Result<gc::GcVec*> r = gc::vec_new(gc::VEC_WORDS);
+    if (!r.ok()) return r;
+    gc::GcVec* out = r.value;
+    Value gap = realm_gap(realm);
+    if (o->props != nullptr && prop_order_dead(o->props) != 0) prop_order_compact(o->props);
+    const PropTable* m = o->props;
+    const uint64_t nkeys = prop_order_len(m);
+    bool map_indices = false;
+    for (uint64_t j = 1; j <= nkeys && !map_indices; j++) {
+        const Key k = prop_slots(m)[PROP_SLOT_WORDS * prop_order_get(m, j)];
+        map_indices = !key_is_symbol(k) && index_of_key(realm, k) >= 0;
+    }
+    // An ArrayBuffer keeps its byte store in the element word: bytes, not elements.
+    const uint64_t n_elems = o->cls == CLS_ARRAY_BUFFER ? 0 : elems_len(o);
+    if (!map_indices) {
+        for (uint64_t i = 0; i < n_elems; i++) {
+            if (gc::vec_get(o->elems, i) == gap) continue;
+            Result<Key> k = key_for_index(realm, i);
+            if (!k.ok()) return {k.status, nullptr};
+            st = gc::vec_push(out, k.value);
+            if (st != STATUS_OK) return {st, nullptr};
+        }
+    } else {
+        // Integer keys ascending (ECMA-262 OrdinaryOwnPropertyKeys), elements and map keys merged.
+        for (uint64_t i = 0; i < n_elems; i++) {
+            if (gc::vec_get(o->elems, i) == gap) continue;
+            st = gc::vec_push(out, i);
+            if (st != STATUS_OK) return {st, nullptr};
+        }
+        for (uint64_t j = 1; j <= nkeys; j++) {
+            const Key k = prop_slots(o->props)[PROP_SLOT_WORDS * prop_order_get(o->props, j)];
+            if (key_is_symbol(k)) continue;
+            const int64_t idx = index_of_key(realm, k);
+            if (idx < 0) continue;
+            st = gc::vec_push(out, uint64_t(idx));
+            if (st != STATUS_OK) return {st, nullptr};
+        }
+        words_sort(out);
+        for (uint64_t i = 0, n = gc::vec_len(out); i < n; i++) {
+            Result<Key> k = key_for_index(realm, gc::vec_get(out, i));
+            if (!k.ok()) return {k.status, nullptr};
+            gc::vec_set(out, i, k.value);
+        }
+    }
+    m = o->props;  // interning index keys allocates, never adds own keys
+    for (uint64_t j = 1; j <= nkeys; j++) {
+        const Key k = prop_slots(m)[PROP_SLOT_WORDS * prop_order_get(m, j)];
+        if (key_is_symbol(k) || index_of_key(realm, k) >= 0) continue;
+        st = gc::vec_push(out, k);
+        if (st != STATUS_OK) return {st, nullptr};
+    }
+    return r;
 }
 
 }  // namespace val

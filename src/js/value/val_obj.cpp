@@ -42,7 +42,12 @@ template <uint64_t BYTES>
     nt->mark = KEY_DELETED;
     nt->used = 1;
     nt->cap = uint32_t(ncap);
-    if (ncap > PROP_ORDER_BYTES) prop_order_gap_set(nt, 0);  // a mapped block may hold old bytes
+    if (ncap > PROP_ORDER_INLINE) {
+        // The header's order bytes hold the gap and the dead entries' count (a mapped block may
+        // hold old bytes).
+        prop_order_gap_set(nt, 0);
+        prop_order_dead_set(nt, 0);
+    }
     return {STATUS_OK, nt};
 }
 Result<PropTable*> table_new(uint64_t ncap) { return table_make(ncap); }
@@ -62,6 +67,36 @@ inline void order_push(PropTable* t, uint64_t slot) {
     prop_order_set(t, n + 1, slot);
     prop_order_set(t, 0, n + 1);
 }
+
+inline bool slot_holds_key(const PropTable* t, uint64_t slot) { return slot_pair(t, slot)[0] > KEY_DELETED; }
+
+}  // namespace
+
+// The dead entries go, the others keep their order, and a list in words starts again without a gap.
+void prop_order_compact(PropTable* m) {
+    const uint64_t n = prop_order_get(m, 0);
+    uint64_t kept = 0;
+    if (m->cap > PROP_ORDER_BYTES) {
+        // Entry j is word j + gap; the word written is never one still to be read.
+        auto* w = reinterpret_cast<uint32_t*>(prop_slots(m) + PROP_SLOT_WORDS * m->cap);
+        const uint64_t g = prop_order_gap(m);
+        for (uint64_t j = 1; j <= n; j++) {
+            const uint32_t slot = w[j + g];
+            if (slot_holds_key(m, slot)) w[++kept] = slot;
+        }
+        w[0] = uint32_t(kept);
+        prop_order_gap_set(m, 0);
+    } else {
+        for (uint64_t j = 1; j <= n; j++) {
+            const uint64_t slot = prop_order_get(m, j);
+            if (slot_holds_key(m, slot)) prop_order_set(m, ++kept, slot);
+        }
+        prop_order_set(m, 0, kept);
+    }
+    prop_order_dead_set(m, 0);
+}
+
+namespace {
 
 // Copies entry e into the free slot of nt for its key; answers that slot.
 uint64_t entry_copy(PropTable* nt, const uint64_t* e) {
@@ -86,8 +121,11 @@ uint32_t prop_map_rehash(JsObj* o, uint64_t ncap) {
     const PropTable* m = o->props;
     if (m) {
         const uint64_t n = prop_order_len(m);
-        for (uint64_t j = 1; j <= n; j++) order_push(nt, entry_copy(nt, slot_pair(m, prop_order_get(m, j))));
-        if (m->count > n) {
+        for (uint64_t j = 1; j <= n; j++) {
+            const uint64_t* e = slot_pair(m, prop_order_get(m, j));
+            if (e[0] > KEY_DELETED) order_push(nt, entry_copy(nt, e));
+        }
+        if (m->count > n - prop_order_dead(m)) {
             // Private members: live slots the order list does not name.
             for (uint64_t j = 1; j < m->cap; j++) {
                 const uint64_t* e = slot_pair(m, j);
@@ -130,15 +168,19 @@ uint64_t drop_index_keys(const Realm* realm, JsObj* a, uint64_t n) {
     uint64_t floor = n;
     for (uint64_t j = 1; j <= count; j++) {
         const uint64_t* e = slot_pair(m, prop_order_get(m, j));
+        if (e[0] <= KEY_DELETED) continue;
         int64_t idx = index_of_key(realm, e[0]);
         if (idx < 0 || uint64_t(idx) < floor) continue;
         if (!(e[3] & ATTR_CONFIGURABLE)) floor = uint64_t(idx) + 1;
     }
-    // One pass that keeps the order list compact: a slot taken out is marked deleted in place.
+    // One pass that leaves the order list compact, its dead entries gone with the keys taken out;
+    // a slot taken out is marked deleted in place.
+    const uint64_t dead = prop_order_dead(m);
     uint64_t kept = 0;
     for (uint64_t j = 1; j <= count; j++) {
         const uint64_t slot = prop_order_get(m, j);
         uint64_t* e = slot_pair(m, slot);
+        if (e[0] <= KEY_DELETED) continue;
         int64_t idx = index_of_key(realm, e[0]);
         if (idx >= 0 && uint64_t(idx) >= floor) {
             e[0] = KEY_DELETED;
@@ -152,7 +194,8 @@ uint64_t drop_index_keys(const Realm* realm, JsObj* a, uint64_t n) {
     }
     if (kept != count) {
         prop_order_set(m, 0, kept);
-        shape_changed(a);
+        if (dead != 0) prop_order_dead_set(m, 0);
+        if (kept + dead != count) shape_changed(a);
     }
     return floor;
 }
@@ -313,20 +356,48 @@ bool prop_map_remove(JsObj* o, Key k) {
     e[0] = KEY_DELETED;
     entry_fill(m, e, 0, 0, 0);
     m->count--;
-    // Out of the order list. The oldest key of a long list goes by widening the gap before the
-    // entries; else the list is searched from the back: the newest keys are the likeliest to go.
-    const uint64_t n = prop_order_get(m, 0);
-    if (m->cap > PROP_ORDER_BYTES && n != 0 && prop_order_get(m, 1) == uint64_t(i)) {
-        prop_order_gap_set(m, prop_order_gap(m) + 1);
-        prop_order_set(m, 0, n - 1);
+    uint64_t n = prop_order_get(m, 0);
+    if (m->cap <= PROP_ORDER_INLINE) {
+        // At most seven entries: the list closes up at once, searched from the back (the newest
+        // keys are the likeliest to go).
+        for (uint64_t j = n; j >= 1; j--) {
+            if (prop_order_get(m, j) != uint64_t(i)) continue;
+            for (uint64_t l = j; l < n; l++) prop_order_set(m, l, prop_order_get(m, l + 1));
+            prop_order_set(m, 0, n - 1);
+            break;
+        }
         return true;
     }
-    for (uint64_t j = n; j >= 1; j--) {
-        if (prop_order_get(m, j) != uint64_t(i)) continue;
-        for (uint64_t l = j; l < n; l++) prop_order_set(m, l, prop_order_get(m, l + 1));
-        prop_order_set(m, 0, n - 1);
-        break;
+    // A longer list keeps the entry, dead (see prop_order_dead), unless it is at either end: the
+    // newest goes off the end and the oldest of a list in words widens the gap before the
+    // entries, each taking the dead entries it then meets at that end along. Private members,
+    // which the list never names, are never deleted.
+    uint64_t dead = prop_order_dead(m);
+    if (n != 0 && prop_order_get(m, n) == uint64_t(i)) {
+        n--;
+        while (dead != 0 && n != 0 && !slot_holds_key(m, prop_order_get(m, n))) n--, dead--;
+        prop_order_set(m, 0, n);
+        prop_order_dead_set(m, dead);
+        return true;
     }
+    if (m->cap > PROP_ORDER_BYTES && n != 0 && prop_order_get(m, 1) == uint64_t(i)) {
+        uint64_t g = prop_order_gap(m) + 1;
+        n--;
+        prop_order_gap_set(m, g);
+        while (dead != 0 && n != 0 && !slot_holds_key(m, prop_order_get(m, 1))) {
+            n--, dead--;
+            prop_order_gap_set(m, ++g);
+        }
+        prop_order_set(m, 0, n);
+        prop_order_dead_set(m, dead);
+        return true;
+    }
+    if (dead >= n) return true;  // no live entry left to name the key
+    dead++;
+    prop_order_dead_set(m, dead);
+    // Closed up once the dead outnumber the live: a pass over at most twice the live entries,
+    // paid for by the deletes that made the dead ones.
+    if (dead * 2 > n) prop_order_compact(m);
     return true;
 }
 
@@ -1197,99 +1268,15 @@ bool obj_delete_own(JsObj* o, Key k) {
 
 uint64_t obj_key_count(JsObj* o) {
     if (lazy_fn_fix(o) != STATUS_OK) return 0;
-    return prop_order_len(o->props);
+    return prop_order_live(o->props);
 }
 
 Key obj_key_at(JsObj* o, uint64_t i) {
     if (lazy_fn_fix(o) != STATUS_OK) return 0;
-    const PropTable* m = o->props;
+    PropTable* m = o->props;
+    if (m != nullptr && prop_order_dead(m) != 0) prop_order_compact(m);
     if (i >= prop_order_len(m)) return 0;
     return slot_pair(m, prop_order_get(m, i + 1))[0];
-}
-
-namespace {
-
-// Sorts a vector of plain words ascending, in place (heap sort: no recursion, n log n).
-void words_sort(gc::GcVec* v) {
-    const uint64_t n = gc::vec_len(v);
-    uint64_t* w = v->data + v->head;
-    auto sift = [w](uint64_t root, uint64_t end) {
-        for (;;) {
-            uint64_t child = 2 * root + 1;
-            if (child >= end) return;
-            if (child + 1 < end && w[child + 1] > w[child]) child++;
-            if (w[root] >= w[child]) return;
-            const uint64_t t = w[root];
-            w[root] = w[child];
-            w[child] = t;
-            root = child;
-        }
-    };
-    for (uint64_t i = n / 2; i-- > 0;) sift(i, n);
-    for (uint64_t end = n; end-- > 1;) {
-        const uint64_t t = w[0];
-        w[0] = w[end];
-        w[end] = t;
-        sift(0, end);
-    }
-}
-
-}  // namespace
-
-Result<gc::GcVec*> obj_own_string_keys(Realm* realm, JsObj* o) {
-    uint32_t st = lazy_fn_fix(o);
-    if (st != STATUS_OK) return {st, nullptr};
-    Result<gc::GcVec*> r = gc::vec_new(gc::VEC_WORDS);
-    if (!r.ok()) return r;
-    gc::GcVec* out = r.value;
-    Value gap = realm_gap(realm);
-    const PropTable* m = o->props;
-    const uint64_t nkeys = prop_order_len(m);
-    bool map_indices = false;
-    for (uint64_t j = 1; j <= nkeys && !map_indices; j++) {
-        const Key k = slot_pair(m, prop_order_get(m, j))[0];
-        map_indices = !key_is_symbol(k) && index_of_key(realm, k) >= 0;
-    }
-    // An ArrayBuffer keeps its byte store in the element word: bytes, not elements.
-    const uint64_t n_elems = o->cls == CLS_ARRAY_BUFFER ? 0 : elems_len(o);
-    if (!map_indices) {
-        for (uint64_t i = 0; i < n_elems; i++) {
-            if (gc::vec_get(o->elems, i) == gap) continue;
-            Result<Key> k = key_for_index(realm, i);
-            if (!k.ok()) return {k.status, nullptr};
-            st = gc::vec_push(out, k.value);
-            if (st != STATUS_OK) return {st, nullptr};
-        }
-    } else {
-        // Integer keys ascending (ECMA-262 OrdinaryOwnPropertyKeys), elements and map keys merged.
-        for (uint64_t i = 0; i < n_elems; i++) {
-            if (gc::vec_get(o->elems, i) == gap) continue;
-            st = gc::vec_push(out, i);
-            if (st != STATUS_OK) return {st, nullptr};
-        }
-        for (uint64_t j = 1; j <= nkeys; j++) {
-            const Key k = slot_pair(o->props, prop_order_get(o->props, j))[0];
-            if (key_is_symbol(k)) continue;
-            const int64_t idx = index_of_key(realm, k);
-            if (idx < 0) continue;
-            st = gc::vec_push(out, uint64_t(idx));
-            if (st != STATUS_OK) return {st, nullptr};
-        }
-        words_sort(out);
-        for (uint64_t i = 0, n = gc::vec_len(out); i < n; i++) {
-            Result<Key> k = key_for_index(realm, gc::vec_get(out, i));
-            if (!k.ok()) return {k.status, nullptr};
-            gc::vec_set(out, i, k.value);
-        }
-    }
-    m = o->props;  // interning index keys allocates, never adds own keys
-    for (uint64_t j = 1; j <= nkeys; j++) {
-        const Key k = slot_pair(m, prop_order_get(m, j))[0];
-        if (key_is_symbol(k) || index_of_key(realm, k) >= 0) continue;
-        st = gc::vec_push(out, k);
-        if (st != STATUS_OK) return {st, nullptr};
-    }
-    return r;
 }
 
 int64_t obj_slot_of_key(const JsObj* o, Key k) {

@@ -12,6 +12,7 @@
 #include "js/gen/gen.h"
 #include "js/jit/jit.h"
 #include "js/js_host.h"
+#include "js/tier_cases.h"
 
 namespace {
 
@@ -208,8 +209,8 @@ TEST_F(Promises, Combinators) {
         {"all of nothing", "Promise.all([]).then(function (v) { print(v.length); });", "0\n"},
         {"race of nothing stays pending",
          "Promise.race([]).then(function () { print('no'); }, function () { print('no'); }); print('yes');", "yes\n"},
-        {"any of nothing rejects without errors",
-         "Promise.any([]).catch(function (e) { print(e.message, e.errors); });", "all promises were rejec undefined\n"},
+        {"any of nothing rejects with no errors",
+         "Promise.any([]).catch(function (e) { print(e.message, e.errors.length); });", "all promises were rejec 0\n"},
         {"all keeps the order of the iterable",
          "var res; var p2 = new Promise(function (r) { res = r; });"
          "Promise.all([1, p2, 3]).then(function (v) { print(v.length, v[0], v[1], v[2]); }); res(2);",
@@ -460,6 +461,31 @@ TEST_F(Promises, AHandlerEnteredAtTheDepthLimitRejectsItsDerivedPromise) {
     }
     jit_usual();
 }
+
+// Promise.any rejects, once every element rejected (none, for an empty iterable), with an
+// AggregateError whose own "errors" is a new array of the reasons in the order of the elements
+// (not of the rejections): a data property, writable, configurable and not enumerable.
+const tier_cases::Case ANY_CASES[] = {
+    {"any's AggregateError and its errors",
+         "function show(what) { return function (e) { var d = Object.getOwnPropertyDescriptor(e, 'errors');\n"
+         "  print(what, e instanceof AggregateError, e.name, Object.keys(e).length, d && Array.isArray(d.value), d && d.value.join('|'),\n"
+         "    d && d.writable, d && d.enumerable, d && d.configurable, d && d.value.length); }; }\n"
+         "Promise.any([]).catch(show('empty'));\n"
+         "Promise.any('').catch(show('empty string'));\n"
+         "Promise.any(new Set()).catch(show('empty set'));\n"
+         "Promise.any([Promise.reject(1), Promise.reject('two'), Promise.reject(3)]).catch(show('all rejected'));\n"
+         "Promise.any([{ then: function (r, j) { j('a'); } }, { then: function (r, j) { j('b'); } }]).catch(show('thenables'));\n"
+         "var late; Promise.any([new Promise(function (r, j) { late = j; }), Promise.reject('first')]).catch(show('in input order'));\n"
+         "late('second');",
+         "empty true AggregateError 0 true  true false true 0\n"
+         "empty string true AggregateError 0 true  true false true 0\n"
+         "empty set true AggregateError 0 true  true false true 0\n"
+         "all rejected true AggregateError 0 true 1|two|3 true false true 3\n"
+         "in input order true AggregateError 0 true second|first true false true 2\n"
+         "thenables true AggregateError 0 true a|b true false true 2\n"},
+};
+
+TEST(PromiseTiers, AnyRejectsWithTheReasonsAsErrorsInEveryTier) { tier_cases::check_all(ANY_CASES, true); }
 
 }  // namespace
 

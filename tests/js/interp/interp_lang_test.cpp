@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "js/js_host.h"
@@ -498,6 +499,105 @@ TEST(LangTiers, EveryWayOfJoiningStringsThrowsRangeErrorPastTheLimit) {
          "length|y1ab RangeError Invalid string length|aby RangeError Invalid string length\n"},
     };
     tier_cases::check_all(cases, true);
+}
+
+// A class whose parent is a bound function (or a chain of them) runs the chain's target as
+// [[Construct]] of the bound function would: with the bound arguments first and the derived
+// construction's new.target, an object it returns becoming the instance, else the instance
+// keeping the subclass's prototype (also a subclass of the subclass's); a Proxy parent and a
+// bound built-in the same. Without a "prototype" of its own the parent gives the class a null
+// prototype parent, and a chain of 5,000 binds takes one walk.
+const tier_cases::Case BOUND_PARENT_CASES[] = {
+    {"bound parents, their arguments, answers, new.target and prototypes",
+         "var seen = [];\n"
+         "function P() { seen.push(new.target === C ? 'C' : typeof new.target); return { x: 1 }; }\n"
+         "var B = P.bind(null).bind(null); B.prototype = P.prototype;\n"
+         "class C extends B {}\n"
+         "var c = new C();\n"
+         "function Q(a, b, v) { this.q = a + ',' + b; if (v === 2) seen.push(new.target === D ? 'D' : 'other'); }\n"
+         "var QB = Q.bind(null, 'bound').bind(null); QB.prototype = Q.prototype;\n"
+         "class D extends QB { constructor(v) { super('arg', v); this.d = 1; } m() { return 'm'; } }\n"
+         "var d = new D(2);\n"
+         "class E extends D { constructor() { super(3); } }\n"
+         "var e = new E();\n"
+         "function R() { this.r = new.target === F; }\n"
+         "class F extends new Proxy(R, {}) {}\n"
+         "var f = new F();\n"
+         "var AB = Array.bind(null, 1, 2); AB.prototype = Array.prototype;\n"
+         "class H extends AB {}\n"
+         "var h = new H(3);\n"
+         "class I extends B { constructor() { super(); this.y = 2; } }\n"
+         "var i = new I();\n"
+         "print(JSON.stringify(c), Object.getPrototypeOf(c) === Object.prototype, c instanceof C, seen.join());\n"
+         "print(d.q, d.d, d.m(), Object.getPrototypeOf(d) === D.prototype, d instanceof Q, e.q, e.m(),\n"
+         "  Object.getPrototypeOf(e) === E.prototype);\n"
+         "print(f.r, Object.getPrototypeOf(f) === F.prototype, h.join(), h instanceof H, JSON.stringify(i), i instanceof I);",
+         "{\"x\":1} true false C,D,function\n"
+         "bound,arg 1 m true true bound,arg m true\n"
+         "true true 1,2,3 true {\"x\":1,\"y\":2} false\n"},
+    {"bound parents without a prototype of their own, and a long chain",
+         "function P() { return { x: 1 }; } const B = P.bind(null).bind(null); class C extends B {}\n"
+         "var c = new C();\n"
+         "function P2(a) { this.nt = new.target.name; this.a = a; } const B2 = P2.bind(null, 'a').bind(null);\n"
+         "class C2 extends B2 { constructor() { super(); this.b = 'b'; } }\n"
+         "var c2 = new C2();\n"
+         "var L = P2; for (var i = 0; i < 5000; i++) L = L.bind(null, i);\n"
+         "class C3 extends L {}\n"
+         "var c3 = new C3();\n"
+         "print(JSON.stringify(c), Object.getPrototypeOf(c) === Object.prototype, JSON.stringify(c2),\n"
+         "  Object.getPrototypeOf(c2) === C2.prototype, Object.getPrototypeOf(C2.prototype), c3.nt, c3.a, c3 instanceof C3);",
+         "{\"x\":1} true {\"nt\":\"C2\",\"a\":\"a\",\"b\":\"b\"} true null C3 0 true\n"},
+};
+
+TEST(BoundParents, ConstructTheTargetWithTheDerivedNewTargetInEveryTier) {
+    tier_cases::check_all(BOUND_PARENT_CASES, true);
+}
+
+// Function.prototype.toString answers a NativeFunction text (as test262's harness checks it) for
+// every built-in reachable from the global object, their getters and setters, bound functions,
+// Proxies and script functions whose name is no property name; a bound function and a Proxy give
+// no name (the Proxy's traps are not asked), nor does a name that is no identifier.
+TEST(FunctionText, EveryBuiltInBoundFunctionAndProxyGivesANativeFunctionText) {
+    std::ifstream in("../shared/testdata/test262/harness/nativeFunctionMatcher.js");
+    if (!in) GTEST_SKIP() << "test262's harness is not beside the checkout";
+    // The harness's tables of identifier characters take minutes to read when every allocation
+    // collects; the text's own allocations are met there by the private-method case above.
+    js_host::host_close(js_host::host_open(1));
+    if (gc::stress()) GTEST_SKIP() << "the harness is too long to read when every allocation collects";
+    std::stringstream harness;
+    harness << in.rdbuf();
+    static const char* const SRC =
+        "var bad = [], count = 0, seen = new Set();\n"
+        "function check(f, what) { count++; var t = Function.prototype.toString.call(f);\n"
+        "  try { validateNativeFunctionSource(t); } catch (e) { bad.push(what + ': ' + t); } }\n"
+        "function walk(o, path, depth) {\n"
+        "  if (o === null || (typeof o != 'object' && typeof o != 'function') || seen.has(o) || depth > 3) return;\n"
+        "  seen.add(o);\n"
+        "  if (typeof o == 'function') check(o, path);\n"
+        "  for (var k of Reflect.ownKeys(o)) { var d = Object.getOwnPropertyDescriptor(o, k), name = path + '.' + String(k);\n"
+        "    if (d.get) check(d.get, name + ' get'); if (d.set) check(d.set, name + ' set');\n"
+        "    if ('value' in d) walk(d.value, name, depth + 1); }\n"
+        "}\n"
+        "walk(globalThis, 'globalThis', 0);\n"
+        "function f() {} var g = f.bind(null).bind(null), renamed = function () {};\n"
+        "Object.defineProperty(renamed, 'name', { value: 'not a name' });\n"
+        "[g, function () {}.bind({}), new Proxy(f, {}), new Proxy(g, {}), { 'a b'() {} }['a b'], { [Symbol('x y')]() {} }[0],\n"
+        "  Object.getOwnPropertyDescriptor({ get 'q r'() { return 1; } }, 'q r').get, renamed, f].forEach(function (x, i) {\n"
+        "  if (typeof x == 'function') check(x, 'script ' + i); });\n"
+        "var named = 0, p = new Proxy(f, { get: function () { named++; return 'trap'; } });\n"
+        "print(count > 400, bad.length + ' failing' + (bad.length ? ': ' + bad.slice(0, 5).join('; ') : ''));\n"
+        "print(String(g), Function.prototype.toString.call(p), named, String(f), String(renamed), String(Math.max));\n"
+        "print(String(RegExp.prototype[Symbol.match]), String(Object.getOwnPropertyDescriptor(RegExp, Symbol.species).get),\n"
+        "  String(Object.getOwnPropertyDescriptor(Map.prototype, 'size').get));";
+    static const char* const WANT =
+        "true 0 failing\n"
+        "function () { [native code] } function () { [native code] } 0 function f() { [native code] } function () { [native code] } function max() { [native code] }\n"
+        "function [Symbol.match]() { [native code] } function get [Symbol.species]() { [native code] } function get size() { [native code] }\n";
+    for (tier_cases::Tier t : {tier_cases::Tier::TREE, tier_cases::Tier::BC, tier_cases::Tier::JIT}) {
+        tier_cases::Run r = tier_cases::run(harness.str() + SRC, t);
+        EXPECT_EQ(int(r.end), int(js_host::End::COMPLETED)) << tier_cases::tier_name(t) << ": " << r.message;
+        EXPECT_EQ(r.printed, WANT) << tier_cases::tier_name(t);
+    }
 }
 
 }  // namespace

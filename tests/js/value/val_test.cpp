@@ -2341,4 +2341,114 @@ TEST(ValTiers, DeletingTheOldestKeysOfALargeObjectTakesLinearTime) {
     tier_cases::check_all(cases, true);
 }
 
+// Deleting every key of a large object in reverse or random order takes time linear in their
+// number, in every tier: the delete phase at 10^6 keys may take at most some thirty times that at
+// 10^5, plus half a second for a loaded machine (linear is ten, a walk of the key order at every
+// delete a hundred). A quadratic run ends at the deadline instead of the line.
+TEST(ValTiers, DeletingKeysInAnyOrderTakesLinearTime) {
+    js_host::host_close(js_host::host_open(1));
+    if (gc::stress()) GTEST_SKIP() << "time bounds do not hold when every allocation collects";
+    static const char* const SRC =
+        "function keys(n, mode) { var ks = []; for (var i = 0; i < n; i++) ks.push('k' + i);\n"
+        "  if (mode == 0) return ks.reverse();\n"
+        "  for (var s = 12345, i = n - 1; i > 0; i--) {\n"
+        "    s = (s * 1103515245 + 12345) % 2147483648; var j = s % (i + 1), t = ks[i]; ks[i] = ks[j]; ks[j] = t; }\n"
+        "  return ks; }\n"
+        "function phase(n, mode) { var o = {}, ks = keys(n, mode); for (var i = 0; i < n; i++) o['k' + i] = i;\n"
+        "  var t = Date.now(); for (var i = 0; i < n; i++) delete o[ks[i]]; t = Date.now() - t;\n"
+        "  o.z = 1; return [t, Object.keys(o).join()]; }\n"
+        "var out = [];\n"
+        "for (var mode = 0; mode < 2; mode++) { var a = phase(1e5, mode), b = phase(1e6, mode);\n"
+        "  out.push(a[1] + ' ' + b[1] + (b[0] <= 30 * a[0] + 500 ? ' linear' : ' slow ' + a[0] + ' ' + b[0])); }\n"
+        "print(out.join());";
+    for (tier_cases::Tier t : {tier_cases::Tier::TREE, tier_cases::Tier::BC, tier_cases::Tier::JIT}) {
+        tier_cases::Run r = tier_cases::run(SRC, t, 1, 60000);
+        EXPECT_EQ(int(r.end), int(js_host::End::COMPLETED)) << tier_cases::tier_name(t) << ": " << r.message;
+        EXPECT_EQ(r.printed, "z z linear,z z linear\n") << tier_cases::tier_name(t);
+    }
+}
+
+// Deletes anywhere in the key order of objects of every table size, with keys put back and put
+// anew, keep the order ECMA-262 gives (integer keys ascending, then strings, then symbols, each
+// in the order they were last added) in Object.keys, for-in, Object.entries, JSON.stringify and
+// Reflect.ownKeys; for-in skips a key deleted before its turn; cached reads and writes of one
+// large object follow its keys as they go and come back; and random puts and deletes of string,
+// integer and symbol keys agree at every check with the order kept in a list beside them.
+TEST(ValTiers, DeletesAnywhereKeepTheEnumerationOrder) {
+    static const tier_cases::Case cases[] = {
+        {"deletes in the middle, at both ends and during for-in",
+         "var out = [];\n"
+         "for (var n of [20, 100, 2000]) {\n"
+         "  var o = {}, s1 = Symbol('a'), s2 = Symbol('b');\n"
+         "  for (var i = 0; i < n; i++) o['k' + i] = i;\n"
+         "  o[s1] = 's1'; o[7] = 'seven'; o[s2] = 's2'; o[3] = 'three';\n"
+         "  for (var i = 1; i < n - 3; i += 3) delete o['k' + i];\n"
+         "  delete o.k0; delete o[s1]; o.k1 = 'again'; o[s1] = 'back'; delete o[7]; o[5] = 'five';\n"
+         "  for (var i = 2; i < n - 3; i += 3) delete o['k' + i];\n"
+         "  o.k2 = 'two';\n"
+         "  var ks = Object.keys(o), fi = [], ownk = Reflect.ownKeys(o);\n"
+         "  for (var k in o) fi.push(k);\n"
+         "  var same = [fi, Object.entries(o).map(function (e) { return e[0]; }),\n"
+         "    Object.keys(JSON.parse(JSON.stringify(o)))].map(function (l) { return l.join() == ks.join(); });\n"
+         "  out.push(n + ': ' + ks.length + ' ' + ks.slice(0, 4).join() + ' .. ' + ks.slice(-4).join() + ' ' +\n"
+         "    same.join() + ' ' + ownk.slice(ks.length).map(String).join() + ' ' + o.k1 + ' ' + o.k2 + ' ' + o[s1] + ' ' +\n"
+         "    JSON.stringify(o).slice(-40));\n"
+         "}\n"
+         "// A key deleted before its turn is not visited, nor is one added during the loop.\n"
+         "var p = {}; for (var i = 0; i < 300; i++) p['q' + i] = i;\n"
+         "var seen = 0, last = '';\n"
+         "for (var k in p) { seen++; last = k; var i = +k.slice(1);\n"
+         "  if (i % 2 == 0) { delete p['q' + (i + 1)]; delete p[k]; } if (i == 10) p.late = 1; }\n"
+         "out.push('for-in ' + seen + ' ' + last + ' ' + Object.keys(p).length + ' ' + Object.keys(p).slice(0, 3).join());\n"
+         "// A read and a write site meeting one large object while its keys go and come back.\n"
+         "function rd(o) { return o.k100; } function wr(o, v) { o.k150 = v; }\n"
+         "var b = {}; for (var i = 0; i < 1000; i++) b['k' + i] = i;\n"
+         "var got = [];\n"
+         "for (var r = 0; r < 600; r++) {\n"
+         "  got.push(rd(b)); wr(b, r);\n"
+         "  if (r % 50 == 10) { for (var i = r; i < r + 300; i++) delete b['k' + ((i * 7) % 1000)]; }\n"
+         "  if (r % 50 == 30) { for (var i = 0; i < 1000; i += 2) if (!('k' + i in b)) b['k' + i] = -i; }\n"
+         "  if (r == 500) delete b.k100;\n"
+         "}\n"
+         "out.push('ic ' + got.filter(function (v, i) { return i % 37 == 0; }).join() + ' ' + b.k150 + ' ' +\n"
+         "  Object.keys(b).length);\n"
+         "print(out.join('\\n'));",
+         "20: 12 3,5,k3,k6 .. k18,k19,k1,k2 true,true,true Symbol(b),Symbol(a) again two back 18\":18,\"k19\":19,\"k1\":\"again\",\"k2\":\"two\"}\n"
+         "100: 39 3,5,k3,k6 .. k98,k99,k1,k2 true,true,true Symbol(b),Symbol(a) again two back 98\":98,\"k99\":99,\"k1\":\"again\",\"k2\":\"two\"}\n"
+         "2000: 672 3,5,k3,k6 .. k1998,k1999,k1,k2 true,true,true Symbol(b),Symbol(a) again two back 98,\"k1999\":1999,\"k1\":\"again\",\"k2\":\"two\"}\n"
+         "for-in 150 q298 1 late\n"
+         "ic 100,-100,,,-100,-100,,-100,-100,-100,-100,-100,-100,-100,,-100,-100 599 575\n"},
+        {"random puts and deletes against a list kept beside them",
+         "var seed = 7; function rnd(n) { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; }\n"
+         "var syms = []; for (var i = 0; i < 20; i++) syms.push(Symbol('s' + i));\n"
+         "function pull(l, x) { l.splice(l.indexOf(x), 1); }\n"
+         "var bad = 0, checks = 0;\n"
+         "for (var round = 0; round < 20; round++) {\n"
+         "  var o = {}, order = [], ints = {}, symorder = [], nk = [5, 40, 300, 2000, 6000][round % 5];\n"
+         "  for (var step = 0; step < nk * 4; step++) {\n"
+         "    var r = rnd(10);\n"
+         "    if (r < 5) { var k = 'k' + rnd(nk); if (!(k in o)) order.push(k); o[k] = step; }\n"
+         "    else if (r < 8) { var k = 'k' + rnd(nk); if (k in o) { delete o[k]; pull(order, k); } }\n"
+         "    else if (r < 9) { var n = rnd(50);\n"
+         "      if (rnd(2)) { o[n] = step; ints[n] = 1; } else { delete o[n]; delete ints[n]; } }\n"
+         "    else { var s = syms[rnd(20)];\n"
+         "      if (rnd(2)) { if (!(s in o)) symorder.push(s); o[s] = step; }\n"
+         "      else if (s in o) { delete o[s]; pull(symorder, s); } }\n"
+         "    if (step % (nk + 1) != 0 && step != nk * 4 - 1) continue;\n"
+         "    checks++;\n"
+         "    var want = Object.keys(ints).map(Number).sort(function (a, b) { return a - b; }).concat(order).join();\n"
+         "    var fi = []; for (var q in o) fi.push(q);\n"
+         "    var rk = Reflect.ownKeys(o), rs = rk.filter(function (x) { return typeof x == 'symbol'; });\n"
+         "    var lists = [Object.keys(o), fi, Object.entries(o).map(function (e) { return e[0]; }),\n"
+         "      Object.keys(JSON.parse(JSON.stringify(o))), rk.filter(function (x) { return typeof x != 'symbol'; })];\n"
+         "    if (lists.some(function (l) { return l.join() != want; }) || rs.length != symorder.length ||\n"
+         "        rs.some(function (x, i) { return x !== symorder[i]; })) bad++;\n"
+         "  }\n"
+         "}\n"
+         "print('bad', bad, 'checks', checks);",
+         "bad 0 checks 100\n"},
+    };
+    tier_cases::check_all(cases, true);
+}
+
 }  // namespace
