@@ -439,6 +439,10 @@ TEST_P(Tiers, EventsAndHandlers) {
         {"'onclick' in document.getElementById('a') && document.onkeydown === null && document.onbeforetoggle === null",
          "true"},
         {"var n = 0; document.onkeydown = function () { n++ }; typeof document.onkeydown", "function"},
+        // The natives' dispatch finds handlers set through the accessors.
+        {"var a = document.getElementById('a'), hit = 0; a.onclick = function (e) { hit += e.type === 'click' };"
+         "a.dispatchEvent(new Event('click')); a.onclick = 5; a.dispatchEvent(new Event('click')); hit + ',' + a.onclick",
+         "1,null"},
         {"new Image().nodeName + new Audio().nodeName + new Option('t').textContent", "IMGAUDIOt"},
     };
     check_all(t, cases, std::size(cases));
