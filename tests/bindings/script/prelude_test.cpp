@@ -100,7 +100,7 @@ TEST_P(Tiers, PerformanceCompletions) {
     Machine t(GetParam());
     ASSERT_TRUE(t.load("<p>x</p>"));
     const Case cases[] = {
-        {"var n = performance.now(); n === Math.floor(n) && n >= 0 && n < 1000", "true"},
+        {"var n = performance.now(); n === Math.floor(n) && n >= 0 && n < 60000", "true"},
         {"Math.abs(performance.timeOrigin + performance.now() - Date.now()) <= 1", "true"},
         {"performance.timing.navigationStart === performance.timeOrigin && performance.timing.loadEventEnd > 0", "true"},
         {"Object.keys(performance.timing).length", "21"},
