@@ -4,6 +4,7 @@
 
 #include "bindings/events/events.h"
 #include "bindings/script/script.h"
+#include "bindings/script/script_prelude.h"
 #include "bindings/script/script_slots.h"
 #include "foundation/gc.h"
 #include "html/driver.h"
@@ -34,6 +35,7 @@ void skript_bindungen_setzen() {
     domjs::events_bind();
     script::installer_slots.dom = &events_installer;
     script::event_slot.fire = &events_fire;
+    script::prelude_slot.run = &script::prelude_run;
 }
 
 int skriptwelt_anlegen(const ArgBlock& a, const SchalterWerte& w, ParseRun& run, ScriptMachine** out) {

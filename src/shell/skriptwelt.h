@@ -25,7 +25,7 @@ constexpr uint64_t SCRIPT_MS_FIBER = 10000;
 int skriptwelt_anlegen(const ArgBlock& a, const SchalterWerte& w, ParseRun& run, ScriptMachine** out);
 
 // Plugs the page bindings into the script machine's slots and the DOM dispatcher's families:
-// the event and window installer, the dispatch of the load events. Idempotent.
+// the event and window installer, the dispatch of the load events, the prelude. Idempotent.
 void skript_bindungen_setzen();
 
 }  // namespace tamrel_app

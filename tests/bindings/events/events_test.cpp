@@ -168,7 +168,8 @@ TEST(Events, HandlerTextCannotCloseItsFunction) {
                        "<p id=ok onclick=\"window.seen = this.tagName + ':' + event.type\">o</p>"
                        "<p id=bad onclick=\"this is not script\">b</p></body>"));
     EXPECT_EQ(p.eval("document.getElementById('esc').dispatchEvent(new Event('click')); typeof escaped"), "undefined");
-    EXPECT_EQ(p.eval("typeof document.getElementById('esc').onclick"), "undefined");
+    // The refused text leaves no handler: the property reads null (the prelude's handler accessor).
+    EXPECT_EQ(p.eval("String(document.getElementById('esc').onclick)"), "null");
     EXPECT_EQ(p.eval("document.getElementById('ok').dispatchEvent(new Event('click')); typeof document.getElementById('ok').onclick"),
               "function");
     EXPECT_EQ(p.eval("document.getElementById('bad').dispatchEvent(new Event('click'))"), "true");
