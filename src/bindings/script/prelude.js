@@ -700,6 +700,12 @@ if (isO(D)) (function () {
   val(D, 'fullscreenEnabled', false); val(D, 'fullscreenElement', null); val(D, 'pictureInPictureEnabled', false);
   val(D, 'wasDiscarded', false); val(D, 'prerendering', false);
   def(D, 'activeElement', function () { return D.body || null; });
+  // Every document's head: the first head child of its root element (documents made by script too).
+  def(Object.getPrototypeOf(D), 'head', function () {
+    var r = this.documentElement;
+    for (var c = r ? r.firstChild : null; c; c = c.nextSibling) if (c.nodeType === 1 && c.nodeName === 'HEAD') return c;
+    return null;
+  });
   def(D, 'scripts', function () { return D.getElementsByTagName('script'); });
   def(D, 'forms', function () { return D.getElementsByTagName('form'); });
   def(D, 'images', function () { return D.getElementsByTagName('img'); });
