@@ -175,11 +175,12 @@ static void g_gleich(JitUnit& u, bool streng, uint32_t gleich, uint32_t a, uint3
         x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, S_LEN), int64_t(n));
         liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
         constexpr int32_t EINH = int32_t(sizeof(val::Units));
-        const val::Unit* e = n != 0 && n <= TEXT_INLINE_MAX ? val::units_slots(kt->units) : nullptr;
+        const val::Unit* e = n != 0 && n <= TEXT_INLINE_MAX ? val::str_units(kt) : nullptr;
         if (n == 0) {
             liste_an(u, ja, uint32_t(jmp_feld(u)));
         } else if (e != nullptr) {
             mov_rm(u, RDX, m(RAX, S_UNITS));
+            text_anfang(p, RDX, RAX);
             if (n == 1) {
                 x86::x_movzx_r_m16(p, RDX, m(RDX, EINH));
                 x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(e[0]));

@@ -92,6 +92,9 @@ void verketten_routine(JitUnit& u) {
     mov_rm(u, R10, m(RSI, S_LEN));
     test_rr(u, R10);
     const uint64_t b_leer = jcc_feld(u, CC_E);
+    // A b that starts past its block's first unit (room in front of it) goes to the helper.
+    x86::alu_m_imm(p, ALU_CMP, W64, m(RSI, S_OFF), 0);
+    nein(CC_NE);
     mov_rm(u, R8, m(RSI, S_UNITS));
     // A short join whose b does not end its block, or ends it without room, goes into a fresh
     // block out of line (as str_concat's fresh case); a longer one to the helper. The classes by
@@ -139,7 +142,9 @@ void verketten_routine(JitUnit& u) {
     string_zelle_frei();
     // c's units onto the block behind b's: up to 3 one by one, more as 8-byte words out of line.
     const uint64_t kopie_pos = pos(u);
+    mov_rm(u, RSI, m(RDX, S_OFF));
     mov_rm(u, RDX, m(RDX, S_UNITS));
+    x86::x_lea(p, W64, RDX, mem_index(RDX, RSI, 2, 0));
     CpBuf kopiert;
     mem::cp_init(kopiert);
     uint64_t lang = 0;
@@ -166,6 +171,7 @@ void verketten_routine(JitUnit& u) {
     mov_mr(u, m(RDI, S_UNITS), R8);
     mov_mr(u, m(RDI, S_LEN), R11);
     x86::x_mov_m_imm(p, W64, m(RDI, S_HASH), 0);
+    x86::x_mov_m_imm(p, W64, m(RDI, S_OFF), 0);
     // The unit reference's store counts as the plain barrier counts it.
     x86::alu_m_imm(p, ALU_ADD, W64, fest_mem(u, heap + uint64_t(H_ZAHL), RAX), 1);
     mov_mr(u, m(RCX, 0), RDI);
@@ -442,6 +448,7 @@ void schluessel_routine(JitUnit& u) {
     mov_rm(u, RDI, m(RCX, S_UNITS));
     test_rr(u, RDI);
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    text_anfang(p, RDI, RCX);
     x86::x_movzx_r_m16(p, R11, m(RDI, EINHEITEN));
     x86::x_movzx_r_m16(p, R8, mem_index(RDI, RDX, 2, EINHEITEN - 2));
     mov_rr(u, RSI, R11);
@@ -476,9 +483,12 @@ void schluessel_routine(JitUnit& u) {
     test_rr(u, RDX);
     liste_an(u, gleich, uint32_t(jcc_feld(u, CC_E)));
     mov_rm(u, RDI, m(RCX, S_UNITS));
+    text_anfang(p, RDI, RCX);
+    mov_rm(u, R11, m(RSI, S_OFF));
     mov_rm(u, RSI, m(RSI, S_UNITS));
     test_rr(u, RSI);
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    x86::x_lea(p, W64, RSI, mem_index(RSI, R11, 2, 0));
     x86::alu_r_imm(p, ALU_CMP, W64, RDX, 4);
     const uint64_t kurz = jcc_feld(u, CC_B);
     x86::alu_r_imm(p, ALU_SUB, W64, RDX, 4);
@@ -629,6 +639,7 @@ void zeichen_routine(JitUnit& u) {
     mov_rm(u, RDX, m(RAX, S_UNITS));
     test_rr(u, RDX);
     nein(CC_E);
+    text_anfang(p, RDX, RAX);
     x86::x_movzx_r_m16(p, RDX, mem_index(RDX, RCX, 2, int32_t(sizeof(val::Units))));
     x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(val::STR_UNIT_CACHE));
     nein(CC_AE);

@@ -29,6 +29,13 @@ inline bool bmi1() {
 constexpr int32_t REGS_VERSATZ = 128;
 inline x86::Mem reg_mem(uint32_t i) { return x86::mem_disp(x86::RBX, int32_t(8 * i) - REGS_VERSATZ); }
 inline x86::Mem feld(uint32_t basis, uint32_t entry) { return x86::mem_disp(basis, int32_t(ko(entry))); }
+// r, the unit block of the string in register s, moved on to that string's first unit (two
+// additions of its off, a unit being two bytes): its slots then read from sizeof(val::Units) on.
+constexpr int32_t S_OFF = 32;
+inline void text_anfang(x86::Puf& p, uint32_t r, uint32_t s) {
+    x86::x_add_r_m(p, x86::W64, r, x86::mem_disp(s, S_OFF));
+    x86::x_add_r_m(p, x86::W64, r, x86::mem_disp(s, S_OFF));
+}
 void lade(JitUnit& u, uint32_t r, uint32_t bcreg);
 void speichere(JitUnit& u, uint32_t bcreg, uint32_t r);
 void lade_feld(JitUnit& u, uint32_t r, uint32_t basis, int32_t disp);

@@ -151,6 +151,7 @@ void nativ_text_hier(JitUnit& u, uint64_t id, uint32_t this_reg, uint32_t first,
         x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RDI, STR_UNITS));
         x86::x_test_rr(p, W64, R11, R11);
         zum_ruf(CC_E);
+        text_anfang(p, R11, RDI);
         if (id == NATIVE_CHAR_CODE_AT) {
             x86::x_movzx_r_m16(p, RCX, x86::mem_index(R11, R9, 2, UNITS_KOPF));
             x86::x_lea(p, W64, RCX, x86::mem_index(RCX, RCX, 1, 1));  // the tag: 2n + 1
@@ -952,6 +953,7 @@ void nativ_routine(JitUnit& u) {
     x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RDI, STR_UNITS));
     x86::x_test_rr(p, W64, R11, R11);
     nach(nein, CC_E);
+    text_anfang(p, R11, RDI);
     x86::x_movzx_r_m16(p, RAX, x86::mem_index(R11, R9, 2, UNITS_KOPF));
     x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_CHAR_AT));
     uint64_t als_text = jcc_feld(u, CC_E);
