@@ -54,10 +54,10 @@ constexpr int32_t M_SLOTS = 0;  // slot i at M_SLOTS + 32 * i, its Prop 8 on (sl
 static_assert(val::PROP_SLOT_WORDS == 4, "the probes scale slot numbers by 32");
 constexpr int32_t P_VALUE = int32_t(offsetof(val::Prop, value));
 constexpr int32_t P_ATTRS = int32_t(offsetof(val::Prop, attrs));
-constexpr int32_t S_LEN = int32_t(offsetof(val::JsStr, len));
+static_assert(S_LEN == int32_t(offsetof(val::JsStr, len)) && S_OFF == int32_t(offsetof(val::JsStr, off)),
+              "a string's length word");
 constexpr int32_t S_HASH = int32_t(offsetof(val::JsStr, hash));  // 0 until made
 constexpr int32_t S_UNITS = int32_t(offsetof(val::JsStr, units));
-static_assert(S_OFF == int32_t(offsetof(val::JsStr, off)), "text_anfang reads the string's off");
 constexpr int32_t N_BITS = int32_t(offsetof(val::JsNum, num));
 constexpr int32_t V_DATA = int32_t(offsetof(gc::GcVec, data));
 constexpr int32_t V_LEN = int32_t(offsetof(gc::GcVec, len));

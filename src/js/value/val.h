@@ -112,14 +112,19 @@ inline const Unit* units_slots(const Units* u) { return reinterpret_cast<const U
     }
 }
 
+// len and off share a word, so that a string stays a cell of four words (no string or block passes
+// 2^30 units).
 struct JsStr {
     uint64_t tag;    // 4
     Units* units;    // 0 while the string has never held a unit
-    uint64_t len;    // code units of this string (units off .. off + len - 1 of the block)
+    uint32_t len;    // code units of this string (units off .. off + len - 1 of the block)
+    uint32_t off;    // the block's units before this string's first: 0 but for a string made by
+                     // joining a short text in front of a long one (and the prefixes that share
+                     // its block)
     uint64_t hash;   // FNV-1a 64 over the units; 0 = not computed yet (a computed hash is never 0)
-    uint64_t off;    // the block's units before this string's first: 0 but for a string made by
-                     // joining a short text in front of a long one (0 without a block)
 };
+// Where the word of len and off lies in the record (the generated code reads it whole too).
+constexpr int32_t STR_LEN_WORD = 16;
 
 struct JsSym {
     uint64_t tag;   // 5

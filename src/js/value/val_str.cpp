@@ -11,6 +11,9 @@
 
 namespace val {
 
+// A string's length and start fit their 32-bit fields: no string or block passes STR_MAX_LEN.
+static_assert(STR_MAX_LEN < uint64_t(1) << 32, "lengths and offs fit 32 bits");
+
 namespace {
 
 [[gnu::always_inline]] inline Result<JsStr*> str_with_units(Units* u, uint64_t len, uint64_t off = 0) {
@@ -312,22 +315,31 @@ namespace {
     return r;
 }
 
+// The word of s's length and off: the length itself when s starts at its block's first unit,
+// else 2^32 or more.
+[[gnu::always_inline]] inline uint64_t len_word(const JsStr* s) {
+    uint64_t w;
+    __builtin_memcpy(&w, reinterpret_cast<const char*>(s) + STR_LEN_WORD, sizeof w);
+    return w;
+}
+
 // The common cases of a concatenation in line and without a frame. Both need a right part of 1 to
 // CONCAT_INLINE_MAX units and a left part that is not empty ((na - 1) | (nb - 1) wraps for an
-// empty one and stays below the power-of-two maximum only when both do).
+// empty one and stays below the power-of-two maximum only when both do), each starting at its
+// block's first unit (read as whole words, parts with an off are past the maximum too).
 //
 // Onto the end of left's block, when left ends it and it has room: the block with the right part
 // written past left's units, else null with nothing changed.
 [[gnu::always_inline]] inline Units* concat_am_ende(JsStr* left, JsStr* right) {
-    const uint64_t na = left->len, nb = right->len, end = left->off + na;
+    const uint64_t na = len_word(left), nb = len_word(right), n = na + nb;
     Units* u = left->units;
     // No block holds more than STR_MAX_LEN units, so the room bounds the sum too.
-    if (((na - 1) | (nb - 1)) >= STR_MAX_LEN || nb > CONCAT_INLINE_MAX || u->len != end || u->cap < end + nb) return nullptr;
-    Unit* to = units_slots(u) + end;
-    const Unit* from = str_units(right);
+    if (((na - 1) | (nb - 1)) >= STR_MAX_LEN || nb > CONCAT_INLINE_MAX || u->len != na || u->cap < n) return nullptr;
+    Unit* to = units_slots(u) + na;
+    const Unit* from = units_slots(right->units);
     if (nb == 1) to[0] = from[0];
     else units_copy(to, from, nb);
-    u->len = end + nb;
+    u->len = n;
     return u;
 }
 
@@ -336,16 +348,16 @@ namespace {
 // case applies, tested before going out of line for it, and the block holding both parts, else
 // null with nothing taken.
 [[gnu::always_inline]] inline bool frisch_passt(const JsStr* left, const JsStr* right) {
-    const uint64_t na = left->len, nb = right->len;
-    return ((na - 1) | (nb - 1)) < CONCAT_INLINE_MAX && left->units->len != left->off + na;
+    const uint64_t na = len_word(left), nb = len_word(right);
+    return ((na - 1) | (nb - 1)) < CONCAT_INLINE_MAX && left->units->len != na;
 }
 [[gnu::always_inline]] inline Units* concat_frisch(JsStr* left, JsStr* right) {
     const uint64_t na = left->len, nb = right->len, n = na + nb;
     Units* f = units_cell(n < 8 ? 8 : n + n / 2);
     if (f == nullptr) return nullptr;
     Unit* to = units_slots(f);
-    const Unit* from = str_units(right);
-    units_copy(to, str_units(left), na);
+    const Unit* from = units_slots(right->units);  // both start at their blocks' first units here
+    units_copy(to, units_slots(left->units), na);
     if (nb == 1) to[na] = from[0];
     else units_copy(to + na, from, nb);
     f->len = n;
@@ -394,10 +406,9 @@ namespace {
 Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
     if (__builtin_expect(left != nullptr && right != nullptr, 1)) {
         if (Units* u = concat_am_ende(left, right)) {
-            const uint64_t off = left->off, n = u->len - off;
             JsStr* r = str_cell();
-            if (r == nullptr) return str_on_block(u, n, off);
-            return {STATUS_OK, str_fill(r, u, n, off)};
+            if (r == nullptr) return str_on_block(u, u->len, 0);
+            return {STATUS_OK, str_fill(r, u, u->len)};
         }
         if (frisch_passt(left, right)) return str_concat_frisch(realm, left, right);
     }
@@ -406,10 +417,9 @@ Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
 
 uint64_t str_concat_nach(Realm* realm, JsStr* left, JsStr* right, uint64_t* out) {
     if (Units* u = concat_am_ende(left, right)) {
-        const uint64_t off = left->off, n = u->len - off;
         JsStr* r = str_cell();
-        if (r == nullptr) return nach_on_block(u, n, off, out);
-        *out = as_value(str_fill(r, u, n, off));
+        if (r == nullptr) return nach_on_block(u, u->len, 0, out);
+        *out = as_value(str_fill(r, u, u->len));
         return 1;
     }
     if (frisch_passt(left, right)) return nach_frisch(realm, left, right, out);

@@ -486,6 +486,11 @@ TEST_F(Val, JoiningInFrontUsesRoomBeforeTheUnits) {
     EXPECT_EQ(text(val::as_value(other.value)), u"da" + flat);
     EXPECT_EQ(text(val::as_value(one.value)), u"a" + flat);
     EXPECT_EQ(text(val::as_value(base)), flat);
+    // Generated code reads the length's word whole, which is the length only without an off.
+    uint64_t word = 0;
+    memcpy(&word, reinterpret_cast<const char*>(two.value) + val::STR_LEN_WORD, sizeof word);
+    EXPECT_NE(two.value->off, 0u);
+    EXPECT_EQ(word, 67u | uint64_t(two.value->off) << 32);
     // The readers against a string of the same text in a block of its own.
     val::JsStr* same = str(("bca" + std::string(flat.begin(), flat.end())).c_str());
     const Value t = val::as_value(two.value), f = val::as_value(same);
@@ -2431,12 +2436,15 @@ TEST(ValTiers, DeletingTheOldestKeysOfALargeObjectTakesLinearTime) {
 TEST(ValTiers, StringsJoinedInFrontReadAsTheirText) {
     static const tier_cases::Case cases[] = {
         {"a string joined in front is a key, compared and hashed by its text",
-         "function grow(base, n, c) { for (var i = 0; i < n; i++) base = String.fromCharCode(c + i % 26) + base; return base; }\n"
-         "var base = 'base:' + 'x'.repeat(40), s = grow(base, 120, 97), t = grow(base, 120, 97), u = grow(base, 120, 65);\n"
+         "function grow(base, n, c) { for (var i = 0; i < n; i++) base = String.fromCharCode(c + i % 26) + "
+         "base; return base; }\n"
+         "var base = 'base:' + 'x'.repeat(40), s = grow(base, 120, 97), t = grow(base, 120, 97), u = "
+         "grow(base, 120, 65);\n"
          "var flat = s.split('').join('');\n"
          "var o = {}; o[s] = 1; o[u] = 2; $262.gc();\n"
          "var m = new Map([[s, 'm']]), st = new Set([s, t, u, flat]);\n"
-         "print(o[t], o[flat], flat in o, Object.keys(o).length, m.get(flat), st.size, s === flat, s == t, s < u, u < s,\n"
+         "print(o[t], o[flat], flat in o, Object.keys(o).length, m.get(flat), st.size, s === flat, s == t, s < "
+         "u, u < s,\n"
          "  s.localeCompare(flat), [u, s].sort()[0] === u);\n"
          "switch (flat) { case s: print('case'); break; default: print('default'); }\n",
          "1 1 true 2 m 2 true true false true 0 true\ncase\n"},
@@ -2444,29 +2452,48 @@ TEST(ValTiers, StringsJoinedInFrontReadAsTheirText) {
          "var s = 'x'.repeat(40); for (var i = 0; i < 100; i++) s = (i % 10) + s;\n"
          "$262.gc();\n"
          "print(s.length, s.charCodeAt(0), s.charCodeAt(s.length - 1), s[0] + s[139], s.at(-1), s.codePointAt(1),\n"
-         "  s.slice(0, 12), s.slice(95, 105), s.substring(138), s.indexOf('x'), s.lastIndexOf('90'), s.split('x').length,\n"
-         "  s.startsWith('98765'), s.endsWith('xx'), s.includes('0x'), s.search(/x/), s.trim().length, s.toUpperCase().slice(98, 102));\n",
+         "s.slice(0, 12), s.slice(95, 105), s.substring(138), s.indexOf('x'), s.lastIndexOf('90'), "
+         "s.split('x').length,\n"
+         "s.startsWith('98765'), s.endsWith('xx'), s.includes('0x'), s.search(/x/), s.trim().length, "
+         "s.toUpperCase().slice(98, 102));\n",
          "140 57 120 9x x 56 987654321098 43210xxxxx xx 100 -1 41 true true true 100 140 10XX\n"},
         {"a string joined in front is matched, replaced and written as JSON",
          "var s = 'tail'.repeat(10); for (var i = 0; i < 60; i++) s = 'ab' + s;\n"
          "var r = /^((?:ab)+)(tail)+$/.exec(s); $262.gc();\n"
          "print(r[1].length, r[2], s.replace(/b(?=t)/, 'B').slice(116, 124), s.match(/a/g).length, /bta/.test(s),\n"
-         "  s.replace(/ab/g, '').length, s.split(/t/).length, JSON.stringify(s).length, JSON.stringify({ [s]: s.slice(-4) }).slice(-10),\n"
-         "  JSON.parse(JSON.stringify([s]))[0] === s, encodeURIComponent('é' + s).length, escape('é' + s).slice(0, 6));\n",
+         "s.replace(/ab/g, '').length, s.split(/t/).length, JSON.stringify(s).length, JSON.stringify({ [s]: "
+         "s.slice(-4) }).slice(-10),\n"
+         "JSON.parse(JSON.stringify([s]))[0] === s, encodeURIComponent('é' + s).length, escape('é' + "
+         "s).slice(0, 6));\n",
          "120 tail abaBtail 70 true 40 11 162 l\":\"tail\"} true 166 %E9aba\n"},
         {"two strings joined in front of one base keep their texts",
          "var base = 'S'.repeat(64), a = base, b = base;\n"
          "for (var i = 0; i < 50; i++) { a = '1' + a; b = '2' + b; }\n"
          "var a1 = 'x' + a, a2 = 'y' + a, a3 = a + 'z'; $262.gc(); var a4 = 'w' + a1;\n"
-         "print(a.slice(0, 52), b.slice(48, 52), a1.slice(0, 3), a2.slice(0, 3), a3.slice(-2), a4.slice(0, 4), base.length,\n"
+         "print(a.slice(0, 52), b.slice(48, 52), a1.slice(0, 3), a2.slice(0, 3), a3.slice(-2), a4.slice(0, 4), "
+         "base.length,\n"
          "  a.length, b.length, a1.length, a4.length, a === '1'.repeat(50) + base, b === '2'.repeat(50) + base);\n",
          "11111111111111111111111111111111111111111111111111SS 22SS x11 y11 Sz wx11 64 114 114 115 116 true true\n"},
         {"builders in front and behind by turns keep their texts",
          "var s = 'm'.repeat(40), t = 'n'.repeat(40), v = 'k'.repeat(40), w = 'q'.repeat(40), z = 'r'.repeat(40);\n"
-         "for (var i = 0; i < 100; i++) { s = '<' + s + '>'; t = 'a' + t; t += 'b'; v = `${i % 10}${v}`; w = 'c'.concat(w); z = (i & 1 ? 'p' + z : z + 's'); if (i == 50) $262.gc(); }\n"
-         "print(s.length, s.slice(98, 102), s.slice(-3), t.slice(0, 3) + t.slice(-3), t.length, v.slice(0, 10), v.length,\n"
-         "  w.slice(0, 3) + w.length, z.slice(0, 3), z.slice(-3), z.length, (s + t).length, [s, t].join('').length);\n",
+         "for (var i = 0; i < 100; i++) { s = '<' + s + '>'; t = 'a' + t; t += 'b'; v = `${i % 10}${v}`; w = "
+         "'c'.concat(w); z = (i & 1 ? 'p' + z : z + 's'); if (i == 50) $262.gc(); }\n"
+         "print(s.length, s.slice(98, 102), s.slice(-3), t.slice(0, 3) + t.slice(-3), t.length, v.slice(0, "
+         "10), v.length,\n"
+         "w.slice(0, 3) + w.length, z.slice(0, 3), z.slice(-3), z.length, (s + t).length, [s, "
+         "t].join('').length);\n",
          "240 <<mm >>> aaabbb 240 9876543210 140 ccc140 ppp sss 140 480 480\n"},
+        {"a match from the start of such a string, and the string itself, read in translated loops",
+         "var s = 'x'.repeat(40); for (var i = 0; i < 100; i++) s = (i % 10) + s;\n"
+         "var g = /^(.{3})(.{20})/.exec(s), h = g[1], k = g[2], o = { '987': 'h', '65432109876543210987': 'k' };\n"
+         "function reads(n) { var sum = 0, hits = 0, text = '', keys = ''; for (var i = 0; i < n; i++) {\n"
+         "sum += s.charCodeAt(i % 140) + h.charCodeAt(i % 3); text = s[i % 140] + s.charAt(139 - i % 140) + "
+         "h[i % 3];\n"
+         "if (h === '987') hits++; if (k === '65432109876543210987') hits++; keys = o[h] + o[k] + (h + 'y') + "
+         "('y' + h) + (k + '!').length; }\n"
+         "  return [sum, hits, text, keys].join(); }\n"
+         "print(reads(300), h.length, k.length, s.slice(0, 33) === '987654321098765432109876543210987');\n",
+         "37950,600,0x7,hk987yy98721 3 20 true\n"},
     };
     tier_cases::check_all(cases, true);
 }
