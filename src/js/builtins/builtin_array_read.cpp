@@ -195,7 +195,7 @@ uint64_t join_fields(const Value* el, uint64_t m, uint64_t strings, Value gap, c
                 val::units_copy(d, sp, sl);
                 d += sl;
             }
-            if (e->len != 0) val::units_copy(d, val::units_slots(e->units), e->len);
+            if (e->len != 0) val::units_copy(d, val::str_units(e), e->len);
             d += e->len;
             k++;
             strings--;
@@ -267,7 +267,7 @@ bool join_mixed(const Value* el, uint64_t m, Value gap, const val::Unit* sp, uin
         }
         const Value v = el[k];
         if (const JsStr* e = plain_str(v, gap)) {
-            if (e->len != 0) val::units_copy(d, val::units_slots(e->units), e->len);
+            if (e->len != 0) val::units_copy(d, val::str_units(e), e->len);
             d += e->len;
         } else if (val::is_number(v)) {
             d = put_num(d, v);
@@ -343,7 +343,7 @@ bool join_plain(Realm* realm, JsObj* a, uint64_t len, JsStr* sep, Result<uint64_
     }
     gc::set(out.value, &out.value->units, room.value);
     val::Unit* d = val::units_slots(room.value);
-    const val::Unit* sp = sep->len != 0 ? val::units_slots(sep->units) : nullptr;
+    const val::Unit* sp = sep->len != 0 ? val::str_units(sep) : nullptr;
     const uint64_t sl = sep->len;
     const Value* el = m != 0 ? a->elems->data + a->elems->head : nullptr;  // read after the allocation
     val::Unit* const start = d;

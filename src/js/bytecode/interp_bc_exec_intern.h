@@ -471,8 +471,8 @@ inline int strict_equal_words(uint64_t x, uint64_t y) {
             if (n != ys->len) return 0;
             if (n == 0) return 1;
             if (n <= 4) {
-                const val::Unit* p = val::units_slots(xs->units);
-                const val::Unit* q = val::units_slots(ys->units);
+                const val::Unit* p = val::str_units(xs);
+                const val::Unit* q = val::str_units(ys);
                 for (uint64_t i = 0; i < n; i++)
                     if (p[i] != q[i]) return 0;
                 return 1;

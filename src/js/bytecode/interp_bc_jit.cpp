@@ -283,7 +283,7 @@ Result<uint8_t> jit_lage_pruefen(Realm* realm) {
     if (!s.ok()) return {s.status, 0};
     for (const char* p = "hallo"; *p; p++)
         if (val::str_push(s.value, uint8_t(*p)) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
-    if (word_at(s.value, 0) != val::TAG_STRING || word_at(s.value, offsetof(val::JsStr, len)) != 5 ||
+    if (word_at(s.value, 0) != val::TAG_STRING || uint32_t(word_at(s.value, val::STR_LEN_WORD)) != 5 ||
         val::str_len(val::as_value(s.value)) != 5)
         return {STATUS_OK, 0};
     // 4. The map entry of "length".

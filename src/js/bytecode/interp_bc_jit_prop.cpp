@@ -522,7 +522,7 @@ uint64_t jh_schluessel(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint
     // reads its text.
     JsStr* t = val::intern_str(realm, val::key_id(key));
     if (t != nullptr && s->len <= SCHLUESSEL_TEXT_MAX && (s->len == 0 || s->units != nullptr)) {
-        const val::Unit* su = s->len != 0 ? val::units_slots(s->units) : nullptr;
+        const val::Unit* su = s->len != 0 ? val::str_units(s) : nullptr;
         const uint64_t fach = SCHLUESSEL_FACH0 + 2 * schluessel_fach(s->len, su ? su[0] : 0, su ? su[s->len - 1] : 0);
         memo[fach] = val::as_value(t);
         memo[fach + 1] = key;

@@ -99,8 +99,8 @@ static void zahl_text_gleich(JitUnit& u, bool streng, CpBuf& ja, CpBuf& nein, co
     nach(ja, CC_E);
     // Two strings of different lengths, or whose hashes are both made and differ, are unequal
     // without the helper's call.
-    mov_rm(u, RDX, m(RAX, S_LEN));
-    cmp_mr(u, m(RCX, S_LEN), RDX);
+    mov32_rm(u, RDX, m(RAX, S_LEN));
+    x86::rm(u.code, 0x39, W32, RDX, m(RCX, S_LEN));  // CMP [RCX + len], EDX
     nach(nein, CC_NE);
     mov_rm(u, RDX, m(RAX, S_HASH));
     test_rr(u, RDX);
@@ -172,10 +172,11 @@ static void g_gleich(JitUnit& u, bool streng, uint32_t gleich, uint32_t a, uint3
         lade(u, RAX, b);
         satz_pruefen(u, RAX, val::TAG_STRING, kein_text);
         const uint64_t n = kt->len;
+        // The whole word of the length: a string with an off differs from n and is told below.
         x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, S_LEN), int64_t(n));
-        liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+        const uint64_t anders = jcc_feld(u, CC_NE);
         constexpr int32_t EINH = int32_t(sizeof(val::Units));
-        const val::Unit* e = n != 0 && n <= TEXT_INLINE_MAX ? val::units_slots(kt->units) : nullptr;
+        const val::Unit* e = n != 0 && n <= TEXT_INLINE_MAX ? val::str_units(kt) : nullptr;
         if (n == 0) {
             liste_an(u, ja, uint32_t(jmp_feld(u)));
         } else if (e != nullptr) {
@@ -215,6 +216,12 @@ static void g_gleich(JitUnit& u, bool streng, uint32_t gleich, uint32_t a, uint3
             liste_an(u, ja, uint32_t(jcc_feld(u, CC_E)));
             liste_an(u, zum_ruf, uint32_t(jmp_feld(u)));
         }
+        // Another length is unequal; n units from past the block's first (an off) the general way.
+        flicken_hier(u, anders);
+        x86::alu_m_imm(p, ALU_CMP, W32, m(RAX, S_LEN), int64_t(n));
+        liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+        lade(u, RCX, c);
+        liste_an(u, zum_ruf, uint32_t(jmp_feld(u)));
         for (uint64_t i = 0; i < allgemein.len; i++) flicken_hier(u, allgemein.ptr[i]);
         if (allgemein.len != 0) {
             lade(u, RCX, c);
@@ -288,8 +295,8 @@ void gleich_routine(JitUnit& u, bool streng) {
         kein_text(RCX, RSI);
         cmp_rr(u, RAX, RCX);
         const uint64_t selbst = jcc_feld(u, CC_E);
-        mov_rm(u, RDX, m(RAX, S_LEN));
-        cmp_mr(u, m(RCX, S_LEN), RDX);
+        mov32_rm(u, RDX, m(RAX, S_LEN));
+        x86::rm(u.code, 0x39, W32, RDX, m(RCX, S_LEN));  // CMP [RCX + len], EDX
         const uint64_t ungleich = jcc_feld(u, CC_NE);
         x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
         liste_an(u, zu_texten, uint32_t(jmp_feld(u)));

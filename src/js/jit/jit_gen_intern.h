@@ -54,7 +54,8 @@ constexpr int32_t M_SLOTS = 0;  // slot i at M_SLOTS + 32 * i, its Prop 8 on (sl
 static_assert(val::PROP_SLOT_WORDS == 4, "the probes scale slot numbers by 32");
 constexpr int32_t P_VALUE = int32_t(offsetof(val::Prop, value));
 constexpr int32_t P_ATTRS = int32_t(offsetof(val::Prop, attrs));
-constexpr int32_t S_LEN = int32_t(offsetof(val::JsStr, len));
+static_assert(S_LEN == int32_t(offsetof(val::JsStr, len)) && S_OFF == int32_t(offsetof(val::JsStr, off)),
+              "a string's length word");
 constexpr int32_t S_HASH = int32_t(offsetof(val::JsStr, hash));  // 0 until made
 constexpr int32_t S_UNITS = int32_t(offsetof(val::JsStr, units));
 constexpr int32_t N_BITS = int32_t(offsetof(val::JsNum, num));
@@ -697,17 +698,17 @@ inline void zahl_kalt(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t
 // executor's instruction dispatch. The field returned is the jump taken on its refusal.
 // The shared string-join routine of a unit, called by an addition's second chance as its helper
 // (helper-table entry 62) is called: RSI = b, RDX = c, RCX = the destination's address. b + c of
-// two strings where c has 1 to 32 units and b ends its unit block with room for them is made here
-// as str_concat appends: c's units go onto the block past b's (b keeps its length, so its content
-// stays) and a new string record covers both, taken from the string class's next free cell as
-// zahl_satz_inline takes a number's; no collection phase may be under way, since the record's
-// unit reference is stored by the barrier's plain path. A join of at most FRISCH_EINHEITEN units
-// whose b does not end its block (a shared one-unit string, a prefix another join extended) or
-// has no room left goes into a fresh block of the room str_concat gives it, with both parts copied,
-// and an empty b answers c itself, as str_concat does. A class whose taken word is used up takes
-// the next word through helper-table entry 67 and the join starts again. EAX 1 with the string
-// stored. Any other case, before anything changed, goes on to the helper with its arguments as
-// they came.
+// two strings where c has 1 to 32 units and b, starting at its block's first unit, ends the block
+// with room for them is made here as str_concat appends: c's units go onto the block past b's (b
+// keeps its length, so its content stays) and a new string record covers both, taken from the
+// string class's next free cell as zahl_satz_inline takes a number's; no collection phase may be
+// under way, since the record's unit reference is stored by the barrier's plain path. A join of at
+// most FRISCH_EINHEITEN units whose b does not end its block (a shared one-unit string, a prefix
+// another join extended) or has no room left goes into a fresh block of the room str_concat gives
+// it, with both parts copied, and an empty b answers c itself, as str_concat does. A class whose
+// taken word is used up takes the next word through helper-table entry 67 and the join starts
+// again. EAX 1 with the string stored. Any other case, before anything changed, goes on to the
+// helper with its arguments as they came.
 constexpr int32_t U_LEN = int32_t(offsetof(val::Units, len));
 
 // A length in RCX boxed into register a through RAX, which then holds register a (a loop's

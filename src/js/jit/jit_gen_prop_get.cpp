@@ -1030,7 +1030,7 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
         flicken_hier(u, kein_objekt);  // RCX the tag
         x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
         wache(u, CC_NE);
-        mov_rm(u, RCX, m(RAX, S_LEN));
+        mov32_rm(u, RCX, m(RAX, S_LEN));
         box();
     }
     flicken_hier(u, kein_feld);  // RCX the class word

@@ -71,7 +71,8 @@ void verketten_routine(JitUnit& u) {
         x86::alu_m_imm(p, ALU_CMP, W64, m(r, O_TAG), int64_t(val::TAG_STRING));
         nein(CC_NE);
     };
-    // R9 = c's length (1 to 32); then the entry of a known c.
+    // R9 = c's length (1 to 32; the whole word, so that a c with an off goes to the helper); then
+    // the entry of a known c.
     text_pruefen(RDX);
     mov_rm(u, R9, m(RDX, S_LEN));
     x86::x_lea(p, W64, RAX, m(R9, -1));
@@ -88,7 +89,8 @@ void verketten_routine(JitUnit& u) {
     nein(CC_NE);
     // R10 = b's length (not 0), R8 = b's block, which b ends with room for R11 = the joined
     // length; c's block is there. A string that is not empty has a block, b's and c's alike. An
-    // empty b answers c itself.
+    // empty b answers c itself. R10 is the whole word: for a b with an off (2^32 or more) it
+    // matches no block's length and no fresh block's size, so such a b goes to the helper.
     mov_rm(u, R10, m(RSI, S_LEN));
     test_rr(u, R10);
     const uint64_t b_leer = jcc_feld(u, CC_E);
@@ -164,7 +166,7 @@ void verketten_routine(JitUnit& u) {
     zelle_nehmen(u, RAX, RSI, RDI, R9, strk.zelle);
     x86::x_mov_m_imm(p, W64, m(RDI, O_TAG), int64_t(val::TAG_STRING));
     mov_mr(u, m(RDI, S_UNITS), R8);
-    mov_mr(u, m(RDI, S_LEN), R11);
+    mov_mr(u, m(RDI, S_LEN), R11);  // the whole word: off 0
     x86::x_mov_m_imm(p, W64, m(RDI, S_HASH), 0);
     // The unit reference's store counts as the plain barrier counts it.
     x86::alu_m_imm(p, ALU_ADD, W64, fest_mem(u, heap + uint64_t(H_ZAHL), RAX), 1);
@@ -304,7 +306,7 @@ bool g_add_text(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     // No double comes in unboxed or goes on unboxed from here.
     if (!zahl_kalt_geht(u)) return false;
     const auto* kt = u.kt_reg == c + 1 ? reinterpret_cast<const val::JsStr*>(u.kt_wort) : nullptr;
-    const bool bekannt = kt != nullptr && kt->len - 1 < VERKETTEN_INLINE_MAX;
+    const bool bekannt = kt != nullptr && kt->len - 1 < VERKETTEN_INLINE_MAX && kt->off == 0;
     mov_rr(u, RDI, R13);
     lade(u, RSI, b);
     lade(u, RDX, c);
@@ -433,6 +435,7 @@ void schluessel_routine(JitUnit& u) {
     };
     // The entry by k's length and first and last units, as interp::schluessel_fach picks it.
     constexpr int32_t EINHEITEN = int32_t(sizeof(val::Units));
+    // The whole word: a k with an off is past the bound and goes to the helper.
     mov_rm(u, RDX, m(RCX, S_LEN));
     x86::x_xor_rr(p, W32, R11, R11);
     test_rr(u, RDX);
@@ -468,6 +471,7 @@ void schluessel_routine(JitUnit& u) {
     // the end in 8-byte words, the first word last, none past either string's length; fewer than
     // four one by one. RCX, RAX, R9 and R10 stay as they came.
     im_realm(RSI);
+    // The whole words (k's off is 0 here): a record with an off differs and goes to the helper.
     mov_rm(u, RDX, m(RCX, S_LEN));
     x86::rm(p, 0x3B, W64, RDX, m(RSI, S_LEN));  // CMP RDX, [RSI + len]
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
@@ -626,6 +630,8 @@ void zeichen_routine(JitUnit& u) {
     // Unsigned: a negative index is past the end too.
     x86::rm(p, 0x3B, W64, RCX, m(RAX, S_LEN));  // CMP RCX, [RAX + len]
     const uint64_t text_dahinter = jcc_feld(u, CC_AE);
+    // A string with an off tests its length here (past it, the cold instruction).
+    text_index(u, RAX, RCX, RDX, nein);
     mov_rm(u, RDX, m(RAX, S_UNITS));
     test_rr(u, RDX);
     nein(CC_E);

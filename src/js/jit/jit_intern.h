@@ -29,6 +29,28 @@ inline bool bmi1() {
 constexpr int32_t REGS_VERSATZ = 128;
 inline x86::Mem reg_mem(uint32_t i) { return x86::mem_disp(x86::RBX, int32_t(8 * i) - REGS_VERSATZ); }
 inline x86::Mem feld(uint32_t basis, uint32_t entry) { return x86::mem_disp(basis, int32_t(ko(entry))); }
+// A string record's 32-bit length and, in the word's upper half, its off (not 0 only for a
+// string that starts past its block's first unit); val.h fixes both. The word read whole equals
+// the length just for strings with off 0.
+constexpr int32_t S_LEN = 16, S_OFF = 20;
+// ZF clear for a string in register s with an off.
+inline void text_versetzt(x86::Puf& p, uint32_t s) { x86::alu_m_imm(p, x86::ALU_CMP, x86::W32, x86::mem_disp(s, S_OFF), 0); }
+uint64_t jcc_feld(JitUnit& u, uint32_t cc);
+void flicken_hier(JitUnit& u, uint64_t field);
+// For an index i in register idx that the string in register s holds below its whole length
+// word: when the string has an off, i is tested against its length (nein(CC_AE) when past it)
+// and moved on by the off, so that the unit reads at the block's slot idx; t is spent then.
+template <class F>
+void text_index(JitUnit& u, uint32_t s, uint32_t idx, uint32_t t, F nein) {
+    text_versetzt(u.code, s);
+    const uint64_t flach = jcc_feld(u, x86::CC_E);
+    x86::rm(u.code, 0x8B, x86::W32, t, x86::mem_disp(s, S_LEN));
+    x86::rr(u.code, 0x39, x86::W64, t, idx);  // CMP idx, t
+    nein(x86::CC_AE);
+    x86::rm(u.code, 0x8B, x86::W32, t, x86::mem_disp(s, S_OFF));
+    x86::alu_rr(u.code, x86::ALU_ADD, x86::W64, idx, t);
+    flicken_hier(u, flach);
+}
 void lade(JitUnit& u, uint32_t r, uint32_t bcreg);
 void speichere(JitUnit& u, uint32_t bcreg, uint32_t r);
 void lade_feld(JitUnit& u, uint32_t r, uint32_t basis, int32_t disp);

@@ -107,7 +107,7 @@ void wahr_routine(JitUnit& u) {
     x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_STRING));
     const uint64_t sonst = jcc_feld(u, CC_NE);
     // A string is true when not empty: its record holds its length.
-    x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, int32_t(offsetof(val::JsStr, len))), 0);
+    x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RAX, S_LEN), 0);
     x86::x_ret(p);
     flicken_hier(u, objekt);
     x86::x_test_rr(p, W64, RSP, RSP);  // RSP is never 0: ZF clear

@@ -42,7 +42,6 @@ using builtin::NATIVE_STRING_INDEX_OF;
 using builtin::NATIVE_RE_EXEC;
 using builtin::NATIVE_RE_STRING_REPLACE;
 constexpr int32_t STR_UNITS = int32_t(offsetof(val::JsStr, units));
-constexpr int32_t STR_LEN = int32_t(offsetof(val::JsStr, len));
 constexpr int32_t UNITS_KOPF = int32_t(sizeof(val::Units));
 constexpr int32_t NUM_BITS = int32_t(offsetof(val::JsNum, num));
 
@@ -146,8 +145,9 @@ void nativ_text_hier(JitUnit& u, uint64_t id, uint32_t this_reg, uint32_t first,
     if (id != NATIVE_FROM_CHAR_CODE) {
         lade(u, RDI, this_reg);
         satz_pruefen(u, RDI, val::TAG_STRING, zum_ruf);
-        x86::rm(p, 0x3B, W64, R9, x86::mem_disp(RDI, STR_LEN));
+        x86::rm(p, 0x3B, W64, R9, x86::mem_disp(RDI, S_LEN));
         zum_ruf(CC_AE);
+        text_index(u, RDI, R9, RCX, zum_ruf);
         x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RDI, STR_UNITS));
         x86::x_test_rr(p, W64, R11, R11);
         zum_ruf(CC_E);
@@ -947,8 +947,9 @@ void nativ_routine(JitUnit& u) {
     x86::x_test_r_imm(p, W8, R9, 1);
     nach(nein, CC_E);
     x86::shift_r_imm(p, EXT_SAR, W64, R9, 1);
-    x86::rm(p, 0x3B, W64, R9, x86::mem_disp(RDI, STR_LEN));
+    x86::rm(p, 0x3B, W64, R9, x86::mem_disp(RDI, S_LEN));
     nach(nein, CC_AE);
+    text_index(u, RDI, R9, RDX, [&](uint32_t cc) { nach(nein, cc); });
     x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RDI, STR_UNITS));
     x86::x_test_rr(p, W64, R11, R11);
     nach(nein, CC_E);

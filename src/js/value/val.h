@@ -71,8 +71,10 @@ struct JsBigInt {
 // One UTF-16 code unit as strings store it.
 using Unit = uint16_t;
 
-// A run of UTF-16 code units, two bytes each, shared by strings whose contents are prefixes of
-// it; units are only ever added at the end. The units follow the two header words.
+// A run of UTF-16 code units, two bytes each, shared by strings whose contents are runs of it.
+// The units follow the two header words; len is the end of what has been written. Units are only
+// ever added past len, or, in a block made with room in front (see UNITS_FRONT_MARK), below the
+// lowest unit written there, and never changed once written.
 struct Units {
     uint64_t len;
     uint64_t cap;
@@ -110,12 +112,19 @@ inline const Unit* units_slots(const Units* u) { return reinterpret_cast<const U
     }
 }
 
+// len and off share a word, so that a string stays a cell of four words (no string or block passes
+// 2^30 units).
 struct JsStr {
     uint64_t tag;    // 4
     Units* units;    // 0 while the string has never held a unit
-    uint64_t len;    // code units of this string (a prefix of the block)
+    uint32_t len;    // code units of this string (units off .. off + len - 1 of the block)
+    uint32_t off;    // the block's units before this string's first: 0 but for a string made by
+                     // joining a short text in front of a long one (and the prefixes that share
+                     // its block)
     uint64_t hash;   // FNV-1a 64 over the units; 0 = not computed yet (a computed hash is never 0)
 };
+// Where the word of len and off lies in the record (the generated code reads it whole too).
+constexpr int32_t STR_LEN_WORD = 16;
 
 struct JsSym {
     uint64_t tag;   // 5
@@ -541,11 +550,14 @@ inline uint64_t str_len(Value v) { return tag_is(v, TAG_STRING) ? reinterpret_ca
 inline uint32_t str_at(Value v, uint64_t i) {
     if (!tag_is(v, TAG_STRING)) return 0;
     const JsStr* s = reinterpret_cast<const JsStr*>(v);
-    return i < s->len ? uint32_t(units_slots(s->units)[i]) : 0;
+    return i < s->len ? uint32_t(units_slots(s->units)[s->off + i]) : 0;
 }
 // Address of unit 0, 0 without a block; valid until the next allocation.
-inline const Unit* str_base(const JsStr* s) { return s && s->units ? units_slots(s->units) : nullptr; }
-bool str_am_ende(const JsStr* s);
+inline const Unit* str_base(const JsStr* s) { return s && s->units ? units_slots(s->units) + s->off : nullptr; }
+// The same for a string that has units (len > 0, so a block).
+inline const Unit* str_units(const JsStr* s) { return units_slots(s->units) + s->off; }
+// Whether s ends its block (no block counts as length 0): only then may units go in past it.
+inline bool str_am_ende(const JsStr* s) { return (s->units ? s->units->len : 0) == s->off + s->len; }
 [[nodiscard]] uint32_t str_vereinzeln(JsStr* s);
 // In-place appends, only on strings still being built (never on one handed out or interned).
 [[nodiscard]] uint32_t str_push(JsStr* s, uint32_t unit);
@@ -591,6 +603,20 @@ Result<JsStr*> str_of_int(Realm* realm, int64_t i);
 // str_concat(left, str_of_int(i)), with the digits written straight into the result (text built
 // from a label and a number makes no string of the number alone).
 Result<JsStr*> str_concat_int(Realm* realm, JsStr* left, int64_t i);
+
+// A block made with room in front of its units (by a join of a short text onto the front of a
+// long string) keeps in its first UNITS_FRONT_MARK slots the index of the lowest unit written
+// there: the string that starts at it owns the room below and may join a text in front in place.
+// Every string of such a block starts at UNITS_FRONT_MARK or past it; strings of any other block
+// start at 0, so the mark is read only for an off of UNITS_FRONT_MARK or more.
+constexpr uint64_t UNITS_FRONT_MARK = 4;
+inline uint64_t units_front(const Units* u) {
+    uint64_t f;
+    __builtin_memcpy(&f, units_slots(u), sizeof f);
+    return f;
+}
+inline void units_set_front(Units* u, uint64_t f) { __builtin_memcpy(units_slots(u), &f, sizeof f); }
+static_assert(UNITS_FRONT_MARK * sizeof(Unit) == sizeof(uint64_t), "the mark is one word of slots");
 
 inline uint64_t units_len(const Units* u) { return u ? u->len : 0; }
 inline uint64_t units_cap(const Units* u) { return u ? u->cap : 0; }

@@ -31,7 +31,8 @@ static_assert(sizeof(Env) == 24 * W && offsetof(Env, more) == 2 * W && offsetof(
               offsetof(Env, val0) == 18 * W);
 static_assert(sizeof(Realm) == 39 * W && offsetof(Realm, array_ctor) == 38 * W && offsetof(Realm, modules) == 28 * W &&
               offsetof(Realm, ctx) == 21 * W);
-static_assert(sizeof(JsStr) == 4 * W && sizeof(Units) == 2 * W);
+static_assert(sizeof(JsStr) == 4 * W && sizeof(Units) == 2 * W && offsetof(JsStr, len) == STR_LEN_WORD &&
+              offsetof(JsStr, off) == STR_LEN_WORD + 4);
 
 constexpr uint64_t bits(uint32_t from, uint32_t to) {
     uint64_t m = 0;

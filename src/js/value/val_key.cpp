@@ -32,7 +32,7 @@ int64_t intern_find_ascii(const Realm* realm, const uint8_t* bytes, uint64_t cou
         uint64_t id = gc::vec_get(b, i);
         const JsStr* s = intern_str(realm, id);
         if (!s || s->len != count) continue;
-        const Unit* u = count ? units_slots(s->units) : nullptr;
+        const Unit* u = count ? str_units(s) : nullptr;
         uint64_t j = 0;
         while (j < count && u[j] == bytes[j]) j++;
         if (j == count) return int64_t(id);
@@ -70,7 +70,7 @@ namespace {
 int64_t integer_name_value(const JsStr* s, uint64_t* v) {
     *v = 0;
     if (s->len == 0 || s->len > 20) return -1;
-    const Unit* u = units_slots(s->units);
+    const Unit* u = str_units(s);
     if (u[0] < '0' || u[0] > '9' || (u[0] == '0' && s->len > 1)) return -1;
     uint64_t x = 0;
     for (uint64_t i = 0; i < s->len; i++) {
@@ -243,7 +243,7 @@ int64_t index_of_key(const Realm* realm, Key k) {
     if (key_is_symbol(k)) return -1;
     const JsStr* s = intern_str(realm, key_id(k));
     if (!s || s->len == 0 || s->len > 10) return -1;
-    const Unit* u = units_slots(s->units);
+    const Unit* u = str_units(s);
     if (u[0] == '0') return s->len == 1 ? 0 : -1;
     uint64_t v = 0;
     for (uint64_t i = 0; i < s->len; i++) {

@@ -1,4 +1,4 @@
-// Strings of UTF-16 code units, two bytes each: unit blocks shared by prefix, in-place appends while a string is
+// Strings of UTF-16 code units, two bytes each: unit blocks shared by runs, in-place appends while a string is
 // being built, the FNV-1a hash, comparison, concatenation, slicing and searching.
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,9 +11,12 @@
 
 namespace val {
 
+// A string's length and start fit their 32-bit fields: no string or block passes STR_MAX_LEN.
+static_assert(STR_MAX_LEN < uint64_t(1) << 32, "lengths and offs fit 32 bits");
+
 namespace {
 
-[[gnu::always_inline]] inline Result<JsStr*> str_with_units(Units* u, uint64_t len) {
+[[gnu::always_inline]] inline Result<JsStr*> str_with_units(Units* u, uint64_t len, uint64_t off = 0) {
     Result<JsStr*> r = make_rec<JsStr>(&Types::str);
     if (!r.ok()) return r;
     // Every word is written: a string's cell is handed out unzeroed (a filled type).
@@ -21,17 +24,19 @@ namespace {
     gc::set(r.value, &r.value->units, u);
     r.value->len = len;
     r.value->hash = 0;
+    r.value->off = off;
     return r;
 }
 
-// Room for `extra` more units at the end of s, copying first when s no longer covers its block.
+// Room for `extra` more units at the end of s, copying first when s no longer covers its block
+// (or the room in front of it would carry the block past the largest one).
 uint32_t str_room(JsStr* s, uint64_t extra) {
     if (extra > STR_MAX_LEN || s->len > STR_MAX_LEN - extra) return STATUS_NO_MEMORY;
-    if (!str_am_ende(s)) {
+    if (!str_am_ende(s) || s->off > STR_MAX_LEN - s->len - extra) {
         uint32_t st = str_vereinzeln(s);
         if (st != STATUS_OK) return st;
     }
-    Result<Units*> r = units_room(s->units, s->len + extra);
+    Result<Units*> r = units_room(s->units, s->off + s->len + extra);
     if (!r.ok()) return r.status;
     if (r.value != s->units) gc::set(s, &s->units, r.value);
     return STATUS_OK;
@@ -107,14 +112,15 @@ Result<Units*> units_room(Units* u, uint64_t n) {
 
 uint32_t str_reserve(JsStr* s, uint64_t extra) {
     const Units* u = s->units;
-    if (u != nullptr && u->len == s->len && u->cap - s->len >= extra) return STATUS_OK;
+    if (u != nullptr && u->len == s->off + s->len && u->cap - u->len >= extra) return STATUS_OK;
     if (extra > STR_MAX_LEN || s->len > STR_MAX_LEN - extra) return STATUS_NO_MEMORY;
     // Exactly the room asked for: the caller knows the final length.
     Result<Units*> r = units_alloc(s->len + extra);
     if (!r.ok()) return r.status;
-    if (s->len) __builtin_memcpy(units_slots(r.value), units_slots(s->units), s->len * sizeof(Unit));
+    if (s->len) __builtin_memcpy(units_slots(r.value), str_units(s), s->len * sizeof(Unit));
     r.value->len = s->len;
     gc::set(s, &s->units, r.value);
+    s->off = 0;
     return STATUS_OK;
 }
 
@@ -129,27 +135,26 @@ Result<JsStr*> str_new(Realm* realm) {
     return str_with_units(nullptr, 0);
 }
 
-bool str_am_ende(const JsStr* s) { return units_len(s->units) == s->len; }
-
 uint32_t str_vereinzeln(JsStr* s) {
-    Result<Units*> r = units_alloc(s->len + 8);
+    Result<Units*> r = units_alloc(s->len + 8 < STR_MAX_LEN ? s->len + 8 : STR_MAX_LEN);
     if (!r.ok()) return r.status;
-    if (s->len) mem::mem_copy(units_slots(r.value), units_slots(s->units), s->len * sizeof(Unit));
+    if (s->len) mem::mem_copy(units_slots(r.value), str_units(s), s->len * sizeof(Unit));
     r.value->len = s->len;
     gc::set(s, &s->units, r.value);
+    s->off = 0;
     return STATUS_OK;
 }
 
 uint32_t str_push(JsStr* s, uint32_t unit) {
     Units* u = s->units;
     // The common case: s ends its block and the block has room.
-    if (u == nullptr || u->len != s->len || s->len >= u->cap) {
+    if (u == nullptr || u->len != s->off + s->len || u->len >= u->cap) {
         uint32_t st = str_room(s, 1);
         if (st != STATUS_OK) return st;
     }
-    units_slots(s->units)[s->len] = Unit(unit);
+    units_slots(s->units)[s->off + s->len] = Unit(unit);
     s->len++;
-    s->units->len = s->len;
+    s->units->len = s->off + s->len;
     s->hash = 0;
     return STATUS_OK;
 }
@@ -159,16 +164,16 @@ uint32_t str_append(JsStr* dst, Value src) {
     uint64_t n = from ? from->len : 0;
     if (n == 0) return STATUS_OK;
     const Units* u = dst->units;
-    if (u == nullptr || u->len != dst->len || u->cap - dst->len < n) {
+    if (u == nullptr || u->len != dst->off + dst->len || u->cap - u->len < n) {
         uint32_t st = str_room(dst, n);
         if (st != STATUS_OK) return st;
     }
     // Read after the growth: from may be dst itself, whose first n units stay where they were.
-    Unit* to = units_slots(dst->units) + dst->len;
-    const Unit* in = units_slots(from->units);
+    Unit* to = units_slots(dst->units) + dst->off + dst->len;
+    const Unit* in = str_units(from);
     units_copy(to, in, n);
     dst->len += n;
-    dst->units->len = dst->len;
+    dst->units->len = dst->off + dst->len;
     dst->hash = 0;
     return STATUS_OK;
 }
@@ -181,8 +186,8 @@ uint32_t str_append_times(JsStr* dst, Value src, uint64_t count) {
     if (__builtin_mul_overflow(n, count, &total) || total > STR_MAX_LEN) return STATUS_NO_MEMORY;
     uint32_t st = str_room(dst, total);
     if (st != STATUS_OK) return st;
-    Unit* out = units_slots(dst->units) + dst->len;
-    units_copy(out, units_slots(from->units), n);
+    Unit* out = units_slots(dst->units) + dst->off + dst->len;
+    units_copy(out, str_units(from), n);
     // Each round copies everything written so far: log2(count) copies.
     for (uint64_t done = n; done < total;) {
         uint64_t m = done < total - done ? done : total - done;
@@ -190,7 +195,7 @@ uint32_t str_append_times(JsStr* dst, Value src, uint64_t count) {
         done += m;
     }
     dst->len += total;
-    dst->units->len = dst->len;
+    dst->units->len = dst->off + dst->len;
     dst->hash = 0;
     return STATUS_OK;
 }
@@ -204,15 +209,15 @@ uint32_t str_append_range(JsStr* dst, Value src, uint64_t start, uint64_t end) {
     // The common case (dst ends its block, which has room) without str_room's call, as in
     // str_append; the pieces between matches are mostly short, so no library call either.
     const Units* u = dst->units;
-    if (u == nullptr || u->len != dst->len || u->cap - dst->len < n) {
+    if (u == nullptr || u->len != dst->off + dst->len || u->cap - u->len < n) {
         uint32_t st = str_room(dst, n);
         if (st != STATUS_OK) return st;
     }
     // Read after the growth, as str_append does. The ranges never overlap, even in a shared
-    // block: the source lies below from->len, which is at most the block's len where dst writes.
-    units_copy(units_slots(dst->units) + dst->len, units_slots(from->units) + start, n);
+    // block: the source lies below its block's len, where dst writes.
+    units_copy(units_slots(dst->units) + dst->off + dst->len, str_units(from) + start, n);
     dst->len += n;
-    dst->units->len = dst->len;
+    dst->units->len = dst->off + dst->len;
     dst->hash = 0;
     return STATUS_OK;
 }
@@ -222,7 +227,7 @@ uint64_t str_hash(Value v) {
     if (!s) return 0;
     if (s->hash) return s->hash;
     uint64_t h = STR_HASH_BASIS;
-    const Unit* u = s->len ? units_slots(s->units) : nullptr;
+    const Unit* u = s->len ? str_units(s) : nullptr;
     for (uint64_t i = 0; i < s->len; i++) h = (h ^ u[i]) * STR_HASH_PRIME;
     if (h == 0) h = 1;
     s->hash = h;
@@ -236,8 +241,8 @@ bool str_equal(Value a, Value b) {
     if (!x || !y || x->len != y->len) return false;
     if (x->hash && y->hash && x->hash != y->hash) return false;
     if (x->len == 0) return true;
-    const Unit* p = units_slots(x->units);
-    const Unit* q = units_slots(y->units);
+    const Unit* p = str_units(x);
+    const Unit* q = str_units(y);
     if (p == q) return true;
     // Short strings (names, typeof texts, single units) compare in line rather than through a call.
     if (x->len <= 8) {
@@ -254,8 +259,8 @@ int32_t str_compare(Value a, Value b) {
     uint64_t nx = x ? x->len : 0, ny = y ? y->len : 0;
     uint64_t n = nx < ny ? nx : ny;
     if (n) {
-        const Unit* p = units_slots(x->units);
-        const Unit* q = units_slots(y->units);
+        const Unit* p = str_units(x);
+        const Unit* q = str_units(y);
         for (uint64_t i = 0; i < n; i++)
             if (p[i] != q[i]) return p[i] < q[i] ? -1 : 1;
     }
@@ -300,23 +305,33 @@ namespace {
     return static_cast<JsStr*>(p);
 }
 
-// A fresh record r of n units in block u.
-[[gnu::always_inline]] inline JsStr* str_fill(JsStr* r, Units* u, uint64_t n) {
+// A fresh record r of n units in block u, from unit off.
+[[gnu::always_inline]] inline JsStr* str_fill(JsStr* r, Units* u, uint64_t n, uint64_t off = 0) {
     r->tag = TAG_STRING;
     gc::set(r, &r->units, u);
     r->len = n;
     r->hash = 0;
+    r->off = off;
     return r;
+}
+
+// The word of s's length and off: the length itself when s starts at its block's first unit,
+// else 2^32 or more.
+[[gnu::always_inline]] inline uint64_t len_word(const JsStr* s) {
+    uint64_t w;
+    __builtin_memcpy(&w, reinterpret_cast<const char*>(s) + STR_LEN_WORD, sizeof w);
+    return w;
 }
 
 // The common cases of a concatenation in line and without a frame. Both need a right part of 1 to
 // CONCAT_INLINE_MAX units and a left part that is not empty ((na - 1) | (nb - 1) wraps for an
-// empty one and stays below the power-of-two maximum only when both do).
+// empty one and stays below the power-of-two maximum only when both do), each starting at its
+// block's first unit (read as whole words, parts with an off are past the maximum too).
 //
 // Onto the end of left's block, when left ends it and it has room: the block with the right part
 // written past left's units, else null with nothing changed.
 [[gnu::always_inline]] inline Units* concat_am_ende(JsStr* left, JsStr* right) {
-    const uint64_t na = left->len, nb = right->len, n = na + nb;
+    const uint64_t na = len_word(left), nb = len_word(right), n = na + nb;
     Units* u = left->units;
     // No block holds more than STR_MAX_LEN units, so the room bounds the sum too.
     if (((na - 1) | (nb - 1)) >= STR_MAX_LEN || nb > CONCAT_INLINE_MAX || u->len != na || u->cap < n) return nullptr;
@@ -333,7 +348,7 @@ namespace {
 // case applies, tested before going out of line for it, and the block holding both parts, else
 // null with nothing taken.
 [[gnu::always_inline]] inline bool frisch_passt(const JsStr* left, const JsStr* right) {
-    const uint64_t na = left->len, nb = right->len;
+    const uint64_t na = len_word(left), nb = len_word(right);
     return ((na - 1) | (nb - 1)) < CONCAT_INLINE_MAX && left->units->len != na;
 }
 [[gnu::always_inline]] inline Units* concat_frisch(JsStr* left, JsStr* right) {
@@ -341,7 +356,7 @@ namespace {
     Units* f = units_cell(n < 8 ? 8 : n + n / 2);
     if (f == nullptr) return nullptr;
     Unit* to = units_slots(f);
-    const Unit* from = units_slots(right->units);
+    const Unit* from = units_slots(right->units);  // both start at their blocks' first units here
     units_copy(to, units_slots(left->units), na);
     if (nb == 1) to[na] = from[0];
     else units_copy(to + na, from, nb);
@@ -351,10 +366,10 @@ namespace {
 
 // The record of a result in block u, made out of line when the string class has no free cell (it
 // may collect: u is held by the caller's frame or registers, which the collector scans).
-[[gnu::noinline]] Result<JsStr*> str_on_block(Units* u, uint64_t n) { return str_with_units(u, n); }
+[[gnu::noinline]] Result<JsStr*> str_on_block(Units* u, uint64_t n, uint64_t off) { return str_with_units(u, n, off); }
 
-[[gnu::noinline]] uint64_t nach_on_block(Units* u, uint64_t n, uint64_t* out) {
-    Result<JsStr*> r = str_with_units(u, n);
+[[gnu::noinline]] uint64_t nach_on_block(Units* u, uint64_t n, uint64_t off, uint64_t* out) {
+    Result<JsStr*> r = str_with_units(u, n, off);
     if (!r.ok()) return 0;
     *out = as_value(r.value);
     return 1;
@@ -364,7 +379,7 @@ namespace {
     Units* f = concat_frisch(left, right);
     if (f == nullptr) return str_concat_rest(realm, left, right);
     JsStr* r = str_cell();
-    if (r == nullptr) return str_on_block(f, f->len);
+    if (r == nullptr) return str_on_block(f, f->len, 0);
     return {STATUS_OK, str_fill(r, f, f->len)};
 }
 
@@ -381,7 +396,7 @@ namespace {
     Units* f = concat_frisch(left, right);
     if (f == nullptr) return nach_rest(realm, left, right, out);
     JsStr* r = str_cell();
-    if (r == nullptr) return nach_on_block(f, f->len, out);
+    if (r == nullptr) return nach_on_block(f, f->len, 0, out);
     *out = as_value(str_fill(r, f, f->len));
     return 1;
 }
@@ -392,7 +407,7 @@ Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
     if (__builtin_expect(left != nullptr && right != nullptr, 1)) {
         if (Units* u = concat_am_ende(left, right)) {
             JsStr* r = str_cell();
-            if (r == nullptr) return str_on_block(u, u->len);
+            if (r == nullptr) return str_on_block(u, u->len, 0);
             return {STATUS_OK, str_fill(r, u, u->len)};
         }
         if (frisch_passt(left, right)) return str_concat_frisch(realm, left, right);
@@ -403,7 +418,7 @@ Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
 uint64_t str_concat_nach(Realm* realm, JsStr* left, JsStr* right, uint64_t* out) {
     if (Units* u = concat_am_ende(left, right)) {
         JsStr* r = str_cell();
-        if (r == nullptr) return nach_on_block(u, u->len, out);
+        if (r == nullptr) return nach_on_block(u, u->len, 0, out);
         *out = as_value(str_fill(r, u, u->len));
         return 1;
     }
@@ -413,6 +428,31 @@ uint64_t str_concat_nach(Realm* realm, JsStr* left, JsStr* right, uint64_t* out)
 
 namespace {
 
+// Whether s starts at its block's lowest written unit with room for n more in front of it.
+[[gnu::always_inline]] inline bool front_room(const JsStr* s, uint64_t n) {
+    return s->off >= UNITS_FRONT_MARK + n && units_front(s->units) == s->off;
+}
+
+// A fresh block holding left's units and then right's, with `front` units of room before them
+// (past the mark) and `back` after, as far as the largest block allows; null when memory is
+// short. *off is where left's units begin.
+Units* units_two_sided(const JsStr* left, const JsStr* right, uint64_t front, uint64_t back, uint64_t* off) {
+    const uint64_t na = left->len, nb = right->len, n = na + nb;
+    uint64_t spare = STR_MAX_LEN - UNITS_FRONT_MARK - n;
+    if (front > spare) front = spare;
+    spare -= front;
+    if (back > spare) back = spare;
+    Result<Units*> u = units_alloc(UNITS_FRONT_MARK + front + n + back);
+    if (!u.ok()) return nullptr;
+    const uint64_t at = UNITS_FRONT_MARK + front;
+    units_copy(units_slots(u.value) + at, str_units(left), na);
+    units_copy(units_slots(u.value) + at + na, str_units(right), nb);
+    units_set_front(u.value, at);
+    u.value->len = at + n;
+    *off = at;
+    return u.value;
+}
+
 Result<JsStr*> str_concat_rest(Realm* realm, JsStr* left, JsStr* right) {
     uint64_t na = left ? left->len : 0, nb = right ? right->len : 0;
     if (nb > STR_MAX_LEN || na > STR_MAX_LEN - nb) return {STATUS_NO_MEMORY, nullptr};
@@ -420,33 +460,63 @@ Result<JsStr*> str_concat_rest(Realm* realm, JsStr* left, JsStr* right) {
     // in place.
     if (nb == 0 && left != nullptr) return {STATUS_OK, left};
     if (na == 0 && right != nullptr) return {STATUS_OK, right};
-    if (na > 0 && str_am_ende(left)) {
+    if (na + nb == 0) return str_new(realm);
+    // Both sides have units from here on.
+    const uint64_t n = na + nb;
+    const bool left_ends = str_am_ende(left);
+    const bool left_room = left_ends && left->units->cap >= left->units->len + nb;
+    // Right owns room in front of it: left's units go there, and the result shares right's block
+    // (right keeps its own start, so its content stays). Of two ways in place the one copying less.
+    if (front_room(right, na) && (na <= nb || !left_room)) {
+        Units* u = right->units;
+        const uint64_t off = right->off - na;
+        // Below right's units, so no overlap even when left is right.
+        units_copy(units_slots(u) + off, str_units(left), na);
+        units_set_front(u, off);
+        return str_with_units(u, n, off);
+    }
+    // A short text in front of a long string (s = 'x' + s) goes into a block with room in front,
+    // so that the next one lands in place: a thirty-second of the result the first time (and as
+    // much past its end, for a builder that also appends), as much as the result once right has
+    // used up room of its own (a loop of such joins), which keeps the copies linear in the units
+    // joined. A longer left part copies as before: each copy is then at most 33 times the units
+    // it adds.
+    const bool in_front = na * 32 < nb && nb > CONCAT_INLINE_MAX && n <= STR_MAX_LEN - UNITS_FRONT_MARK;
+    if (in_front && !left_room) {
+        const bool again = right->off >= UNITS_FRONT_MARK && units_front(right->units) == right->off;
+        const uint64_t front = again ? n : 2 + n / 32;
+        const uint64_t back = again && str_am_ende(right) ? n / 4 : n / 32;
+        uint64_t off = 0;
+        Units* u = units_two_sided(left, right, front, back, &off);
+        if (u == nullptr) return {STATUS_NO_MEMORY, nullptr};
+        return str_with_units(u, n, off);
+    }
+    if (left_ends && left->off <= STR_MAX_LEN - n) {
         // The result extends left's block; left keeps its own length, so its content stays. The
         // result's record is made last, as below: its block is a root while it is made.
-        Result<Units*> u = units_room_concat(left->units, na + nb, nb);
+        const uint64_t end = left->off + na;
+        Result<Units*> u = units_room_concat(left->units, end + nb, nb);
         if (!u.ok()) return {u.status, nullptr};
         if (u.value != left->units) gc::set(left, &left->units, u.value);
-        // Right never overlaps the room past na. A short part (a character, a field) is copied
+        // Right never overlaps the room past end. A short part (a character, a field) is copied
         // in line rather than through a call; one unit, the commonest, by itself.
-        Unit* to = units_slots(u.value) + na;
-        const Unit* from = units_slots(right->units);
+        Unit* to = units_slots(u.value) + end;
+        const Unit* from = str_units(right);
         if (nb == 1) to[0] = from[0];
         else units_copy(to, from, nb);
-        u.value->len = na + nb;
-        return str_with_units(u.value, na + nb);
+        u.value->len = end + nb;
+        return str_with_units(u.value, n, left->off);
     }
-    if (na + nb == 0) return str_new(realm);
     // A fresh block, both sides copied straight in. Left is a shared text here (a literal, a
     // label): the result is mostly the head of a longer one ('key ' + k + ' in node'), so a short
     // one gets half again its length, and the next part lands in place instead of copying it all.
-    const uint64_t n = na + nb;
     Result<Units*> u = units_alloc(n < 8 ? 8 : n * sizeof(Unit) <= CONCAT_SLACK_MAX ? n + n / 2 : n);
     if (!u.ok()) return {u.status, nullptr};
     Unit* to = units_slots(u.value);
-    units_copy(to, units_slots(left->units), na);
-    units_copy(to + na, units_slots(right->units), nb);
-    u.value->len = na + nb;
-    return str_with_units(u.value, na + nb);
+    units_copy(to, str_units(left), na);
+    units_copy(to + na, str_units(right), nb);
+    u.value->len = n;
+    return str_with_units(u.value, n);
 }
 
 }  // namespace
@@ -458,10 +528,10 @@ Result<JsStr*> str_slice(Realm* realm, Value v, uint64_t start, uint64_t end) {
     if (start >= end) return str_new(realm);
     // A long prefix shares the block instead of copying it (a short one copies, so that it does
     // not keep a large block alive).
-    if (start == 0 && end >= 32 && end * 2 >= units_cap(s->units)) return str_with_units(s->units, end);
+    if (start == 0 && end >= 32 && end * 2 >= units_cap(s->units)) return str_with_units(s->units, end, s->off);
     Result<Units*> u = units_alloc(end - start);
     if (!u.ok()) return {u.status, nullptr};
-    units_copy(units_slots(u.value), units_slots(s->units) + start, end - start);
+    units_copy(units_slots(u.value), str_units(s) + start, end - start);
     u.value->len = end - start;
     return str_with_units(u.value, end - start);
 }
@@ -470,9 +540,9 @@ Result<JsStr*> str_prefix(Realm* realm, Value v, uint64_t n) {
     const JsStr* s = as_str(v);
     if (!s || n == 0) return str_new(realm);
     if (n > s->len) n = s->len;
-    // A prefix of the block: appends go past the end of s, and a string that does not end its
-    // block copies before it grows, so the shared units never change.
-    return str_with_units(s->units, n);
+    // A run of the block from s's start: appends go past the end of s, and a string that does not
+    // end its block copies before it grows, so the shared units never change.
+    return str_with_units(s->units, n, s->off);
 }
 
 namespace {
@@ -509,8 +579,8 @@ int64_t str_index_of(Value haystack, Value needle, uint64_t from) {
     if (!h || !n) return -1;
     if (n->len > h->len) return -1;
     if (n->len == 0) return int64_t(from < h->len ? from : h->len);
-    const Unit* hu = units_slots(h->units);
-    const Unit* nu = units_slots(n->units);
+    const Unit* hu = str_units(h);
+    const Unit* nu = str_units(n);
     const uint64_t m = n->len, last = h->len - m;
     if (from > last) return -1;
     if (m == 1) return unit_index_of(hu, h->len, from, nu[0]);
@@ -752,24 +822,31 @@ Result<JsStr*> str_concat_int(Realm* realm, JsStr* left, int64_t i) {
     // digits are taken in line).
     Units* lu = left->units;
     Units* u = lu;
-    if (lu->len != na || lu->cap < n) {
-        u = lu->len != na && na <= CONCAT_INLINE_MAX ? units_cell(n) : nullptr;
+    const uint64_t end = left->off + na;
+    uint64_t off = left->off;
+    if (lu->len != end || lu->cap < end + nb) {
+        u = lu->len != end && na <= CONCAT_INLINE_MAX ? units_cell(n) : nullptr;
         if (u != nullptr) {
-            units_copy(units_slots(u), units_slots(lu), na);
+            units_copy(units_slots(u), str_units(left), na);
+            off = 0;
         } else {
-            const bool extend = lu->len == na;
-            Result<Units*> g = extend ? units_room_concat(lu, n, nb) : units_alloc(n < 8 ? 8 : n);
+            const bool extend = lu->len == end && left->off <= STR_MAX_LEN - n;
+            Result<Units*> g = extend ? units_room_concat(lu, end + nb, nb) : units_alloc(n < 8 ? 8 : n);
             if (!g.ok()) return {g.status, nullptr};
             u = g.value;
-            if (!extend) units_copy(units_slots(u), units_slots(lu), na);
-            else if (u != lu) gc::set(left, &left->units, u);
+            if (!extend) {
+                units_copy(units_slots(u), str_units(left), na);
+                off = 0;
+            } else if (u != lu) {
+                gc::set(left, &left->units, u);
+            }
         }
     }
-    units_copy(units_slots(u) + na, buf + at, nb);
-    u->len = n;
+    units_copy(units_slots(u) + off + na, buf + at, nb);
+    u->len = off + n;
     JsStr* r = str_cell();
-    if (r == nullptr) return str_with_units(u, n);
-    return {STATUS_OK, str_fill(r, u, n)};
+    if (r == nullptr) return str_with_units(u, n, off);
+    return {STATUS_OK, str_fill(r, u, n, off)};
 }
 
 }  // namespace val

@@ -465,6 +465,94 @@ TEST_F(Val, ConcatSizesFinishedStringsAndDoublesBuiltOnes) {
     }
 }
 
+// A short text joined in front of a long string lands in room before the long one's units, which
+// the newest such result owns: a loop of them moves its units a logarithmic number of times, a
+// second join onto an older result copies, and every string on the way keeps its text. Reads of
+// every kind see the units from the string's own start, and the spare room stays proportional to
+// the length, with appends mixed in too.
+TEST_F(Val, JoiningInFrontUsesRoomBeforeTheUnits) {
+    val::JsStr* base = str("0123456789abcdef");
+    ASSERT_EQ(val::str_append_times(base, val::as_value(str("0123456789abcdef")), 3), STATUS_OK);
+    Result<val::JsStr*> one = val::str_concat(realm, str("a"), base);
+    ASSERT_TRUE(one.ok());
+    Result<val::JsStr*> two = val::str_concat(realm, str("bc"), one.value);
+    ASSERT_TRUE(two.ok());
+    EXPECT_EQ(two.value->units, one.value->units);  // in place
+    Result<val::JsStr*> other = val::str_concat(realm, str("d"), one.value);
+    ASSERT_TRUE(other.ok());
+    EXPECT_NE(other.value->units, one.value->units);  // one no longer starts the block's units
+    const std::u16string flat = u("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(text(val::as_value(two.value)), u"bca" + flat);
+    EXPECT_EQ(text(val::as_value(other.value)), u"da" + flat);
+    EXPECT_EQ(text(val::as_value(one.value)), u"a" + flat);
+    EXPECT_EQ(text(val::as_value(base)), flat);
+    // Generated code reads the length's word whole, which is the length only without an off.
+    uint64_t word = 0;
+    memcpy(&word, reinterpret_cast<const char*>(two.value) + val::STR_LEN_WORD, sizeof word);
+    EXPECT_NE(two.value->off, 0u);
+    EXPECT_EQ(word, 67u | uint64_t(two.value->off) << 32);
+    // The readers against a string of the same text in a block of its own.
+    val::JsStr* same = str(("bca" + std::string(flat.begin(), flat.end())).c_str());
+    const Value t = val::as_value(two.value), f = val::as_value(same);
+    EXPECT_TRUE(val::str_equal(t, f));
+    EXPECT_EQ(val::str_hash(t), val::str_hash(f));
+    EXPECT_EQ(val::str_compare(t, f), 0);
+    EXPECT_EQ(val::str_compare(t, val::as_value(other.value)), -1);
+    EXPECT_EQ(val::str_index_of(t, val::as_value(str("a0")), 0), 2);
+    EXPECT_EQ(val::str_at(t, 0), uint32_t('b'));
+    EXPECT_EQ(val::str_at(t, 66), uint32_t('f'));
+    Result<val::JsStr*> cut = val::str_slice(realm, t, 1, 40);
+    ASSERT_TRUE(cut.ok());
+    EXPECT_EQ(text(val::as_value(cut.value)), u"ca" + flat.substr(0, 37));
+    Result<val::JsStr*> head = val::str_prefix(realm, t, 4);
+    ASSERT_TRUE(head.ok());
+    EXPECT_EQ(text(val::as_value(head.value)), u"bca0");
+    Result<uint64_t> id = val::intern_units(realm, two.value);
+    ASSERT_TRUE(id.ok());
+    EXPECT_EQ(val::key_of_interned(realm, same), val::key_of_interned(realm, two.value));
+    // Appends onto the newest result go in past its end; one onto an older result copies.
+    Result<val::JsStr*> tail = val::str_concat(realm, two.value, str("!"));
+    ASSERT_TRUE(tail.ok());
+    EXPECT_EQ(text(val::as_value(tail.value)), u"bca" + flat + u"!");
+    Result<val::JsStr*> digits = val::str_concat_int(realm, two.value, -42);
+    ASSERT_TRUE(digits.ok());
+    EXPECT_EQ(text(val::as_value(digits.value)), u"bca" + flat + u"-42");
+    EXPECT_EQ(text(val::as_value(two.value)), u"bca" + flat);
+    // Loops in front, and in front and behind by turns: few moves, room proportional to the length.
+    struct Case {
+        const char* front;
+        const char* back;
+    } cases[] = {{"x", nullptr}, {"xyz", nullptr}, {"x", "y"}, {"0123456789", "ab"}};
+    for (const Case& c : cases) {
+        val::JsStr* acc = base;
+        val::JsStr* front = str(c.front);
+        val::JsStr* back = c.back ? str(c.back) : nullptr;
+        int moves = 0;
+        for (int i = 0; i < 4000; i++) {
+            const val::Units* before = acc->units;
+            Result<val::JsStr*> n = val::str_concat(realm, front, acc);
+            ASSERT_TRUE(n.ok());
+            if (back != nullptr) n = val::str_concat(realm, n.value, back);
+            ASSERT_TRUE(n.ok());
+            if (n.value->units != before) moves++;
+            acc = n.value;
+        }
+        const uint64_t len = val::str_len(val::as_value(acc));
+        EXPECT_EQ(len, 64 + 4000 * (strlen(c.front) + (c.back ? strlen(c.back) : 0))) << c.front;
+        EXPECT_LE(moves, 40) << c.front;
+        EXPECT_LE(val::units_cap(acc->units), 3 * len + 64) << c.front;
+        EXPECT_EQ(val::str_at(val::as_value(acc), 0), uint32_t(c.front[0])) << c.front;
+        EXPECT_EQ(val::str_at(val::as_value(acc), len - 1), c.back ? uint32_t(c.back[strlen(c.back) - 1]) : uint32_t('f'))
+            << c.front;
+    }
+    // Lengths at the longest string: a join in front is refused before any unit moves.
+    at_longest(two.value, [&] {
+        EXPECT_FALSE(val::str_concat(realm, str("xy"), two.value).ok());
+        EXPECT_FALSE(val::str_concat(realm, two.value, str("xy")).ok());
+    });
+    EXPECT_EQ(text(val::as_value(two.value)), u"bca" + flat);
+}
+
 TEST_F(Val, UnitsHashEqualityAndOrder) {
     Value abc = val::as_value(str("abc"));
     EXPECT_EQ(val::str_at(abc, 3), 0u);
@@ -2449,6 +2537,104 @@ TEST(ValTiers, DeletesAnywhereKeepTheEnumerationOrder) {
          "bad 0 checks 100\n"},
     };
     tier_cases::check_all(cases, true);
+}
+
+// Strings made by joining short texts in front of long ones (which share unit blocks and start past
+// their block's first unit) read as their text everywhere: as property keys, in comparisons and
+// hashed collections, sliced, searched, matched, written as JSON; prepends onto one base and
+// builders that also append keep every text, with collections while they live.
+TEST(ValTiers, StringsJoinedInFrontReadAsTheirText) {
+    static const tier_cases::Case cases[] = {
+        {"a string joined in front is a key, compared and hashed by its text",
+         "function grow(base, n, c) { for (var i = 0; i < n; i++) base = String.fromCharCode(c + i % 26) + "
+         "base; return base; }\n"
+         "var base = 'base:' + 'x'.repeat(40), s = grow(base, 120, 97), t = grow(base, 120, 97), u = "
+         "grow(base, 120, 65);\n"
+         "var flat = s.split('').join('');\n"
+         "var o = {}; o[s] = 1; o[u] = 2; $262.gc();\n"
+         "var m = new Map([[s, 'm']]), st = new Set([s, t, u, flat]);\n"
+         "print(o[t], o[flat], flat in o, Object.keys(o).length, m.get(flat), st.size, s === flat, s == t, s < "
+         "u, u < s,\n"
+         "  s.localeCompare(flat), [u, s].sort()[0] === u);\n"
+         "switch (flat) { case s: print('case'); break; default: print('default'); }\n",
+         "1 1 true 2 m 2 true true false true 0 true\ncase\n"},
+        {"a string joined in front reads, slices and searches from its own start",
+         "var s = 'x'.repeat(40); for (var i = 0; i < 100; i++) s = (i % 10) + s;\n"
+         "$262.gc();\n"
+         "print(s.length, s.charCodeAt(0), s.charCodeAt(s.length - 1), s[0] + s[139], s.at(-1), s.codePointAt(1),\n"
+         "s.slice(0, 12), s.slice(95, 105), s.substring(138), s.indexOf('x'), s.lastIndexOf('90'), "
+         "s.split('x').length,\n"
+         "s.startsWith('98765'), s.endsWith('xx'), s.includes('0x'), s.search(/x/), s.trim().length, "
+         "s.toUpperCase().slice(98, 102));\n",
+         "140 57 120 9x x 56 987654321098 43210xxxxx xx 100 -1 41 true true true 100 140 10XX\n"},
+        {"a string joined in front is matched, replaced and written as JSON",
+         "var s = 'tail'.repeat(10); for (var i = 0; i < 60; i++) s = 'ab' + s;\n"
+         "var r = /^((?:ab)+)(tail)+$/.exec(s); $262.gc();\n"
+         "print(r[1].length, r[2], s.replace(/b(?=t)/, 'B').slice(116, 124), s.match(/a/g).length, /bta/.test(s),\n"
+         "s.replace(/ab/g, '').length, s.split(/t/).length, JSON.stringify(s).length, JSON.stringify({ [s]: "
+         "s.slice(-4) }).slice(-10),\n"
+         "JSON.parse(JSON.stringify([s]))[0] === s, encodeURIComponent('é' + s).length, escape('é' + "
+         "s).slice(0, 6));\n",
+         "120 tail abaBtail 70 true 40 11 162 l\":\"tail\"} true 166 %E9aba\n"},
+        {"two strings joined in front of one base keep their texts",
+         "var base = 'S'.repeat(64), a = base, b = base;\n"
+         "for (var i = 0; i < 50; i++) { a = '1' + a; b = '2' + b; }\n"
+         "var a1 = 'x' + a, a2 = 'y' + a, a3 = a + 'z'; $262.gc(); var a4 = 'w' + a1;\n"
+         "print(a.slice(0, 52), b.slice(48, 52), a1.slice(0, 3), a2.slice(0, 3), a3.slice(-2), a4.slice(0, 4), "
+         "base.length,\n"
+         "  a.length, b.length, a1.length, a4.length, a === '1'.repeat(50) + base, b === '2'.repeat(50) + base);\n",
+         "11111111111111111111111111111111111111111111111111SS 22SS x11 y11 Sz wx11 64 114 114 115 116 true true\n"},
+        {"builders in front and behind by turns keep their texts",
+         "var s = 'm'.repeat(40), t = 'n'.repeat(40), v = 'k'.repeat(40), w = 'q'.repeat(40), z = 'r'.repeat(40);\n"
+         "for (var i = 0; i < 100; i++) { s = '<' + s + '>'; t = 'a' + t; t += 'b'; v = `${i % 10}${v}`; w = "
+         "'c'.concat(w); z = (i & 1 ? 'p' + z : z + 's'); if (i == 50) $262.gc(); }\n"
+         "print(s.length, s.slice(98, 102), s.slice(-3), t.slice(0, 3) + t.slice(-3), t.length, v.slice(0, "
+         "10), v.length,\n"
+         "w.slice(0, 3) + w.length, z.slice(0, 3), z.slice(-3), z.length, (s + t).length, [s, "
+         "t].join('').length);\n",
+         "240 <<mm >>> aaabbb 240 9876543210 140 ccc140 ppp sss 140 480 480\n"},
+        {"a match from the start of such a string, and the string itself, read in translated loops",
+         "var s = 'x'.repeat(40); for (var i = 0; i < 100; i++) s = (i % 10) + s;\n"
+         "var g = /^(.{3})(.{20})/.exec(s), h = g[1], k = g[2], o = { '987': 'h', '65432109876543210987': 'k' };\n"
+         "function reads(n) { var sum = 0, hits = 0, text = '', keys = ''; for (var i = 0; i < n; i++) {\n"
+         "sum += s.charCodeAt(i % 140) + h.charCodeAt(i % 3); text = s[i % 140] + s.charAt(139 - i % 140) + "
+         "h[i % 3];\n"
+         "if (h === '987') hits++; if (k === '65432109876543210987') hits++; keys = o[h] + o[k] + (h + 'y') + "
+         "('y' + h) + (k + '!').length; }\n"
+         "  return [sum, hits, text, keys].join(); }\n"
+         "print(reads(300), h.length, k.length, s.slice(0, 33) === '987654321098765432109876543210987');\n",
+         "37950,600,0x7,hk987yy98721 3 20 true\n"},
+    };
+    tier_cases::check_all(cases, true);
+}
+
+// Joining in front of a string, by +, a template, concat, with appends mixed in: 10^6 joins take
+// about ten times as long as 10^5 (at most thirty here, against a hundred for copying the string
+// at each join), in every tier, and the whole run ends well within its deadline (copying would
+// take minutes).
+TEST(ValTiers, JoiningInFrontTakesLinearTime) {
+    static const tier_cases::BoundedCase cases[] = {
+        {"joins in front in linear time",
+         "var ways = {\n"
+         "  plus: function (n) { var s = ''; for (var i = 0; i < n; i++) s = 'a' + s; return s; },\n"
+         "  template: function (n) { var s = ''; for (var i = 0; i < n; i++) s = `b${s}`; return s; },\n"
+         "  concat: function (n) { var s = ''; for (var i = 0; i < n; i++) s = 'c'.concat(s); return s; },\n"
+         "  both: function (n) { var s = ''; for (var i = 0; i < n; i++) s = 'd' + s + 'e'; return s; },\n"
+         "  turns: function (n) { var s = ''; for (var i = 0; i < n; i++) s = i & 1 ? 'f' + s : s + 'g'; return s; },\n"
+         "  unit: function (n) { var s = 'hi', u = 'xy'[0]; for (var i = 0; i < n; i++) s = u + s; return s; } };\n"
+         "var out = [];\n"
+         "for (var k in ways) {\n"
+         "  var ms = [], s;\n"
+         "  for (var n of [1e5, 1e6]) { var t = Date.now(); s = ways[k](n); ms.push(Date.now() - t); }\n"
+         "  out.push(k + ' ' + s.length + ' ' + s[0] + s[s.length - 1] + ' ' +\n"
+         "    (ms[1] <= 30 * Math.max(ms[0], 10) ? 'linear' : 'slow ' + ms));\n"
+         "}\n"
+         "print(out.join('\\n'));",
+         20000, js_host::End::COMPLETED,
+         "plus 1000000 aa linear\ntemplate 1000000 bb linear\nconcat 1000000 cc linear\n"
+         "both 2000000 de linear\nturns 1000000 fg linear\nunit 1000002 xi linear\n"},
+    };
+    tier_cases::check_bounded(cases);
 }
 
 }  // namespace
