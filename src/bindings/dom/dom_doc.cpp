@@ -147,27 +147,6 @@ Result<uint64_t> create_html_document(DomHost& h, Realm* realm, Args* args) {
     return wrap_node(h, realm, doc);
 }
 
-// The qualified-name check of the namespaced factories: NCName, or NCName ":" NCName. Answers
-// the position of the colon (the length without one), or -1 for an invalid name.
-int64_t qname_colon(const CpBuf& b) {
-    int64_t colon = -1;
-    for (uint64_t i = 0; i < b.len; i++)
-        if (b.ptr[i] == ':') {
-            if (colon >= 0) return -1;
-            colon = int64_t(i);
-        }
-    const uint64_t c = colon < 0 ? b.len : uint64_t(colon);
-    auto ncname = [&](uint64_t from, uint64_t to) {
-        if (from >= to || !xml_name_start(b.ptr[from]) || b.ptr[from] == ':') return false;
-        for (uint64_t i = from + 1; i < to; i++)
-            if (!xml_name_char(b.ptr[i])) return false;
-        return true;
-    };
-    if (!ncname(0, c)) return -1;
-    if (colon >= 0 && !ncname(c + 1, b.len)) return -1;
-    return int64_t(c);
-}
-
 Result<uint64_t> invalid_name(Realm* realm) { return dom_throw(realm, 5, "the name is not a valid name", 28); }
 
 Result<uint64_t> create_document(DomHost& h, Realm* realm, Args* args) {
@@ -175,18 +154,25 @@ Result<uint64_t> create_document(DomHost& h, Realm* realm, Args* args) {
     const uint64_t qv = arg(realm, args, 1);
     Node* dtn = node_of(arg(realm, args, 2));
     if (dtn && dtn->kind != node::KIND_DOCTYPE) dtn = nullptr;
-    uint32_t ns = ns_of_arg(h, realm, args, 0);
-    const bool ns_given = interp::args_count(args) >= 1 && !val::is_nullish(arg(realm, args, 0)) && h.scratch2.len != 0;
+    mem::cp_clear(h.scratch2);
+    if (!val::is_nullish(arg(realm, args, 0))) {
+        const uint32_t st = arg_str(realm, args, 0, h.scratch2);
+        if (st != STATUS_OK) return {st, 0};
+        if (interp::abrupt(realm)) return undef(realm);
+    }
+    const uint32_t mark = ns_marke(h.scratch2);
+    uint32_t ns = mark == node::NS_NONE && h.scratch2.len != 0 ? NS_OTHER : mark;
+    if (ns > node::NS_MATHML) ns = NS_OTHER;
+    const uint8_t ns_empty = h.scratch2.len == 0 ? 1 : 0;
     uint32_t name = 0;
     if (!val::is_nullish(qv)) {
         const uint32_t st = arg_str(realm, args, 1, h.scratch1);
         if (st != STATUS_OK) return {st, 0};
         if (interp::abrupt(realm)) return undef(realm);
         if (h.scratch1.len != 0) {
-            const int64_t c = qname_colon(h.scratch1);
-            if (c < 0) return invalid_name(realm);
-            if (uint64_t(c) < h.scratch1.len && !ns_given)
-                return dom_throw(realm, 14, "namespace and prefix do not match", 33);
+            uint64_t colon = 0;
+            Result<uint8_t> ok = qname_ns_pruefen(realm, h.scratch1, mark, ns_empty, &colon);
+            if (!ok.ok() || !ok.value) return {ok.status, 0};
             name = intern_cp(h, h.scratch1);
             if (name == 0) return {STATUS_NO_MEMORY, 0};
         }

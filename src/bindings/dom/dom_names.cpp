@@ -130,4 +130,24 @@ Result<uint8_t> qname_pruefen(val::Realm* realm, const CpBuf& b, uint8_t ns_empt
     return {STATUS_OK, 1};
 }
 
+Result<uint8_t> qname_ns_pruefen(val::Realm* realm, const CpBuf& b, uint32_t mark, uint8_t ns_empty, uint64_t* colon) {
+    Result<uint8_t> ok = qname_pruefen(realm, b, ns_empty, colon);
+    if (!ok.ok() || !ok.value) return ok;
+    auto part_is = [&](uint64_t from, uint64_t to, const char* text) {
+        const uint64_t n = cstr_len(text);
+        if (to - from != n) return false;
+        for (uint64_t i = 0; i < n; i++)
+            if (b.ptr[from + i] != uint32_t(uint8_t(text[i]))) return false;
+        return true;
+    };
+    const bool prefixed = *colon < b.len;
+    const bool xml_bad = prefixed && part_is(0, *colon, "xml") && mark != node::NS_XML;
+    const bool xmlns = prefixed ? part_is(0, *colon, "xmlns") : part_is(0, b.len, "xmlns");
+    if (xml_bad || xmlns != (mark == node::NS_XMLNS)) {
+        Result<uint64_t> e = ex_namespace(realm);
+        return {e.status, 0};
+    }
+    return {STATUS_OK, 1};
+}
+
 }  // namespace domjs

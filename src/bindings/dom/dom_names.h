@@ -42,5 +42,9 @@ Result<uint64_t> ex_namespace(val::Realm* realm);
 // ending at *colon (b.len when there is none), and a prefix with an empty namespace refused
 // (NamespaceError). Answers 1 when the name may be used, 0 with the throw pending.
 Result<uint8_t> qname_pruefen(val::Realm* realm, const CpBuf& b, uint8_t ns_empty, uint64_t* colon);
+// The same with the namespace rules of the element factories (createElementNS, createDocument):
+// besides a prefix needing a namespace, "xml" only with the XML namespace (mark 5) and "xmlns",
+// as prefix or whole name, with the XMLNS namespace (mark 6) and it alone.
+Result<uint8_t> qname_ns_pruefen(val::Realm* realm, const CpBuf& b, uint32_t mark, uint8_t ns_empty, uint64_t* colon);
 
 }  // namespace domjs

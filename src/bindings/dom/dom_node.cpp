@@ -176,9 +176,14 @@ Result<uint64_t> document_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t thi
             if (st == STATUS_OK) st = arg_str(realm, args, 1, h.scratch1);
             if (st != STATUS_OK) return {st, 0};
             if (val::is_nullish(arg(realm, args, 0))) mem::cp_clear(h.scratch2);
-            cp_lower(h.scratch1);
-            uint32_t ns = ns_marke(h.scratch2);
-            if (ns == node::NS_NONE) ns = h.scratch2.len == 0 ? node::NS_HTML : NS_OTHER;
+            // The qualified name keeps its case and is checked against the namespace first; a
+            // null or empty namespace is no namespace, not HTML's.
+            const uint32_t mark = ns_marke(h.scratch2);
+            uint64_t colon = 0;
+            Result<uint8_t> ok = qname_ns_pruefen(realm, h.scratch1, mark, h.scratch2.len == 0 ? 1 : 0, &colon);
+            if (!ok.ok() || !ok.value) return {ok.status, 0};
+            uint32_t ns = mark;
+            if (ns == node::NS_NONE && h.scratch2.len != 0) ns = NS_OTHER;
             if (ns > node::NS_MATHML) ns = NS_OTHER;
             const uint32_t name = intern_cp(h, h.scratch1);
             if (name == 0) return {STATUS_NO_MEMORY, 0};

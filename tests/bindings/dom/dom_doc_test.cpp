@@ -61,6 +61,27 @@ const Case CASES[] = {
                               "try { i.createDocumentType('a>b', '', ''); } catch (e) { out.push(e.name); } print(out.join())",
      "InvalidCharacterError,InvalidCharacterError,InvalidCharacterError,InvalidCharacterError,NamespaceError,a:b,"
      "InvalidCharacterError\n"},
+    {"create_document_namespace_rules", "var i = document.implementation, out = []; "
+                                        "[['urn:x', 'xml:a'], ['http://www.w3.org/XML/1998/namespace', 'xml:a'], "
+                                        "['urn:x', 'xmlns'], ['urn:x', 'xmlns:a'], ['http://www.w3.org/2000/xmlns/', 'xmlns'], "
+                                        "['http://www.w3.org/2000/xmlns/', 'a'], ['', 'p:a']].forEach(function (c) { "
+                                        "try { out.push(i.createDocument(c[0], c[1]).documentElement.tagName); } "
+                                        "catch (e) { out.push(e.name); } }); print(out.join())",
+     "NamespaceError,xml:a,NamespaceError,NamespaceError,xmlns,NamespaceError,NamespaceError\n"},
+    {"create_element_ns_checks", "var out = []; [[null, '1foo'], [null, 'f}oo'], [null, 'f:oo'], ['', 'f:oo'], "
+                                 "['urn:x', 'a:b:c'], ['urn:x', ':a'], ['urn:x', 'xml:a'], ['urn:x', 'xmlns'], "
+                                 "['http://www.w3.org/2000/xmlns/', 'a'], ['http://www.w3.org/2000/xmlns/', 'xmlns:a'], "
+                                 "['http://www.w3.org/XML/1998/namespace', 'xml:Foo']].forEach(function (c) { "
+                                 "try { out.push(document.createElementNS(c[0], c[1]).tagName); } catch (e) { "
+                                 "out.push(e.name + e.code); } }); print(out.join())",
+     "InvalidCharacterError5,InvalidCharacterError5,NamespaceError14,NamespaceError14,InvalidCharacterError5,"
+     "InvalidCharacterError5,NamespaceError14,NamespaceError14,NamespaceError14,xmlns:a,xml:Foo\n"},
+    {"create_element_ns_case_and_namespace", "var h = document.createElementNS('http://www.w3.org/1999/xhtml', 'x:DiV'), "
+                                             "n = document.createElementNS(null, 'DiV'), "
+                                             "s = document.createElementNS('http://www.w3.org/2000/svg', 'foreignObject'); "
+                                             "print(h.tagName, n.tagName, s.tagName, n instanceof HTMLElement, "
+                                             "document.createElementNS(undefined, 'b').tagName)",
+     "X:DIV DiV foreignObject false b\n"},
     {"cdata", "try { document.createCDATASection('x'); } catch (e) { print(e.name, e.code, e.message); } "
               "var x = document.implementation.createDocument(null, null); var c = x.createCDATASection('a]]'); "
               "print(c.nodeType, c.data, c instanceof CDATASection); "
