@@ -152,6 +152,8 @@ Elem* body_of_doc(const DomHost& h);
 // Compiles text as the body of a function of one parameter named event: the value is the
 // function, or undefined when the text is no function body of its own.
 Result<uint64_t> handler_compile(Realm* realm, const uint8_t* text, uint64_t n);
+// The same with a parameter of another name.
+Result<uint64_t> body_compile(Realm* realm, const char* param, uint64_t param_n, const uint8_t* text, uint64_t n);
 
 // ---- Natives ----
 // nt is the construction's new.target (0 for a call): a constructed event takes the prototype of
