@@ -81,10 +81,15 @@ uint32_t queue_task(DomHost& h, Realm* realm, uint64_t id, const char* name, uin
     return gc::vec_push_ref(h.timers, r);
 }
 
-Result<Chain*> ascii_chain(DomHost& h, const char* s, uint64_t n) {
-    mem::cp_clear(h.scratch1);
-    for (uint64_t i = 0; i < n; i++) mem::cp_push(h.scratch1, uint8_t(s[i]));
-    return chain_of_cp(h.scratch1);
+// A chain of ASCII text, through a buffer of its own: the insertion steps that build frame
+// documents run inside natives that may still hold the host's scratch buffers.
+Result<Chain*> ascii_chain(const char* s, uint64_t n) {
+    CpBuf b;
+    mem::cp_new(b);
+    for (uint64_t i = 0; i < n; i++) mem::cp_push(b, uint8_t(s[i]));
+    Result<Chain*> c = b.len == n ? chain_of_cp(b) : Result<Chain*>{STATUS_NO_MEMORY, nullptr};
+    mem::cp_free(b);
+    return c;
 }
 
 Result<Elem*> child_elem(DomHost& h, Node* parent, uint32_t name, Document* doc) {
@@ -98,7 +103,7 @@ Result<Elem*> child_elem(DomHost& h, Node* parent, uint32_t name, Document* doc)
 
 // The empty page: <!doctype html><html><head></head><body></body></html>.
 uint32_t empty_page(DomHost& h, Document* doc) {
-    Result<Chain*> name = ascii_chain(h, "html", 4);
+    Result<Chain*> name = ascii_chain("html", 4);
     Result<Chain*> pub = node::chain_new();
     Result<Chain*> sys = node::chain_new();
     if (!name.ok() || !pub.ok() || !sys.ok() || !name.value || !pub.value || !sys.value) return STATUS_NO_MEMORY;
@@ -227,7 +232,29 @@ Result<Document*> frame_parse_document(DomHost& h, Realm* realm, const uint8_t* 
     return {STATUS_OK, doc};
 }
 
-Result<Document*> frame_doc(DomHost& h, Realm* realm, Elem* e) {
+namespace {
+
+// The page of the frame's srcdoc, parsed as a whole document into its frame document.
+uint32_t srcdoc_fuellen(DomHost& h, Realm* realm, Elem* e, Document* doc) {
+    const uint32_t srcdoc = h.name_table ? names::names_find_bytes(*h.name_table, reinterpret_cast<const uint8_t*>("srcdoc"), 6) : 0;
+    const Chain* text = srcdoc ? node::attr_value(e, srcdoc, 0) : nullptr;
+    if (!text || node::chain_len(text) == 0 || node::chain_len(text) > SRCDOC_MAX) return STATUS_OK;
+    CpBuf& b = h.scratch2;
+    mem::cp_clear(b);
+    node::chain_after_cpbuf(text, b);
+    BufGuard bytes;
+    units_usv(b, bytes.b, SRCDOC_MAX * 4);
+    return frame_parse_document(h, realm, bytes.b.ptr, bytes.b.len, doc).status;
+}
+
+Document* frame_doc_of(const DomHost& h, const Elem* e) {
+    uint64_t v = 0;
+    if (!h.frame_docs || !gc::map_get(h.frame_docs, reinterpret_cast<uint64_t>(e), &v)) return nullptr;
+    return reinterpret_cast<Document*>(v);
+}
+
+// The frame's document, made on first use as the empty page; parse: its srcdoc page at once.
+Result<Document*> frame_doc_bauen(DomHost& h, Realm* realm, Elem* e, uint8_t parse) {
     if (!h.frame_docs || !h.frame_of_doc || !e) return {STATUS_OK, nullptr};
     uint64_t v = 0;
     if (gc::map_get(h.frame_docs, reinterpret_cast<uint64_t>(e), &v) && v) return {STATUS_OK, reinterpret_cast<Document*>(v)};
@@ -238,21 +265,14 @@ Result<Document*> frame_doc(DomHost& h, Realm* realm, Elem* e) {
     if (st == STATUS_OK) st = empty_page(h, doc);
     if (st == STATUS_OK) st = gc::map_put(h.frame_docs, reinterpret_cast<uint64_t>(e), reinterpret_cast<uint64_t>(doc));
     if (st == STATUS_OK) st = gc::map_put(h.frame_of_doc, reinterpret_cast<uint64_t>(doc), reinterpret_cast<uint64_t>(e));
+    if (st == STATUS_OK && parse) st = srcdoc_fuellen(h, realm, e, doc);
     if (st != STATUS_OK) return {st, nullptr};
-    // The srcdoc attribute's page, parsed as a whole document.
-    const uint32_t srcdoc = h.name_table ? names::names_find_bytes(*h.name_table, reinterpret_cast<const uint8_t*>("srcdoc"), 6) : 0;
-    const Chain* text = srcdoc ? node::attr_value(e, srcdoc, 0) : nullptr;
-    if (text && node::chain_len(text) > 0 && node::chain_len(text) <= SRCDOC_MAX) {
-        CpBuf& b = h.scratch2;
-        mem::cp_clear(b);
-        node::chain_after_cpbuf(text, b);
-        BufGuard bytes;
-        units_usv(b, bytes.b, SRCDOC_MAX * 4);
-        Result<Document*> p = frame_parse_document(h, realm, bytes.b.ptr, bytes.b.len, doc);
-        if (!p.ok()) return {p.status, nullptr};
-    }
     return {STATUS_OK, doc};
 }
+
+}  // namespace
+
+Result<Document*> frame_doc(DomHost& h, Realm* realm, Elem* e) { return frame_doc_bauen(h, realm, e, 1); }
 
 Result<uint64_t> frame_win(DomHost& h, Realm* realm, Elem* e) {
     if (!e) return null_of(realm);
@@ -332,7 +352,9 @@ uint32_t frame_load_after_insert(DomHost& h, Realm* realm, Node* root) {
         Elem* e = const_cast<Elem*>(static_cast<const Elem*>(n));
         uint64_t v = 0;
         if (gc::map_get(h.frame_docs, reinterpret_cast<uint64_t>(e), &v)) continue;
-        Result<Document*> d = frame_doc(h, realm, e);
+        // The empty page at once, so that contentDocument answers; its srcdoc page comes with the
+        // load task, outside the insertion (HTML navigates a srcdoc frame after insertion too).
+        Result<Document*> d = frame_doc_bauen(h, realm, e, 0);
         if (!d.ok()) return d.status;
         if (const uint32_t st = queue_frame_load(h, realm, e)) return st;
     }
@@ -447,6 +469,11 @@ Result<uint64_t> frame_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v
         case NID_TASK_STYLELOAD: {
             Node* n = node_of(arg(realm, args, 0));
             if (!n || (id == NID_TASK_STYLELOAD && !im_dokument(h, n))) return undef(realm);
+            if (id == NID_TASK_FRAMELOAD && ist_rahmen(n)) {
+                Elem* e = static_cast<Elem*>(n);
+                if (Document* doc = frame_doc_of(h, e))
+                    if (const uint32_t st = srcdoc_fuellen(h, realm, e, doc)) return {st, 0};
+            }
             const bool toggle = id == NID_TASK_TOGGLE;
             Result<uint8_t> r = host_dispatch_named(h, realm, n, toggle ? "toggle" : "load", toggle ? 6 : 4, 0, 0);
             return {r.status, val::realm_undefined(realm)};

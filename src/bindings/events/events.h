@@ -5,7 +5,8 @@
 // Files: ev_event.cpp (event objects, listeners, the Event natives, the subclass link),
 // ev_dispatch.cpp (event paths, dispatch and the host's entry points), ev_handler.cpp (on-handlers
 // and handler attributes), ev_window.cpp (window, Location, navigator, console, performance),
-// ev_install.cpp (the per-document installation and the family handlers).
+// ev_install.cpp (the per-document installation and the family handlers), ev_kanal.cpp (the
+// channel to the shell, kanal.h), ev_rahmen.cpp (frames, rahmen.h).
 //
 // The DOM native dispatcher reaches this module through its family slots (events_bind fills
 // them once per process); the script host reaches it through host_dispatch_named.

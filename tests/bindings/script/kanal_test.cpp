@@ -348,7 +348,8 @@ TEST(Kanal, FrameDocumentsAndWindows) {
 
 TEST(Kanal, InsertedFramesLoadLaterAndOnce) {
     Page p;
-    ASSERT_TRUE(p.load(FRAMES));
+    ASSERT_TRUE(p.load("<body><div><iframe id=later srcdoc='<p>eins</p>'></iframe></div>"
+                       "<script>var $ = function (id) { return document.getElementById(id); };</script></body>"));
     EXPECT_EQ(p.eval("var log = []; var box = document.createElement('div');"
                      " for (var i = 0; i < 2; i++) { var f = document.createElement('iframe'); f.id = 'n' + i;"
                      " f.addEventListener('load', function (e) { log.push(e.target.id); }); box.appendChild(f); }"
@@ -358,12 +359,20 @@ TEST(Kanal, InsertedFramesLoadLaterAndOnce) {
               "true 0");
     p.run_tasks();
     EXPECT_EQ(p.eval("log.join()"), "n0,n1");
+    // An inserted srcdoc frame shows the empty page until its load, then its own page.
+    EXPECT_EQ(p.eval("var sf = $('later'); sf.remove();"
+                     " sf.addEventListener('load', function () { log.push('s:' + sf.contentDocument.documentElement"
+                     ".lastChild.textContent); }); document.body.appendChild(sf); var sd = sf.contentDocument;"
+                     " sd.documentElement.lastChild.childNodes.length"),
+              "0");
+    p.run_tasks();
+    EXPECT_EQ(p.eval("log.join() + ' ' + (sf.contentDocument === sd)"), "n0,n1,s:eins true");
     // Taken out and put back, a frame keeps its document and loads no second time.
     EXPECT_EQ(p.eval("var d0 = box.firstChild.contentDocument; document.body.appendChild(box.firstChild);"
                      " (document.body.lastChild.contentDocument === d0) + ''"),
               "true");
     p.run_tasks();
-    EXPECT_EQ(p.eval("log.join()"), "n0,n1");
+    EXPECT_EQ(p.eval("log.join()"), "n0,n1,s:eins");
 }
 
 TEST(Kanal, PostedMessagesArriveInOrderAsTasks) {
