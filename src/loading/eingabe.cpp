@@ -1,5 +1,6 @@
 #include "loading/eingabe.h"
 
+#include "bindings/dom/dom_kanal.h"
 #include "page/page_hover.h"
 #include "loading/seite.h"
 #include "chrome/textbuf.h"
@@ -53,9 +54,14 @@ void push_str(Buf& b, const char* s) {
 
 }  // namespace
 
-void in_report_set(int64_t v) { g_report = v; }
+// The input script reports through the DOM bindings' report word; a word set here goes first.
+void in_report_set(int64_t v) {
+    g_report = v;
+    if (v < 0) (void)domjs::pick_report();
+}
 int64_t in_report_take() {
-    const int64_t v = g_report;
+    const int64_t from_script = domjs::pick_report();
+    const int64_t v = g_report >= 0 ? g_report : from_script;
     g_report = -1;
     return v;
 }

@@ -2,13 +2,16 @@
 
 #include <cstring>
 
+#include "bindings/dom/dom_kanal.h"
 #include "bindings/events/events.h"
+#include "bindings/events/kanal.h"
 #include "bindings/script/script.h"
 #include "bindings/script/script_prelude.h"
 #include "bindings/script/script_slots.h"
 #include "foundation/gc.h"
 #include "html/driver.h"
 #include "js/bytecode/bc_cc.h"
+#include "loading/eingabe.h"
 #include "loading/laden.h"
 #include "loading/seite.h"
 
@@ -27,6 +30,32 @@ uint32_t events_fire(ScriptMachine& m, val::Realm* realm, Node* target, const ch
     domjs::DomHost* h = domjs::host_of(realm);
     if (!h) return STATUS_OK;
     return domjs::host_dispatch_named(*h, realm, target, type, std::strlen(type), bubbles, 0).status;
+}
+
+// The pick through the loader's hit test: the point the script asked about goes in, the element
+// found comes back to the DOM bindings.
+void (*g_loader_pick)() = nullptr;
+
+void pick_bruecke() {
+    if (!g_loader_pick) return;
+    pick_punkt_x = domjs::pick_x();
+    pick_punkt_y = domjs::pick_y();
+    pick_ergebnis = nullptr;
+    g_loader_pick();
+    domjs::pick_result(pick_ergebnis);
+    pick_ergebnis = nullptr;
+}
+
+void pick_bruecke_setzen(void (*hook)()) {
+    g_loader_pick = hook;
+    domjs::pick_setzen(hook ? &pick_bruecke : nullptr);
+}
+
+// A document set up with the built-in input script run in its realm before the page's scripts.
+uint8_t dokument_mit_eingabe(ScriptMachine& m, Document* doc, const uint8_t* url, uint64_t n, HttpClient* c) {
+    const uint8_t ok = script::machine_document(m, doc, url, n, c);
+    if (ok && m.realm) (void)domjs::eingabe_skript_laufen(m.host, m.realm);
+    return ok;
 }
 
 }  // namespace
@@ -65,7 +94,7 @@ int skriptwelt_anlegen(const ArgBlock& a, const SchalterWerte& w, ParseRun& run,
     // --jsms= and --jssteps= (the loader's switches) set the total and per-job budgets.
     seiten_schalter_lesen(a, m);
     SkriptHaken& h = skript_haken;
-    h.machine_document = script::machine_document;
+    h.machine_document = dokument_mit_eingabe;
     h.machine_scripts = script::machine_scripts;
     h.job_start = script::job_start;
     h.slice = script::slice;
@@ -75,6 +104,13 @@ int skriptwelt_anlegen(const ArgBlock& a, const SchalterWerte& w, ParseRun& run,
     h.machine_source = script::machine_source;
     h.host_next_due = script::host_next_due;
     h.netz_pending = script::machine_net_pending;
+    // Scripts that read layout see the page brought up to date through the loader's flush
+    // ("--geo=2": the live copy is refreshed instead, "--geo=0": nothing); elementFromPoint asks
+    // the loader's hit test.
+    h.geo_flush_setzen = domjs::geo_flush_setzen;
+    const uint64_t geo = seiten_schalter.geo;
+    domjs::c074_geo_mode(geo == 0 ? domjs::GEO_OFF : geo == 2 ? domjs::GEO_LIVE : domjs::GEO_PAGE);
+    in_slot.pick_setzen = pick_bruecke_setzen;
     *out = m;
     return 0;
 }

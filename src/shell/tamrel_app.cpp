@@ -1301,6 +1301,7 @@ void main_loop(uint64_t turn_budget) {
             continue;
         }
         if (!t.resize_at && !window::pending(R->win) && !serve.deferred_kind && tail_schritt()) continue;
+        if (nav_schritt()) continue;
         if (!t.resize_at && !window::pending(R->win) && !serve.deferred_kind && live_schritt()) continue;
         if (!t.resize_at && !window::pending(R->win) && !tail_pending() && anim_schritt()) continue;
         int64_t wait = updcheck::upd_wait_ms(R->upd, now);
@@ -1324,7 +1325,7 @@ void main_loop(uint64_t turn_budget) {
         }
         wait = min_wait(wait, clk::sched_timeout_ms(R->sched));
         if (R->have_page) wait = min_wait(wait, anim_wait_ms());
-        if (tail_pending()) wait = 0;  // the load's scripts go on in the next turn
+        if (tail_pending() || nav_wartet()) wait = 0;  // the load's scripts, a script's navigation
         else if (page_scripts()) wait = min_wait(wait, live_wait_ms(*R->sess.machine));
         if (t.resize_at) wait = min_wait(wait, RESIZE_WAIT_MS);
         if (g_ruhezeit_ms && lade.last_finish_us) wait = min_wait(wait, int64_t(g_ruhezeit_ms) + 1);

@@ -143,5 +143,8 @@ void net_breath(uint32_t);
 void input_note();
 // The main loop.
 void main_loop_run(uint64_t turn_budget);
+// A navigation request a page's script left: loaded; true when the turn should end.
+bool nav_schritt();
+bool nav_wartet();
 
 }  // namespace tamrel_app

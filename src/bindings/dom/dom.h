@@ -181,6 +181,7 @@ enum Family : uint32_t {
 using FamilyFn = Result<uint64_t> (*)(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args,
                                       uint64_t new_target);
 void family_set(Family f, FamilyFn fn);
+FamilyFn family_get(Family f);  // the handler installed, so that a new one can pass ids on
 // The family an id of 40000-40999 goes to when this module does not serve it; FAM_COUNT for ids
 // served here.
 Family family_of(uint64_t id);

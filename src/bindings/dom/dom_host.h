@@ -204,6 +204,7 @@ struct DomHost {
     // Disconnected roots in the order compareDocumentPosition first met them: root -> number.
     gc::GcMap* root_order;
     uint64_t next_root_order;
+    gc::GcMap* frame_wins;  // frame element -> its window object; made on first use
 };
 
 // Construction and release.

@@ -61,6 +61,8 @@ void family_set(Family f, FamilyFn fn) {
     if (f < FAM_COUNT) g_families[f] = fn;
 }
 
+FamilyFn family_get(Family f) { return f < FAM_COUNT ? g_families[f] : nullptr; }
+
 Family family_of(uint64_t id) {
     if (in(id, 40070, 40089) || in(id, 40290, 40298)) return FAM_CSSOM;
     if (in(id, 40040, 40049)) return FAM_ATTR;

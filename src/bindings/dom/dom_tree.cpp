@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "bindings/dom/dom.h"
+#include "bindings/dom/dom_kanal.h"
 #include "css/cv.h"
 #include "css/tok.h"
 #include "html/api.h"
@@ -282,6 +283,7 @@ void insert_all(DomHost& h, Node* parent, Node* n, Node* ref) {
 
 void mark_children(DomHost& h, Node* n) {
     h.change_count++;
+    change_gen_bump();
     h.struct_count++;
     h.child_count_gen++;
     (void)n;
@@ -289,6 +291,7 @@ void mark_children(DomHost& h, Node* n) {
 
 void mark_text(DomHost& h, Node* n) {
     h.change_count++;
+    change_gen_bump();
     (void)n;
 }
 
@@ -438,7 +441,6 @@ uint32_t log_chardata(DomHost& h, Realm* realm, Node* n, const Chain* old) {
 // work for the script machine. The other insertion steps (custom elements, frames, media) belong
 // to bindings that install their own handlers.
 uint32_t nach_einfuegen(DomHost& h, Realm* realm, Node* parent, Node* first, Node* last) {
-    (void)realm;
     // Only insertions into the document count; a detached parent costs no walk of the new nodes.
     if (!first || !parent || !node_is_connected(h, parent)) return STATUS_OK;
     for (Node* top = first; top; top = top->next_sibling) {
@@ -446,6 +448,7 @@ uint32_t nach_einfuegen(DomHost& h, Realm* realm, Node* parent, Node* first, Nod
             if (node::elem_is(n, NAME_SCRIPT)) h.new_scripts++;
             if (node::elem_is(n, NAME_LINK)) h.new_links++;
         }
+        if (const uint32_t st = einfuege_schritt(h, realm, top)) return st;
         if (top == last || !last) break;
     }
     return STATUS_OK;

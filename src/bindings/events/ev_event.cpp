@@ -1,6 +1,7 @@
 // Event objects, the listener lists, the Event natives and the link of script subclasses of
 // Event to the event objects their super calls make.
 #include "bindings/events/events.h"
+#include "bindings/events/rahmen.h"
 
 namespace domjs {
 
@@ -289,6 +290,11 @@ Result<uint8_t> passiv_vorgabe(DomHost& h, Realm* realm, Node* n, uint64_t type)
 Node* target_node(DomHost& h, uint64_t this_v) {
     DomObj* o = as_dom(this_v);
     if (!o) return h.main_document;
+    // A frame's window listens through its frame element, where its messages arrive.
+    if (o->kind == KIND_FRAME_WINDOW) {
+        Node* f = reinterpret_cast<Node*>(o->payload);
+        return ist_rahmen(f) ? f : h.main_document;
+    }
     if (o->kind != KIND_NODE) return nullptr;
     return reinterpret_cast<Node*>(o->payload);
 }

@@ -103,18 +103,25 @@ Step run_handler(DomHost& h, Realm* realm, uint64_t fn, uint64_t this_v, DomObj*
 }  // namespace
 
 Result<uint64_t> handler_compile(Realm* realm, const uint8_t* text, uint64_t n) {
+    return body_compile(realm, "event", 5, text, n);
+}
+
+Result<uint64_t> body_compile(Realm* realm, const char* param, uint64_t param_n, const uint8_t* text, uint64_t n) {
     const uint64_t undef = val::realm_undefined(realm);
     interp::InterpCtx* c = realm->ctx;
     if (!c || c->compile_data == 0 || !c->compile_hook || !realm->ast) return {STATUS_OK, undef};
     uint32_t root;
     {
         BufGuard g;
-        static const char HEAD[] = "(function(event\n) {\n";
+        static const char HEAD[] = "(function(";
+        static const char MID[] = "\n) {\n";
         static const char TAIL[] = "\n})";
         mem::buf_append(g.b, HEAD, sizeof HEAD - 1);
+        mem::buf_append(g.b, param, param_n);
+        mem::buf_append(g.b, MID, sizeof MID - 1);
         if (n) mem::buf_append(g.b, text, n);
         mem::buf_append(g.b, TAIL, sizeof TAIL - 1);
-        if (g.b.len != sizeof HEAD - 1 + n + sizeof TAIL - 1) return {STATUS_NO_MEMORY, undef};
+        if (g.b.len != sizeof HEAD - 1 + param_n + sizeof MID - 1 + n + sizeof TAIL - 1) return {STATUS_NO_MEMORY, undef};
         root = c->compile_hook->code(c->compile_data, g.b.ptr, g.b.len, 1, c->compile_hook);
     }
     if (root == interp::COMPILE_NO_MEMORY) return {STATUS_NO_MEMORY, undef};

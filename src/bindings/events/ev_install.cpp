@@ -1,6 +1,8 @@
 // The per-document installation of the event interfaces and the window's members, and the family
 // handlers through which the DOM native dispatcher reaches this module.
 #include "bindings/events/events.h"
+#include "bindings/events/kanal.h"
+#include "bindings/events/rahmen.h"
 #include "profile/fpz.h"
 
 namespace domjs {
@@ -194,7 +196,7 @@ uint32_t install_window(DomHost& h, Realm* realm) {
     const uint64_t gv = val::as_value(g);
     uint32_t st;
     if ((st = put_obj(realm, g, "self", 4, gv)) || (st = put_obj(realm, g, "parent", 6, gv)) ||
-        (st = put_obj(realm, g, "top", 3, gv)) || (st = put_obj(realm, g, "frames", 6, gv)) ||
+        (st = put_obj(realm, g, "top", 3, gv)) ||
         (st = put_obj(realm, g, "opener", 6, val::realm_null(realm))) ||
         (st = put_obj(realm, g, "closed", 6, val::as_value(realm->false_val))) ||
         (st = put_obj(realm, g, "name", 4, val::as_value(realm->empty_str))) ||
@@ -246,12 +248,16 @@ uint32_t events_install(DomHost& h, Realm* realm) {
     if (!realm || !realm->global) return STATUS_NO_MEMORY;
     uint32_t st = install_events(h, realm);
     if (st == STATUS_OK) st = install_window(h, realm);
+    if (st == STATUS_OK) st = kanal_install(h, realm);
+    if (st == STATUS_OK) st = frames_install(h, realm);
     return st;
 }
 
 void events_bind() {
     family_set(FAM_EVENT, &event_family);
     family_set(FAM_WINDOW, &window_family);
+    kanal_bind();
+    frames_bind();
 }
 
 }  // namespace domjs

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "bindings/events/events.h"
+#include "bindings/events/kanal.h"
 #include "net/url.h"
 #include "page/live.h"
 
@@ -413,6 +414,7 @@ Result<uint64_t> window_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_
         case NID_CUSTOM_EVENT_CTOR:
         case NID_CUSTOM_DETAIL:
         case NID_INIT_CUSTOM_EVENT: return custom_event_fn(h, realm, id, this_v, args, nt);
+        case NID_EINGABE_MELDER: return kanal_fn(h, realm, id, this_v, args);
         default: return undef(realm);
     }
 }

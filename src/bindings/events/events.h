@@ -5,7 +5,8 @@
 // Files: ev_event.cpp (event objects, listeners, the Event natives, the subclass link),
 // ev_dispatch.cpp (event paths, dispatch and the host's entry points), ev_handler.cpp (on-handlers
 // and handler attributes), ev_window.cpp (window, Location, navigator, console, performance),
-// ev_install.cpp (the per-document installation and the family handlers).
+// ev_install.cpp (the per-document installation and the family handlers), ev_kanal.cpp (the
+// channel to the shell, kanal.h), ev_rahmen.cpp (frames, rahmen.h).
 //
 // The DOM native dispatcher reaches this module through its family slots (events_bind fills
 // them once per process); the script host reaches it through host_dispatch_named.
@@ -152,6 +153,8 @@ Elem* body_of_doc(const DomHost& h);
 // Compiles text as the body of a function of one parameter named event: the value is the
 // function, or undefined when the text is no function body of its own.
 Result<uint64_t> handler_compile(Realm* realm, const uint8_t* text, uint64_t n);
+// The same with a parameter of another name.
+Result<uint64_t> body_compile(Realm* realm, const char* param, uint64_t param_n, const uint8_t* text, uint64_t n);
 
 // ---- Natives ----
 // nt is the construction's new.target (0 for a call): a constructed event takes the prototype of
