@@ -33,7 +33,8 @@ cat > "$T/www/ziel.html" <<'HTML'
 HTML
 cat > "$T/www/boese.html" <<'HTML'
 <!doctype html><title>Boese</title><style>body{margin:0;font:20px sans-serif} div{height:200px;background:#393}</style>
-<div></div><p>Diese Seite will hinaus.</p>
+<div></div><a href="tamrel://einstellungen" style="display:block;height:100px;background:#334">intern</a>
+<a href="file:///etc/passwd" style="display:block;height:100px;background:#335">datei</a><p>Diese Seite will hinaus.</p>
 <script>
 var t0 = performance.now(), iv = setInterval(function () {
   if (performance.now() - t0 < 600) return;
@@ -100,6 +101,11 @@ xdotool mousemove --window "$wid" 1300 950
 poll grep -q "^LOG versucht" "$T/run.log" || fail "the page's script did not get to its attempts"
 poll stable || fail "the window does not settle"
 before=$(area)
+# Its links to the settings page and to a local file are not followed either.
+xdotool mousemove --window "$wid" 300 340 click 1
+sleep 0.3
+xdotool mousemove --window "$wid" 300 440 click 1
+xdotool mousemove --window "$wid" 1300 950
 sleep 1
 title_is "Boese – Tamrel" || fail "the page was left: $(xdotool getwindowname "$wid")"
 shot >/dev/null
@@ -113,6 +119,6 @@ others=$(grep -v -e "GET /boese.html " -e "GET /favicon.ico " "$T/req.log" || tr
 [ -z "$others" ] || fail "the attempts asked the server: $others"
 kill -TERM "$bpid"
 ended_with 0
-pass "a page's script cannot open the settings page, a local file or a javascript: address"
+pass "a page's script and links cannot open the settings page, a local file or a javascript: address"
 
 echo "script_nav: all window tests passed"

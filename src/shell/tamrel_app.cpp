@@ -1,6 +1,7 @@
 // The window run between set-up and end: the tabs and the page loads, painting, the event handlers,
 // the main loop, and the back/forward list.
 #include "shell/tamrel_app.h"
+#include "bindings/events/kanal.h"
 #include "shell/tamrel_app_intern.h"
 
 #include <csignal>
@@ -921,6 +922,15 @@ void pill_press() {
     R->turn.redraw = 1;
 }
 
+// A link of a web page leads to web pages only: never to the internal pages or, from a page that
+// is not a local file itself, to the user's files. The internal pages link where they like.
+bool link_folgen_darf(const Buf& from, const Buf& to) {
+    static const char INTERN[] = "tamrel:";
+    const uint64_t n = sizeof INTERN - 1;
+    if (from.len >= n && url::ci_equal(from.ptr, n, reinterpret_cast<const uint8_t*>(INTERN), n)) return true;
+    return domjs::nav_pruefen(from.ptr, from.len, to.ptr, to.len) == domjs::NAV_GUT;
+}
+
 void on_button(uint32_t b, int64_t x, int64_t y) {
     if (b == 4 || b == 5) {
         // Ctrl with the wheel zooms (forward in, back out) and never scrolls.
@@ -1008,7 +1018,8 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
     Buf link;
     mem::buf_init(link);
     mem::buf_append(link, cur().address.ptr, cur().address.len);
-    if (page::page_hit_link(link, R->built.root, R->built.order, R->built.area_id, px, py)) {
+    if (page::page_hit_link(link, R->built.root, R->built.order, R->built.area_id, px, py) &&
+        link_folgen_darf(cur().address, link)) {
         // A fragment of the page shown stays on it: the view goes to the target, nothing is fetched.
         load_url(link.ptr, link.len, true);
     }

@@ -386,10 +386,6 @@ Result<uint64_t> origin_of_loc(DomHost& h, Realm* realm) {
 }
 
 Result<uint64_t> frame_dispatch_message(DomHost& h, Realm* realm, Node* target, uint64_t data) {
-    if (!ist_rahmen(target)) {
-        const Step s = host_dispatch_window(h, realm, "message", 7, "data", 4, data);
-        return {s.status, val::realm_undefined(realm)};
-    }
     Result<uint64_t> type = ascii_js(realm, "message", 7);
     if (!type.ok()) return type;
     Result<DomObj*> ev = event_new(h, realm, type.value, 0);
@@ -406,6 +402,12 @@ Result<uint64_t> frame_dispatch_message(DomHost& h, Realm* realm, Node* target, 
         Result<uint64_t> k = key_ascii_dom(realm, p.name, p.n);
         if (!k.ok()) return k;
         if (const uint32_t st = interp::define_value(realm, ev.value, k.value, p.value, ATTRS)) return {st, 0};
+    }
+    // A message to the page's own window goes to the window's listeners, with the same origin and
+    // source as one to a frame.
+    if (!ist_rahmen(target)) {
+        const Step s = dispatch_to_window(h, realm, ev.value);
+        return {s.status, val::realm_undefined(realm)};
     }
     const uint32_t st = do_dispatch(h, realm, target, ev.value);
     return {st, val::realm_undefined(realm)};

@@ -386,8 +386,9 @@ TEST(Kanal, PostedMessagesArriveInOrderAsTasks) {
                      " f.contentWindow.postMessage('d'); log.length"),
               "0");
     p.run_tasks();
-    EXPECT_EQ(p.eval("log.join()"), "w:a:undefined,f:b:http://127.0.0.1:8000:true,w:[object Object]:undefined,"
-                                    "f:d:http://127.0.0.1:8000:true");
+    // A message to the page's own window carries the sender's origin as one to a frame does.
+    EXPECT_EQ(p.eval("log.join()"), "w:a:http://127.0.0.1:8000,f:b:http://127.0.0.1:8000:true,"
+                                    "w:[object Object]:http://127.0.0.1:8000,f:d:http://127.0.0.1:8000:true");
 }
 
 }  // namespace

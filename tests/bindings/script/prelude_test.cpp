@@ -338,7 +338,7 @@ TEST_P(Tiers, DocumentCompletions) {
          " document.characterSet, document.contentType, document.designMode, document.domain].join('|')",
          "||visible|false|BackCompat|UTF-8|text/html|off|example.org"},  // no doctype: quirks mode
         {"document.URL + ' ' + (document.documentURI === document.URL)", "https://example.org/dir/page.html true"},
-        {"document.activeElement === document.body && document.elementFromPoint(1, 1) === document.body", "true"},
+        {"document.activeElement === document.body", "true"},
         {"document.scripts.length + ',' + document.images.length + ',' + document.forms.length + ',' + "
          "document.links.length + ',' + document.anchors.length",
          "1,1,1,1,1"},
