@@ -464,6 +464,24 @@ static uint64_t grown_cap(uint64_t cap, uint64_t first, uint64_t n) {
 
 void buf_grow(Buf& b, uint64_t n) { (void)block_grow(b.ptr, b.len, b.cap, n, BUF_FIRST_CAP, BLOCK_LIMIT); }
 
+void buf_push_utf8(Buf& b, uint32_t c) {
+    if (c < 0x80) {
+        buf_push(b, uint8_t(c));
+    } else if (c < 0x800) {
+        buf_push(b, uint8_t(0xC0 | (c >> 6)));
+        buf_push(b, uint8_t(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        buf_push(b, uint8_t(0xE0 | (c >> 12)));
+        buf_push(b, uint8_t(0x80 | ((c >> 6) & 0x3F)));
+        buf_push(b, uint8_t(0x80 | (c & 0x3F)));
+    } else {
+        buf_push(b, uint8_t(0xF0 | ((c >> 18) & 0x07)));
+        buf_push(b, uint8_t(0x80 | ((c >> 12) & 0x3F)));
+        buf_push(b, uint8_t(0x80 | ((c >> 6) & 0x3F)));
+        buf_push(b, uint8_t(0x80 | (c & 0x3F)));
+    }
+}
+
 void buf_push_dec(Buf& b, uint64_t v) {
     if (v == 0) {
         buf_push(b, '0');

@@ -101,6 +101,8 @@ inline void buf_push(Buf& b, uint8_t byte) {
 }
 inline uint32_t buf_at(const Buf& b, uint64_t i) { return i < b.len ? b.ptr[i] : 0; }
 void buf_push_dec(Buf& b, uint64_t v);
+// Appends code point c (at most U+10FFFF; a surrogate is written as it stands) as UTF-8.
+void buf_push_utf8(Buf& b, uint32_t c);
 // Appends n bytes; drops them all when the room cannot be made.
 void buf_append(Buf& b, const void* p, uint64_t n);
 

@@ -215,21 +215,7 @@ bool dom_is_raw_text(uint32_t name, uint32_t ns) {
 void lit_out(Buf& b, const void* bytes, uint64_t n) { mem::buf_append(b, bytes, n); }
 
 void cp_out(Buf& b, uint32_t c) {
-    if (c < 0x80) {
-        mem::buf_push(b, uint8_t(c));
-    } else if (c < 0x800) {
-        mem::buf_push(b, uint8_t(0xC0 | (c >> 6)));
-        mem::buf_push(b, uint8_t(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        mem::buf_push(b, uint8_t(0xE0 | (c >> 12)));
-        mem::buf_push(b, uint8_t(0x80 | ((c >> 6) & 0x3F)));
-        mem::buf_push(b, uint8_t(0x80 | (c & 0x3F)));
-    } else {
-        mem::buf_push(b, uint8_t(0xF0 | ((c >> 18) & 0x07)));
-        mem::buf_push(b, uint8_t(0x80 | ((c >> 12) & 0x3F)));
-        mem::buf_push(b, uint8_t(0x80 | ((c >> 6) & 0x3F)));
-        mem::buf_push(b, uint8_t(0x80 | (c & 0x3F)));
-    }
+    mem::buf_push_utf8(b, c);
 }
 
 // The current HTML Standard escapes "<" and ">" in attribute values too.

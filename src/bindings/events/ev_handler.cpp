@@ -16,21 +16,7 @@ void units_utf8(const CpBuf& c, Buf& b) {
             u = 0x10000 + ((u - 0xD800) << 10) + (c.ptr[i + 1] - 0xDC00);
             i++;
         }
-        if (u < 0x80) {
-            mem::buf_push(b, uint8_t(u));
-        } else if (u < 0x800) {
-            mem::buf_push(b, uint8_t(0xC0 | (u >> 6)));
-            mem::buf_push(b, uint8_t(0x80 | (u & 0x3F)));
-        } else if (u < 0x10000) {
-            mem::buf_push(b, uint8_t(0xE0 | (u >> 12)));
-            mem::buf_push(b, uint8_t(0x80 | ((u >> 6) & 0x3F)));
-            mem::buf_push(b, uint8_t(0x80 | (u & 0x3F)));
-        } else {
-            mem::buf_push(b, uint8_t(0xF0 | ((u >> 18) & 0x07)));
-            mem::buf_push(b, uint8_t(0x80 | ((u >> 12) & 0x3F)));
-            mem::buf_push(b, uint8_t(0x80 | ((u >> 6) & 0x3F)));
-            mem::buf_push(b, uint8_t(0x80 | (u & 0x3F)));
-        }
+        mem::buf_push_utf8(b, u);
     }
 }
 

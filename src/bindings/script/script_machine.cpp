@@ -272,21 +272,7 @@ uint8_t bc_im_browser() { return g_bc_switch != 0 ? 1 : 0; }
 HttpClient* machine_client() { return g_client; }
 
 void kp_aus(Buf& b, uint32_t c) {
-    if (c < 0x80) {
-        mem::buf_push(b, uint8_t(c));
-    } else if (c < 0x800) {
-        mem::buf_push(b, uint8_t(0xC0 | (c >> 6)));
-        mem::buf_push(b, uint8_t(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        mem::buf_push(b, uint8_t(0xE0 | (c >> 12)));
-        mem::buf_push(b, uint8_t(0x80 | ((c >> 6) & 0x3F)));
-        mem::buf_push(b, uint8_t(0x80 | (c & 0x3F)));
-    } else {
-        mem::buf_push(b, uint8_t(0xF0 | ((c >> 18) & 0x07)));
-        mem::buf_push(b, uint8_t(0x80 | ((c >> 12) & 0x3F)));
-        mem::buf_push(b, uint8_t(0x80 | ((c >> 6) & 0x3F)));
-        mem::buf_push(b, uint8_t(0x80 | (c & 0x3F)));
-    }
+    mem::buf_push_utf8(b, c);
 }
 
 TextOf text_of(const Node* node, Buf& out) {
