@@ -258,9 +258,11 @@ void soft_row(const JpegDec& d, const JpegComp& c, uint64_t y, uint64_t w, uint6
         for (uint64_t x = 0; x < w; x++) out[x] = (t[x] * (m + 2) + half) >> down;
         return;
     }
+    if (w == 0) return;
     t[-1] = t[0];
     t[w] = t[w - 1];
-    for (uint64_t x = 0; x < w; x++) out[x] = (t[x - 1] + m * t[x] + t[x + 1] + half) >> down;
+    // Signed indices: t[-1] is the left edge's copy.
+    for (int64_t x = 0; x < int64_t(w); x++) out[x] = (t[x - 1] + m * t[x] + t[x + 1] + half) >> down;
 }
 
 uint32_t jpeg_teiler(uint64_t w, uint64_t h, uint64_t tw, uint64_t th) {

@@ -1,4 +1,5 @@
 #include "image/jpeg.h"
+#include "../../fuzz/image_jpeg_seeds.h"
 
 #include <gtest/gtest.h>
 
@@ -883,6 +884,24 @@ TEST(JpegReduced, MatchesTheWholeDecodeBoxAveraged) {
 
 // The reduction the store asks for is the largest that still covers the drawn size; frames whose
 // sampling the reduced transform does not take, and reductions it does not know, decode whole.
+// The fuzz target's seeds (baseline and progressive 4:2:0, greyscale with restarts) decode at every
+// reduction; the sanitizer build checks that no row step reaches before its buffers.
+TEST(JpegReduced, FuzzSeedsDecodeAtEveryReduction) {
+    const struct {
+        const uint8_t* p;
+        uint64_t n;
+    } seeds[] = {{seed_base420, sizeof seed_base420}, {seed_prog420, sizeof seed_prog420},
+                 {seed_gray_rst, sizeof seed_gray_rst}};
+    for (const auto& s : seeds)
+        for (uint32_t teil : {1u, 2u, 4u, 8u}) {
+            Image img{};
+            uint32_t reason = 99;
+            ASSERT_TRUE(jpeg::decode_jpeg_teil(s.p, s.n, img, reason, teil)) << teil << " " << reason;
+            EXPECT_GT(img.width, 0u);
+            png::image_free(img);
+        }
+}
+
 TEST(JpegReduced, DivisorsAndFramesThatDecodeWhole) {
     struct Teiler {
         uint64_t w, h, tw, th;
