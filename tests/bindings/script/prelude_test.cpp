@@ -265,9 +265,10 @@ TEST_P(Tiers, StructuredClone) {
          "true,true,2,true,5,gi,3,true"},
         {"try { structuredClone({f: function () {}}) } catch (e) { e.message + ':' + e.name }", "DataCloneError:DataCloneError"},
         {"structuredClone(7) + structuredClone('s') + structuredClone(null)", "7snull"},
-        {"var deep = {}, p = deep; for (var i = 0; i < 100000; i++) p = p.n = {}; var q = structuredClone(deep), k = 0;"
+        // Deeper than the browser lets script calls nest (10,000): the clone walks without recursing.
+        {"var deep = {}, p = deep; for (var i = 0; i < 20000; i++) p = p.n = {}; var q = structuredClone(deep), k = 0;"
          "while (q.n) { q = q.n; k++ } k",
-         "100000"},
+         "20000"},
     };
     check_all(t, cases, std::size(cases));
 }
