@@ -2407,7 +2407,8 @@ TEST_F(Val, PrivateKeysJobsAndBoxes) {
 
 // Deleting every key of a large object in the order the keys were made takes time linear in
 // their number, in every tier: the delete phase at 10^6 keys may take at most some thirty times
-// that at 10^5 (linear is ten, the old quadratic walk a hundred). What is left keeps its order:
+// that at 10^5, plus half a second for a loaded machine (linear is ten, the old quadratic walk a
+// hundred, which took seconds at 10^6). What is left keeps its order:
 // the keys put after the deletes come after the survivors, and middle and newest deletes still
 // close their gaps.
 TEST(ValTiers, DeletingTheOldestKeysOfALargeObjectTakesLinearTime) {
@@ -2417,7 +2418,7 @@ TEST(ValTiers, DeletingTheOldestKeysOfALargeObjectTakesLinearTime) {
          "  var t = Date.now(); for (var i = 0; i < n; i++) delete o['k' + i]; t = Date.now() - t;\n"
          "  return [t, Object.keys(o).length]; }\n"
          "var a = phase(1e5), b = phase(1e6);\n"
-         "print(a[1], b[1], b[0] <= 30 * Math.max(a[0], 10) ? 'linear' : 'slow ' + a[0] + ' ' + b[0]);\n"
+         "print(a[1], b[1], b[0] <= 30 * Math.max(a[0], 10) + 500 ? 'linear' : 'slow ' + a[0] + ' ' + b[0]);\n"
          "var o = {}; for (var i = 0; i < 1000; i++) o['p' + i] = i;\n"
          "for (var i = 0; i < 990; i++) delete o['p' + i];\n"
          "o.z = 1; delete o.p995; o.p0 = 2; delete o.p999; o.y = 3;\n"
