@@ -156,7 +156,16 @@ Result<uint64_t> chardata(DomHost& h, Realm* realm, uint64_t id, Node* n, Args* 
     switch (id) {
         case NID_DATA_GET: return chain_to_js(realm, *data_slot(n), h.scratch1);
         case NID_DATA_LENGTH: return {STATUS_OK, val::smi_new(int64_t(len))};
-        case NID_DATA_SET: return {text_content_set(h, realm, n, arg(realm, args, 0)), val::realm_undefined(realm)};
+        case NID_DATA_SET: {
+            // data takes null as the empty string (as textContent does) but undefined as "undefined".
+            uint64_t v = arg(realm, args, 0);
+            if (val::is_undefined(v)) {
+                Result<uint64_t> u = ascii_js(realm, "undefined", 9);
+                if (!u.ok()) return u;
+                v = u.value;
+            }
+            return {text_content_set(h, realm, n, v), val::realm_undefined(realm)};
+        }
         default: break;
     }
     uint64_t offset = 0, count = 0;

@@ -123,24 +123,52 @@ Result<uint64_t> replace_child(DomHost& h, Realm* realm, Node* parent, Args* arg
     return {st, arg(realm, args, 1)};
 }
 
-Result<uint64_t> normalize(DomHost& h, Realm* realm, Node* parent) {
-    Node* c = parent->first_child;
+// The node after n in tree order within root's subtree (none past its end), without recursion.
+Node* next_within(Node* n, const Node* root) {
+    if (n->first_child) return n->first_child;
+    while (n && n != root) {
+        if (n->next_sibling) return n->next_sibling;
+        n = n->parent;
+    }
+    return nullptr;
+}
+
+// Every Text node of the subtree: an empty one leaves, the rest take in the Text nodes that follow
+// them directly.
+Result<uint64_t> normalize(DomHost& h, Realm* realm, Node* root) {
+    Node* c = root->first_child;
     while (c) {
+        if (c->kind != node::KIND_TEXT) {
+            c = next_within(c, root);
+            continue;
+        }
+        Text* t = static_cast<Text*>(c);
+        Node* parent = c->parent;
+        if (node::chain_len(t->data) == 0) {
+            Node* after = next_within(c, root);
+            ni_all_will_remove(h, c);  // NodeIterator
+            node::kind_remove(c);
+            mark_children(h, parent);
+            c = after;
+            continue;
+        }
         Node* n = c->next_sibling;
-        if (c->kind == node::KIND_TEXT && n && n->kind == node::KIND_TEXT) {
-            Text* t = static_cast<Text*>(c);
+        if (n && n->kind == node::KIND_TEXT) {
             mem::cp_clear(h.scratch1);
             node::chain_after_cpbuf(t->data, h.scratch1);
-            node::chain_after_cpbuf(static_cast<Text*>(n)->data, h.scratch1);
+            while (n && n->kind == node::KIND_TEXT) {
+                node::chain_after_cpbuf(static_cast<Text*>(n)->data, h.scratch1);
+                Node* next = n->next_sibling;
+                ni_all_will_remove(h, n);  // NodeIterator
+                node::kind_remove(n);
+                n = next;
+            }
             Result<Chain*> merged = chain_of_cp(h.scratch1);
             if (!merged.ok()) return {merged.status, 0};
             gc::set(t, &t->data, merged.value);
-            ni_all_will_remove(h, n);  // NodeIterator
-            node::kind_remove(n);
             mark_children(h, parent);
-            continue;
         }
-        c = n;
+        c = next_within(c, root);
     }
     return undef(realm);
 }

@@ -100,6 +100,14 @@ const Case CASES[] = {
                   "d.appendChild(document.createTextNode('c')); d.appendChild(document.createTextNode('')); "
                   "d.normalize(); print(d.childNodes.length, d.firstChild.data, d.lastChild.data)",
      "3 ab c\n"},
+    {"normalize_deep", "var d = document.createElement('div'), i = d.appendChild(document.createElement('i')); "
+                       "d.insertBefore(document.createTextNode(''), i); i.appendChild(document.createTextNode('x')); "
+                       "i.appendChild(document.createTextNode('')); i.appendChild(document.createTextNode('y')); "
+                       "d.normalize(); print(d.childNodes.length, i.childNodes.length, i.firstChild.data)",
+     "1 1 xy\n"},
+    {"data_undefined_and_null", "var t = document.createTextNode('a'); t.data = undefined; var u = t.data; "
+                                "t.data = null; print(u, '[' + t.data + ']', t.length)",
+     "undefined [] 0\n"},
     {"contains_and_position", "var a = document.getElementById('a'), p = document.getElementById('p2'); "
                               "print(a.contains(p), p.contains(a), a.compareDocumentPosition(p), "
                               "p.compareDocumentPosition(a), document.getElementById('p1').compareDocumentPosition(p)); "
