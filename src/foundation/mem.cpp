@@ -422,6 +422,27 @@ int write_all(int32_t fd, const void* p, uint64_t n) {
     return 1;
 }
 
+uint8_t buf_read_file(Buf& b, const char* path, uint64_t cap) {
+    const int64_t fd = sys::open(path, sys::O_RDONLY | sys::O_CLOEXEC | sys::O_NONBLOCK, 0);
+    if (sys::failed(fd)) return 0;
+    sys::FileInfo fi{};
+    bool ok = sys::fstat(int32_t(fd), fi) == 0 && fi.is_regular && fi.size <= cap;
+    const uint64_t start = b.len;
+    while (ok && b.len - start < fi.size) {
+        uint64_t want = fi.size - (b.len - start);
+        if (want > 65536) want = 65536;
+        buf_reserve(b, b.len + want);
+        if (b.cap < b.len + want) ok = false;
+        const int64_t r = ok ? sys::read(int32_t(fd), b.ptr + b.len, want) : 0;
+        if (r < 0) ok = false;
+        if (r <= 0) break;
+        b.len += uint64_t(r);
+    }
+    (void)sys::close(int32_t(fd));
+    if (!ok) b.len = start;
+    return ok ? 1 : 0;
+}
+
 int buf_flush(Buf& b, int32_t fd) {
     if (b.len == 0) return 1;
     int ok = write_all(fd, b.ptr, b.len);

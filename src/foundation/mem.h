@@ -79,6 +79,10 @@ constexpr uint64_t BLOCK_LIMIT = uint64_t(1) << 62;
 int write_all(int32_t fd, const void* p, uint64_t n);
 // Writes and empties the buffer; answers as write_all does (1 for an empty buffer).
 int buf_flush(Buf& b, int32_t fd);
+// Appends the bytes of the regular file at path, when it holds at most cap bytes; 1 on success, 0
+// (b as it was) when it cannot be opened or read, is not a regular file, is too large or memory
+// runs out. A file that shrinks while it is read ends early.
+[[nodiscard]] uint8_t buf_read_file(Buf& b, const char* path, uint64_t cap);
 void read_all_stdin(Buf& b);
 
 Buf buf_new(Buf& b);

@@ -62,26 +62,7 @@ bool datei_pfad(const Url& u, char* out, uint64_t cap) {
     return true;
 }
 
-bool datei_lesen(const char* path, Buf& body) {
-    const int64_t fd = sys::open(path, sys::O_RDONLY | sys::O_CLOEXEC | sys::O_NONBLOCK, 0);
-    if (sys::failed(fd)) return false;
-    sys::FileInfo fi{};
-    bool ok = sys::fstat(int32_t(fd), fi) == 0 && fi.is_regular && fi.size <= STIL_DATEI_MAX;
-    const uint64_t start = body.len;
-    while (ok && body.len - start < fi.size) {
-        uint64_t want = fi.size - (body.len - start);
-        if (want > 65536) want = 65536;
-        mem::buf_reserve(body, body.len + want);
-        if (body.cap < body.len + want) ok = false;
-        const int64_t r = ok ? sys::read(int32_t(fd), body.ptr + body.len, want) : 0;
-        if (r < 0) ok = false;
-        if (r <= 0) break;  // a file that shrank ends early
-        body.len += uint64_t(r);
-    }
-    (void)sys::close(int32_t(fd));
-    if (!ok) body.len = start;
-    return ok;
-}
+bool datei_lesen(const char* path, Buf& body) { return mem::buf_read_file(body, path, STIL_DATEI_MAX) != 0; }
 
 namespace {
 

@@ -225,6 +225,8 @@ uint8_t cp_eq_ascii(const CpBuf& b, const char* bytes, uint64_t n);
 uint8_t cp_eq_lower(const CpBuf& b, const char* bytes, uint64_t n);
 Result<Chain*> chain_of_cp(const CpBuf& b);
 Result<Chain*> chain_of_arg(DomHost& h, Realm* realm, Args* args, uint64_t i);
+// A new Text node (text 1) or Comment node holding c; none when memory runs out.
+Node* char_node_new(uint8_t text, Chain* c);
 uint32_t ns_of_arg(DomHost& h, Realm* realm, Args* args, uint64_t i);
 uint32_t intern_cp(DomHost& h, const CpBuf& b);
 

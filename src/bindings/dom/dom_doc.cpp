@@ -277,14 +277,7 @@ Result<uint64_t> node_ctor(DomHost& h, Realm* realm, uint64_t id, Args* args) {
     }
     Result<Chain*> c = chain_of_arg(h, realm, args, 0);
     if (!c.ok()) return {c.status, 0};
-    Node* n = nullptr;
-    if (id == NID_TEXT_CTOR) {
-        Result<Text*> t = node::text_new(c.value);
-        n = t.value;
-    } else {
-        Result<Comment*> t = node::comment_new(c.value);
-        n = t.value;
-    }
+    Node* n = char_node_new(id == NID_TEXT_CTOR, c.value);
     if (!n) return {STATUS_NO_MEMORY, 0};
     return wrap_node(h, realm, n);
 }

@@ -40,21 +40,7 @@ void units_to_utf8(const CpBuf& in, Buf& out) {
     mem::buf_reserve(out, in.len);
     for (uint64_t i = 0; i < in.len; i++) {
         const uint32_t c = in.ptr[i];
-        if (c < 0x80) {
-            mem::buf_push(out, uint8_t(c));
-        } else if (c < 0x800) {
-            mem::buf_push(out, uint8_t(0xC0 | c >> 6));
-            mem::buf_push(out, uint8_t(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            mem::buf_push(out, uint8_t(0xE0 | c >> 12));
-            mem::buf_push(out, uint8_t(0x80 | (c >> 6 & 0x3F)));
-            mem::buf_push(out, uint8_t(0x80 | (c & 0x3F)));
-        } else {
-            mem::buf_push(out, uint8_t(0xF0 | (c >> 18 & 0x07)));
-            mem::buf_push(out, uint8_t(0x80 | (c >> 12 & 0x3F)));
-            mem::buf_push(out, uint8_t(0x80 | (c >> 6 & 0x3F)));
-            mem::buf_push(out, uint8_t(0x80 | (c & 0x3F)));
-        }
+        mem::buf_push_utf8(out, c);
     }
 }
 

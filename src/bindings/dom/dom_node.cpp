@@ -227,14 +227,7 @@ Result<uint64_t> document_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t thi
             if (st != STATUS_OK) return {st, 0};
             Result<Chain*> c = chain_of_cp(h.scratch1);
             if (!c.ok()) return {c.status, 0};
-            Node* n = nullptr;
-            if (id == NID_CREATE_TEXT_NODE) {
-                Result<Text*> t = node::text_new(c.value);
-                n = t.value;
-            } else {
-                Result<Comment*> t = node::comment_new(c.value);
-                n = t.value;
-            }
+            Node* n = char_node_new(id == NID_CREATE_TEXT_NODE, c.value);
             if (!n) return {STATUS_NO_MEMORY, 0};
             const uint32_t s2 = born_in(h, n, d);
             if (s2 != STATUS_OK) return {s2, 0};

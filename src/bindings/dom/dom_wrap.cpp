@@ -205,6 +205,11 @@ Result<Chain*> chain_of_cp(const CpBuf& b) {
     return c;
 }
 
+Node* char_node_new(uint8_t text, Chain* c) {
+    if (text) return node::text_new(c).value;
+    return node::comment_new(c).value;
+}
+
 Result<Chain*> chain_of_arg(DomHost& h, Realm* realm, Args* args, uint64_t i) {
     mem::cp_clear(h.scratch2);
     if (val::val_tag(arg(realm, args, i)) != val::TAG_UNDEFINED) {

@@ -354,21 +354,7 @@ uint32_t console_text(Realm* realm, Args* args, Buf& out) {
                 u = 0x10000 + ((u - 0xD800) << 10) + (units.ptr[k + 1] - 0xDC00);
                 k++;
             }
-            if (u < 0x80) {
-                mem::buf_push(out, uint8_t(u));
-            } else if (u < 0x800) {
-                mem::buf_push(out, uint8_t(0xC0 | (u >> 6)));
-                mem::buf_push(out, uint8_t(0x80 | (u & 0x3F)));
-            } else if (u < 0x10000) {
-                mem::buf_push(out, uint8_t(0xE0 | (u >> 12)));
-                mem::buf_push(out, uint8_t(0x80 | ((u >> 6) & 0x3F)));
-                mem::buf_push(out, uint8_t(0x80 | (u & 0x3F)));
-            } else {
-                mem::buf_push(out, uint8_t(0xF0 | (u >> 18)));
-                mem::buf_push(out, uint8_t(0x80 | ((u >> 12) & 0x3F)));
-                mem::buf_push(out, uint8_t(0x80 | ((u >> 6) & 0x3F)));
-                mem::buf_push(out, uint8_t(0x80 | (u & 0x3F)));
-            }
+            mem::buf_push_utf8(out, u);
         }
     }
     mem::cp_free(units);

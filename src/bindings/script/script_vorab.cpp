@@ -79,24 +79,7 @@ uint8_t datei_holen(const Url& u, Buf& out, uint64_t cap) {
     }
     if (w == 0) return 0;
     path[w] = 0;
-    const int64_t fd = sys::open(path, sys::O_RDONLY | sys::O_CLOEXEC | sys::O_NONBLOCK, 0);
-    if (sys::failed(fd)) return 0;
-    sys::FileInfo fi{};
-    bool ok = sys::fstat(int32_t(fd), fi) == 0 && fi.is_regular && fi.size <= cap;
-    const uint64_t start = out.len;
-    while (ok && out.len - start < fi.size) {
-        uint64_t want = fi.size - (out.len - start);
-        if (want > 65536) want = 65536;
-        mem::buf_reserve(out, out.len + want);
-        if (out.cap < out.len + want) ok = false;
-        const int64_t r = ok ? sys::read(int32_t(fd), out.ptr + out.len, want) : 0;
-        if (r < 0) ok = false;
-        if (r <= 0) break;  // a file that shrank ends early
-        out.len += uint64_t(r);
-    }
-    (void)sys::close(int32_t(fd));
-    if (!ok) out.len = start;
-    return ok ? 1 : 0;
+    return mem::buf_read_file(out, path, cap);
 }
 
 uint8_t rel_ist_modulepreload(ScriptMachine& m, const Elem* e) {
