@@ -3,8 +3,8 @@
 // one (except performance.now and timeOrigin, document.createEvent, the href setter of location
 // and the animate method of elements, which later code relies on).
 //
-// Four top-level blocks run in order. Block 1 opens here and goes on in prelude_nodes.js, which
-// closes it; blocks 2 to 4 are in prelude_platform.js. The build joins the three files.
+// Four top-level blocks run in order. Block 1 opens here and goes on in prelude_streams.js and then
+// prelude_nodes.js, which closes it; blocks 2 to 4 are in prelude_platform.js. The build joins the files.
 //
 // Every loop here is bounded by its input or by a fixed cap, and every list the page can grow
 // through the prelude has a cap: page script is hostile.

@@ -2,6 +2,9 @@
 // Response body of streams, then Blob, File, FileReader, URL statics, abort signals, the small
 // window services and the newer language built-ins.
 //
+// CompressionStream and DecompressionStream, the Response constructor and the abort method of
+// AbortController replace what the natives hold; everything else is added only where missing.
+//
 // Every document runs this, so the top level only installs accessors: a missing interface is made
 // on its first use (lazy), and each small member's function is made only when the member is missing.
 (function () {
@@ -13,7 +16,9 @@ function lazy(o, k, make, always) {
     defProp(o, k, { configurable: true, get: function () {
       var v;
       try { v = make(); } catch (e) { v = undefined; }
-      put(o, k, v);
+      // What cannot be made is not there at all, rather than there and undefined.
+      if (v === undefined) try { delete o[k]; } catch (e) {}
+      else put(o, k, v);
       return v;
     }, set: function (v) { put(this, k, v); } });
   } catch (e) {}
@@ -661,7 +666,9 @@ function lazy(o, k, make) {
     defProp(o, k, { configurable: true, get: function () {
       var v;
       try { v = make(); } catch (e) { v = undefined; }
-      put(o, k, v);
+      // What cannot be made is not there at all, rather than there and undefined.
+      if (v === undefined) try { delete o[k]; } catch (e) {}
+      else put(o, k, v);
       return v;
     }, set: function (v) { put(this, k, v); } });
   } catch (e) {}

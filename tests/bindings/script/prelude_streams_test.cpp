@@ -326,6 +326,21 @@ TEST_P(Tiers, CompressionFaults) {
     check_all(t, cases, std::size(cases));
 }
 
+TEST(PreludeStreams, CompressionStreamsAreAlwaysOursAndNeedATransformStream) {
+    {
+        Machine t(0, "window.CompressionStream = function CompressionStream() {};");
+        ASSERT_TRUE(t.load());
+        EXPECT_EQ(t.eval("try { new CompressionStream('br') } catch (e) { e.message }"),
+                  "Failed to construct 'CompressionStream': Unsupported compression format: 'br'");
+    }
+    {
+        Machine t(0, "window.TransformStream = 5;");
+        ASSERT_TRUE(t.load());
+        EXPECT_EQ(t.eval("typeof CompressionStream + typeof DecompressionStream + ('CompressionStream' in window)"),
+                  "undefinedundefinedfalse");
+    }
+}
+
 // A fixed-Huffman block of one zero byte and then n copies of (length 258, distance 1): a few bytes
 // that claim 258 times as many.
 const char BOMB[] =
