@@ -993,12 +993,8 @@ lazy(W, 'IntersectionObserver', function () {
   tag(IntersectionObserver, 'IntersectionObserver');
   return IntersectionObserver;
 });
-lazy(W, 'MutationObserver', function () {
-  function MutationObserver(cb) { this._cb = cb; }
-  methods(MutationObserver.prototype, { observe: noop, disconnect: noop, takeRecords: list });
-  tag(MutationObserver, 'MutationObserver');
-  return MutationObserver;
-});
+// No MutationObserver stand-in: one whose observe never reports would tell feature tests the
+// records come, and pages (and the DOM's own suites) would wait for them; the natives own it.
 lazy(W, 'MessageChannel', function () {
   function Port() { this.onmessage = null; this._peer = null; }
   methods(Port.prototype, {

@@ -509,7 +509,7 @@ TEST_P(Tiers, PromiseCompletions) {
 // The natives' versions taken away, so that the prelude's own serve.
 const char NO_SERVICES[] =
     "['queueMicrotask', 'reportError', 'getComputedStyle', 'matchMedia', 'requestAnimationFrame', 'cancelAnimationFrame',"
-    " 'ResizeObserver', 'IntersectionObserver', 'MutationObserver', 'MessageChannel', 'MessagePort', 'BroadcastChannel',"
+    " 'ResizeObserver', 'IntersectionObserver', 'MessageChannel', 'MessagePort', 'BroadcastChannel',"
     " 'scheduler', 'trustedTypes', 'caches', 'speechSynthesis', 'localStorage'].forEach(function (k) {"
     " delete window[k]; delete Object.getPrototypeOf(window)[k] });";
 
@@ -537,9 +537,8 @@ TEST_P(Tiers, WindowServices) {
     const Case cases[] = {
         {"var mq = matchMedia('(min-width: 1px)'); mq.matches + mq.media + mq.onchange + mq.dispatchEvent()",
          "false(min-width: 1px)nullfalse"},
-        {"var mo = new MutationObserver(function () {}); mo.observe(el, {}); mo.takeRecords().length + ',' + "
-         "new IntersectionObserver(function () {}, { rootMargin: '5px' }).rootMargin + io.root + io.thresholds.join()",
-         "0,5pxnull0"},
+        {"new IntersectionObserver(function () {}, { rootMargin: '5px' }).rootMargin + io.root + io.thresholds.join() + ','"
+         " + io.takeRecords().length", "5pxnull0,0"},
         {"var p = trustedTypes.createPolicy('p', { createHTML: function (s) { return s + '!' } });"
          "p.name + p.createHTML('a') + p.createScript(5) + trustedTypes.isHTML('x') + trustedTypes.emptyHTML + trustedTypes.defaultPolicy",
          "pa!5falsenull"},
