@@ -358,6 +358,9 @@ function zlib() {
   var ORDER = [16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15];
   // A canonical Huffman code as counts per length and symbols in code order; an over-full set
   // of lengths is corrupt, an incomplete one fails only when a missing code is met.
+  // The table fast holds, for every FAST-bit window of input, (length << 16) | symbol of the
+  // code of at most FAST bits that begins it (0 where a longer code begins there).
+  var FAST = 9;
   function code(lengths, n) {
     var count = new Int32Array(16), offs = new Int32Array(16), sym = new Int32Array(n), l, i;
     for (i = 0; i < n; i++) count[lengths[i]]++;
@@ -365,7 +368,14 @@ function zlib() {
     for (l = 1; l < 16; l++) { left = left * 2 - count[l]; if (left < 0) bad(); }
     for (l = 1; l < 15; l++) offs[l + 1] = offs[l] + count[l];
     for (i = 0; i < n; i++) if (lengths[i]) sym[offs[lengths[i]]++] = i;
-    return { count: count, sym: sym };
+    var fast = new Int32Array(1 << FAST), c = 0, at = 0;
+    for (l = 1; l <= FAST; l++, c <<= 1) for (var j = 0; j < count[l]; j++, c++, at++) {
+      // Codes are sent from their highest bit: the window holds them reversed.
+      var r = 0;
+      for (var b = 0; b < l; b++) r |= ((c >>> b) & 1) << (l - 1 - b);
+      for (; r < fast.length; r += 1 << l) fast[r] = (l << 16) | sym[at];
+    }
+    return { count: count, sym: sym, fast: fast };
   }
   var fixedLit = null, fixedDist = null;
   // Inflates the DEFLATE data of src from byte at; answers the output and the byte after the data.
@@ -388,6 +398,11 @@ function zlib() {
       out = grown;
     }
     function decode(h) {
+      while (bitcnt <= 24 && pos < n) { bitbuf |= src[pos++] << bitcnt; bitcnt += 8; }
+      if (bitcnt >= FAST) {
+        var e = h.fast[bitbuf & ((1 << FAST) - 1)];
+        if (e) { bitbuf >>>= e >>> 16; bitcnt -= e >>> 16; return e & 0xFFFF; }
+      }
       var c = 0, first = 0, index = 0, count = h.count;
       for (var l = 1; l < 16; l++) {
         if (bitcnt === 0) { if (pos >= n) bad(); bitbuf = src[pos++]; bitcnt = 8; }
@@ -430,6 +445,8 @@ function zlib() {
       last = bits(1);
       var type = bits(2);
       if (type === 0) {
+        // To the byte boundary; whole bytes read ahead go back to the input.
+        pos -= bitcnt >>> 3;
         bitbuf = 0;
         bitcnt = 0;
         if (pos + 4 > n) bad();
@@ -468,7 +485,7 @@ function zlib() {
         block(code(lens.subarray(0, nlen), nlen), code(lens.subarray(nlen, nlen + ndist), ndist));
       } else bad();
     }
-    return { out: out.slice(0, len), end: pos };
+    return { out: out.slice(0, len), end: pos - (bitcnt >>> 3) };
   }
   function deflateStored(b) {
     var blocks = Math.max(1, Math.ceil(b.length / 65535)), out = new Uint8Array(b.length + blocks * 5), at = 0;

@@ -254,6 +254,10 @@ TEST_P(Tiers, DecompressesWhatOrdinaryCompressorsMake) {
          " pass(DecompressionStream, c[0], c[1]).then(function (ch) { o[i] = ch.length + ':' +"
          "  (text(ch[0]) === (i === 0 || i === 4 ? 'hello hello hello hello' : words())) }) }); 0", "0"},
         {"o.join()", "1:true,1:true,1:true,1:true,1:true"},
+        // Compressed blocks with empty stored blocks between them, as a flushing compressor writes.
+        {"pass(DecompressionStream, 'deflate-raw', b64('ykjNyclXyACTAAAAAP//Ks8vykmBkAAAAAD//1MEAA=='))"
+         ".then(function (c) { o.push(text(c[0])) }); 0", "0"},
+        {"o.pop()", "hello hello world world!"},
         // Chunks of any size and view join before the inflate.
         {"o = []; var d = new DecompressionStream('deflate'), w = d.writable.getWriter();"
          "w.write(ZD.subarray(0, 7)); w.write(new DataView(ZD.buffer, 7, 50)); w.write(ZD.slice(57).buffer); w.close();"
@@ -353,13 +357,16 @@ TEST_P(Tiers, DecompressionOutputHasACap) {
     Machine t(GetParam());
     ASSERT_TRUE(t.load());
     ASSERT_EQ(t.eval(BOMB), "0");
+    // Filling 32 MiB takes the tree evaluator of a sanitizer build longer than a page's default run.
+    script::machine_budget(*t.m, script::RUN_STEPS_DEFAULT, 20000);
     const Case cases[] = {
         {"pass(DecompressionStream, 'deflate-raw', bomb(1000)).then(function (c) {"
          " o.push(c[0].length + ',' + c[0].every(function (v) { return v === 0 })) }); 0", "0"},
         {"o.pop()", "258001,true"},
         // 130,055 runs and the first byte still fit in 32 MiB; one run more and the stream ends with the
         // TypeError, not with the memory.
-        {"var d = new DecompressionStream('deflate-raw'), w = d.writable.getWriter(); w.write(bomb(130056)); w.close();"
+        {"var big = bomb(130056); big.length", "211344"},
+        {"var d = new DecompressionStream('deflate-raw'), w = d.writable.getWriter(); w.write(big); w.close();"
          "drain(d.readable).then(function (c) { o.push('chunks ' + c.length) }, function (e) { o.push(e.message) }); 0", "0"},
         {"o.pop()", "Failed to decompress: the data is corrupt"},
     };
