@@ -77,14 +77,18 @@ function makeReadable() {
       if (r) { settle(r._reads, 1, s._err); r._done[1](s._err); }
     }
   });
-  // The source's pull runs when a read finds the queue empty, one call at a time.
+  // The source's pull runs when a read finds the queue empty, one call at a time; a read that
+  // comes meanwhile asks for one more call, so a pull that answers nothing is not called again
+  // and again.
   function pull(s) {
     var src = s._src;
-    if (s._pulling || !s._started || !isO(src) || typeof src.pull !== 'function') return;
+    if (!s._started || !isO(src) || typeof src.pull !== 'function') return;
+    if (s._pulling) { s._again = true; return; }
     var r = s._reader;
     if (s._closed || s._err !== null || s._q.length || !r || !r._reads.length) return;
     s._pulling = true;
-    var done = function () { s._pulling = false; pull(s); };
+    s._again = false;
+    var done = function () { s._pulling = false; if (s._again) pull(s); };
     try { Promise.resolve(src.pull(s._ctl)).then(done, function (e) { s._pulling = false; s._ctl.error(e); }); }
     catch (e) { s._pulling = false; s._ctl.error(e); }
   }
@@ -134,6 +138,7 @@ function makeReadable() {
     this._src = source;
     this._started = false;
     this._pulling = false;
+    this._again = false;
     this.locked = false;
     var ctl = this._ctl = new Controller(this);
     var go = function () { s._started = true; pull(s); };
@@ -214,8 +219,8 @@ function makeReadable() {
     put(RS.prototype, Symbol.asyncIterator, iter);
     put(RS.prototype, 'values', iter);
   }
-  val(W, 'ReadableStreamDefaultReader', Reader);
-  val(W, 'ReadableStreamDefaultController', Controller);
+  kit.ReadableStreamDefaultReader = Reader;
+  kit.ReadableStreamDefaultController = Controller;
   return RS;
 }
 
@@ -278,7 +283,7 @@ function makeWritable() {
     },
     abort: function abort(reason) { this._closed = true; return Promise.resolve(undefined); }
   });
-  val(W, 'WritableStreamDefaultWriter', Writer);
+  kit.WritableStreamDefaultWriter = Writer;
   return WS;
 }
 
@@ -314,9 +319,17 @@ function makeTransform() {
   return TS;
 }
 
+// The constructors made beside ReadableStream and WritableStream, by name.
+var kit = {};
 lazy(W, 'ReadableStream', makeReadable);
 lazy(W, 'WritableStream', makeWritable);
 lazy(W, 'TransformStream', makeTransform);
+function beside(name, owner) {
+  lazy(W, name, function () { var touch = W[owner]; return kit[name]; });
+}
+beside('ReadableStreamDefaultReader', 'ReadableStream');
+beside('ReadableStreamDefaultController', 'ReadableStream');
+beside('WritableStreamDefaultWriter', 'WritableStream');
 
 // ---- Compression: stored DEFLATE blocks out, all three block types in (RFC 1950, 1951, 1952).
 var CORRUPT = 'Failed to decompress: the data is corrupt';

@@ -114,6 +114,11 @@ TEST_P(Tiers, ReadableStreamReadsInOrderAndEnds) {
         {"o = []; var n = 0; var p = new ReadableStream({ pull: function (k) { n++; if (n > 3) k.close(); else k.enqueue(n); } });"
          "drain(p).then(function (c) { o.push(c.join() + '/' + n) }); 0", "0"},
         {"o.join()", "1,2,3/4"},
+        // A pull that answers nothing is not called again until another read asks.
+        {"o = []; var calls = 0, idle = new ReadableStream({ pull: function () { calls++ } }).getReader();"
+         "idle.read(); 0", "0"},
+        {"calls", "1"},
+        {"idle.read(); calls", "2"},
         {"var q = new ReadableStream(); var rq = q.getReader(); rq.releaseLock(); q.locked", "false"},
         {"rq.read().then(null, function (e) { o.push(e instanceof TypeError) }); 0", "0"},
         {"o.pop()", "true"},
@@ -122,6 +127,8 @@ TEST_P(Tiers, ReadableStreamReadsInOrderAndEnds) {
         {"o.pop()", "undefinedwhy"},
         {"typeof ReadableStreamDefaultReader + typeof ReadableStreamDefaultController + Object.prototype.toString.call(s)",
          "functionfunction[object ReadableStream]"},
+        {"(r instanceof ReadableStreamDefaultReader) + ',' + (c instanceof ReadableStreamDefaultController) + ',' +"
+         " (new WritableStream().getWriter() instanceof WritableStreamDefaultWriter)", "true,true,true"},
     };
     check_all(t, cases, std::size(cases));
 }
