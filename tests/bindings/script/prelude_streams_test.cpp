@@ -632,4 +632,11 @@ TEST_P(Tiers, SetUpMakesNoStreamInterfaceUntilUsed) {
     check_all(t, cases, std::size(cases));
 }
 
+TEST(PreludeStreams, NativesKeepTheirMembers) {
+    Machine t(0, "window.Blob = function NativeBlob() {}; window.ReadableStream = function NativeStream() {};"
+                 "window.localStorage = { mine: 1 }; Math.hypot = function mine() { return 'm' };");
+    ASSERT_TRUE(t.load());
+    EXPECT_EQ(t.eval("Blob.name + ReadableStream.name + localStorage.mine + Math.hypot()"), "NativeBlobNativeStream1m");
+}
+
 }  // namespace
