@@ -37,4 +37,19 @@ const uint8_t* langslot_entry(uint64_t i, uint64_t* len) {
     return S.pool + S.starts[i];
 }
 
+const uint8_t* langslot_tag_ptr() { return S.tag; }
+uint64_t langslot_tag_len() { return S.tag_len; }
+uint64_t langslot_list_count() { return S.count; }
+
+const uint8_t* langslot_list_ptr(uint64_t i) {
+    uint64_t n = 0;
+    return langslot_entry(i, &n);
+}
+
+uint64_t langslot_list_len(uint64_t i) {
+    uint64_t n = 0;
+    (void)langslot_entry(i, &n);
+    return n;
+}
+
 }  // namespace langslot

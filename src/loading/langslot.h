@@ -22,5 +22,11 @@ void langslot_set(const uint8_t* tag, uint64_t tag_len, const uint8_t* accept, u
 [[nodiscard]] bool langslot_list_push(const uint8_t* text, uint64_t len);
 // Entry i; beyond the count the pool's start and length 0.
 const uint8_t* langslot_entry(uint64_t i, uint64_t* len);
+// The same values one at a time, for readers that take plain functions.
+const uint8_t* langslot_tag_ptr();
+uint64_t langslot_tag_len();
+uint64_t langslot_list_count();
+const uint8_t* langslot_list_ptr(uint64_t i);
+uint64_t langslot_list_len(uint64_t i);
 
 }  // namespace langslot
