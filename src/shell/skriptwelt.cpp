@@ -13,6 +13,7 @@
 #include "js/bytecode/bc_cc.h"
 #include "loading/eingabe.h"
 #include "loading/laden.h"
+#include "loading/langslot.h"
 #include "loading/seite.h"
 
 namespace tamrel_app {
@@ -58,6 +59,11 @@ uint8_t dokument_mit_eingabe(ScriptMachine& m, Document* doc, const uint8_t* url
     return ok;
 }
 
+// The navigator's languages, read from the published language values at each document.
+const domjs::LangReader g_sprachen{&langslot::langslot_tag_ptr, &langslot::langslot_tag_len,
+                                   &langslot::langslot_list_count, &langslot::langslot_list_ptr,
+                                   &langslot::langslot_list_len};
+
 }  // namespace
 
 void skript_bindungen_setzen() {
@@ -81,6 +87,8 @@ int skriptwelt_anlegen(const ArgBlock& a, const SchalterWerte& w, ParseRun& run,
     }
     skript_bindungen_setzen();
     domjs::c074_evsub(schalter_evsub ? 1 : 0);
+    domjs::install_srproto_set(schalter_srproto);
+    domjs::install_languages_set(&g_sprachen);
     const uint64_t bytes = script::machine_bytes();
     void* mem_p = mem::heap_alloc(bytes);
     if (!mem_p) return EXIT_SCRIPT_MAP;

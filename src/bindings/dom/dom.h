@@ -149,6 +149,7 @@ constexpr uint64_t NID_NORMALIZE = 40729;
 constexpr uint64_t NID_IS_EQUAL_NODE = 40731;
 // performance.mark once shared 40731 with isEqualNode; it has an id of its own.
 constexpr uint64_t NID_PERFORMANCE_MARK = 40739;
+constexpr uint64_t NID_WINDOW_DOCUMENT = 40711;
 constexpr uint64_t NID_CREATE_DOCUMENT_FRAGMENT = 40950;
 constexpr uint64_t NID_COMPARE_POSITION = 40952;
 
@@ -320,13 +321,19 @@ uint32_t compare_position(DomHost& h, Node* self, Node* other);
 // ---- Document properties, constructors, tag interfaces, NodeIterator, innerText, outerHTML ----
 // (dom_doc.cpp, dom_methods.cpp, dom_iter.cpp, dom_text.cpp, dom_tags.cpp)
 constexpr uint64_t KIND_NODE_ITERATOR = 20;
-constexpr uint64_t NID_INNER_TEXT = 40652;
-constexpr uint64_t NID_OUTER_HTML = 40653;
+constexpr uint64_t NID_INNER_TEXT = 40157;
+constexpr uint64_t NID_INNER_TEXT_SET = 40159;
+constexpr uint64_t NID_OUTER_HTML = 40115;
+constexpr uint64_t NID_OUTER_HTML_SET = 40651;
+constexpr uint64_t NID_TAG_PROTO = 40650;
 // The ids the document natives serve: document properties, DOMImplementation, constructors,
 // hasInstance, tag prototypes, outerHTML, innerText, the further methods, NodeIterator, importNode,
 // adoptNode, dataset, the attribute map, fonts and view transitions.
 uint8_t doc_serves(uint64_t id);
 Result<uint64_t> doc_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+// currentSrc of images here; of media elements through the media family.
+constexpr uint64_t NID_CURRENT_SRC = 40336;
+Result<uint64_t> current_src(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);
 Result<uint64_t> methoden_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
 Result<uint64_t> iter_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
 Result<uint64_t> tagproto_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
@@ -334,8 +341,6 @@ Result<uint64_t> inner_text_of(DomHost& h, Realm* realm, Elem* e);
 // Moves the reference of every live NodeIterator out of the subtree of n, which is about to leave
 // its parent; called before every removal.
 void ni_all_will_remove(DomHost& h, Node* n);
-// Registers the natives above, the constructors and the tag interfaces; status 1 out of memory.
-[[nodiscard]] uint32_t install_doc(DomHost& h, Realm* realm);
 
 // ---- Attributes, markup, title and token lists (dom_attr.cpp, dom_html.cpp, dom_tokens.cpp) ----
 // The attribute methods and insertAdjacent* (40040-40049).
@@ -356,7 +361,6 @@ Result<uint8_t> set_inner_html(DomHost& h, Realm* realm, Node* n, uint64_t value
 Result<uint64_t> inner_html(DomHost& h, Realm* realm, Node* n);
 Result<uint64_t> doc_title(DomHost& h, Realm* realm, Document* doc);
 Result<uint8_t> doc_title_setzen(DomHost& h, Realm* realm, Document* doc, uint64_t value);
-[[nodiscard]] uint32_t install_markup(DomHost& h, Realm* realm);
 // Live ranges, node iterators, attribute follow-ups and custom-element upgrades follow tree
 // changes through these slots, which the bindings that keep those objects fill; an empty slot
 // does nothing.
@@ -380,10 +384,52 @@ void live_did_insert(DomHost& h, Node* parent, Node* first, uint64_t count);
 void live_data_change(DomHost& h, Node* n, uint64_t removed, uint64_t inserted);
 [[nodiscard]] uint32_t live_attr_changed(DomHost& h, Realm* realm, Elem* e, uint32_t name);
 
-// ---- Installation ----
-// Installs the Node, Element, Document, CharacterData, Text, Comment, DocumentFragment and
-// related prototypes with the natives of this module, the DOMException interface and the global
-// `document`; fills the host's tables and hooks the realm up. 1 ok, 0 failed.
-uint32_t install_dom(DomHost& h, Realm* realm);
+// ---- Installation (dom_install.cpp, dom_tags.cpp) ----
+// The shadow-root prototype switch ("--srproto="): 1 at start, any non-zero word counts as on.
+// The shell sets it before the first document; the installer reads it once per document.
+void install_srproto_set(uint32_t word);
+uint32_t install_srproto();
+// The browser's published languages as the shell holds them; without a reader the navigator
+// answers "en".
+struct LangReader {
+    const uint8_t* (*tag_ptr)();
+    uint64_t (*tag_len)();
+    uint64_t (*list_count)();
+    const uint8_t* (*list_ptr)(uint64_t i);
+    uint64_t (*list_len)(uint64_t i);
+};
+void install_languages_set(const LangReader* reader);
+
+// The whole DOM of a document's new realm in one run: the named-lookup hook, the host's tables,
+// the 31 prototypes with their chain, every registration, the global objects and the interface
+// objects. The value is 1 when the run completed; otherwise the status is that of the first step
+// that failed, and what was made before it stays.
+[[nodiscard]] Result<uint8_t> install_dom(DomHost& h, Realm* realm);
+[[nodiscard]] uint32_t event_constants(Realm* realm, JsObj* obj);
+// An interface object of the first 13 slots of the prototype table; a slot of 13 or more does
+// nothing.
+[[nodiscard]] uint32_t iface(DomHost& h, Realm* realm, JsObj* global, uint32_t slot, uint64_t name_n);
+// Tag ids of the marker interfaces: a name id of the name table, or one of these.
+constexpr uint64_t MARK_SVG = 0xF0000001;
+constexpr uint64_t MARK_FRAGMENT = 0xF0000002;
+constexpr uint64_t MARK_WINDOW = 0xF0000003;
+constexpr uint64_t MARK_NOTHING = 0xF0000004;
+[[nodiscard]] uint32_t marke_iface(DomHost& h, Realm* realm, JsObj* global, const char* name, uint64_t name_n,
+                                   const char* tag, uint64_t tag_n, uint64_t tag_id);
+// The same, answering the marker's prototype (none when the read-back finds no object).
+Result<JsObj*> marke_iface_proto(DomHost& h, Realm* realm, JsObj* global, const char* name, uint64_t name_n,
+                                 const char* tag, uint64_t tag_n, uint64_t tag_id);
+[[nodiscard]] uint32_t marken_ifaces(DomHost& h, Realm* realm, JsObj* global);
+// The sub-installers of subsystems that are not built yet answer 0 and make only the prototypes
+// the prototype table needs: ranges (slots 15 to 17), animations (slot 24), the selection, the
+// ARIA reflection and the per-property style accessors.
+[[nodiscard]] uint32_t range_install(DomHost& h, Realm* realm, JsObj* global);
+[[nodiscard]] uint32_t anim_install(DomHost& h, Realm* realm, JsObj* global);
+[[nodiscard]] uint32_t sel_install(DomHost& h, Realm* realm, JsObj* global);
+[[nodiscard]] uint32_t aria_install(DomHost& h, Realm* realm, JsObj* proto);
+[[nodiscard]] uint32_t install_css_props(DomHost& h, Realm* realm, JsObj* proto);
+// A refusing interface object for a style-sheet prototype, with its string tag.
+[[nodiscard]] uint32_t cssom_iface(DomHost& h, Realm* realm, JsObj* global, JsObj* proto, const char* name,
+                                   uint64_t name_n);
 
 }  // namespace domjs

@@ -6,7 +6,9 @@
 #include "bindings/dom/dom_names.h"
 #include "encoding/charset_data.h"
 #include "foundation/tag.h"
+#include "foundation/names.h"
 #include "js/gen/gen.h"
+#include "net/url.h"
 
 namespace domjs {
 
@@ -49,10 +51,6 @@ constexpr uint64_t NID_FONTS_CHECK = 40971;
 constexpr uint64_t NID_FONTS_LOAD = 40972;
 
 // Data words of the hasInstance functions (dom_tags.cpp makes them).
-constexpr uint64_t MARK_SVG = 0xF0000001;
-constexpr uint64_t MARK_FRAGMENT = 0xF0000002;
-constexpr uint64_t MARK_WINDOW = 0xF0000003;
-constexpr uint64_t MARK_NOTHING = 0xF0000004;
 
 bool in(uint64_t id, uint64_t lo, uint64_t hi) { return id >= lo && id <= hi; }
 Result<uint64_t> undef(Realm* realm) { return {STATUS_OK, val::realm_undefined(realm)}; }
@@ -292,10 +290,6 @@ Result<uint64_t> document_ctor(DomHost& h, Realm* realm) {
 
 }  // namespace
 
-// Tag rows of the element interfaces (dom_tags.cpp): whether an HTML element of that name id
-// belongs to row r of its table.
-uint8_t tag_row_has(const DomHost& h, uint64_t row, uint32_t name);
-
 namespace {
 
 Result<uint64_t> has_instance(DomHost& h, Realm* realm, Args* args) {
@@ -310,7 +304,10 @@ Result<uint64_t> has_instance(DomHost& h, Realm* realm, Args* args) {
     const Elem* e = node::node_as_elem(n);
     if (!e) return boolean(realm, false);
     if (data == MARK_SVG) return boolean(realm, e->ns == node::NS_SVG);
-    return boolean(realm, e->ns == node::NS_HTML && tag_row_has(h, data, e->name));
+    if (e->ns != node::NS_HTML) return boolean(realm, false);
+    // One heading interface serves h1 to h6.
+    if (data == tag::H1) return boolean(realm, e->name >= tag::H1 && e->name <= tag::H6);
+    return boolean(realm, e->name == data);
 }
 
 // ---- importNode, adoptNode, dataset, attribute map ----
@@ -517,6 +514,30 @@ uint8_t doc_serves(uint64_t id) {
            id == NID_CREATE_CDATA || id == NID_DOCUMENT_CTOR || in(id, 40650, 40659) ||
            in(id, NID_ATTR_GET_NAMED, NID_ATTR_ITEM) || in(id, 40740, 40763) || in(id, NID_TEXT_CTOR, NID_FRAGMENT_CTOR) ||
            in(id, NID_FONTS, NID_FONTS_LOAD);
+}
+
+Result<uint64_t> current_src(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt) {
+    Elem* e = elem_of(this_v);
+    if (!e || e->ns != node::NS_HTML || e->name != tag::IMG) {
+        FamilyFn media = family_get(FAM_MEDIA);
+        return media ? media(h, realm, id, this_v, args, nt) : Result<uint64_t>{STATUS_OK, val::realm_undefined(realm)};
+    }
+    // An image's current source: its src resolved against the page's address (the value as
+    // written when it does not resolve), the empty string without one.
+    const uint32_t src = h.name_table ? names::names_of_bytes(*h.name_table, reinterpret_cast<const uint8_t*>("src"), 3) : 0;
+    Chain* v = src ? node::attr_value(e, src, 0) : nullptr;
+    mem::cp_clear(h.scratch1);
+    if (v) node::chain_after_cpbuf(v, h.scratch1);
+    if (h.scratch1.len == 0 || h.doc_address.len == 0) return cp_to_js(realm, h.scratch1);
+    Buf raw, out;
+    mem::buf_init(raw);
+    mem::buf_init(out);
+    for (uint64_t i = 0; i < h.scratch1.len; i++) mem::buf_push_utf8(raw, h.scratch1.ptr[i]);
+    const bool ok = url::url_aufloesen_hit(h.doc_address.ptr, h.doc_address.len, raw.ptr, raw.len, out);
+    Result<uint64_t> r = ok ? ascii_js(realm, reinterpret_cast<const char*>(out.ptr), out.len) : cp_to_js(realm, h.scratch1);
+    mem::buf_free(raw);
+    mem::buf_free(out);
+    return r;
 }
 
 Result<uint64_t> doc_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args) {

@@ -269,6 +269,17 @@ uint32_t node_constants(Realm* realm, JsObj* obj) {
     return STATUS_OK;
 }
 
+uint32_t event_constants(Realm* realm, JsObj* obj) {
+    static const char* const NAMES[] = {"NONE", "CAPTURING_PHASE", "AT_TARGET", "BUBBLING_PHASE"};
+    for (int64_t i = 0; i < 4; i++) {
+        Result<uint64_t> k = key_ascii_dom(realm, NAMES[i], text_len(NAMES[i]));
+        if (!k.ok()) return k.status;
+        const uint32_t st = interp::define_value(realm, obj, k.value, val::smi_new(i), 0);
+        if (st != STATUS_OK) return st;
+    }
+    return STATUS_OK;
+}
+
 uint64_t echte_uhr_us() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);

@@ -42,6 +42,8 @@ constexpr uint32_t P_HTML_ELEMENT = 11;
 constexpr uint32_t P_CHARACTER_DATA = 12;
 constexpr uint32_t P_FRAGMENT = 13;
 constexpr uint32_t P_SHADOW_ROOT = 14;
+constexpr uint32_t P_ABSTRACT_RANGE = 15;
+constexpr uint32_t P_STATIC_RANGE = 16;
 constexpr uint32_t P_RANGE = 17;
 constexpr uint32_t P_PI = 18;
 constexpr uint32_t P_ATTR = 19;
@@ -52,7 +54,9 @@ constexpr uint32_t P_CDATA = 23;
 constexpr uint32_t P_ANIMATION = 24;
 constexpr uint32_t P_VALIDITY = 25;
 constexpr uint32_t P_STYLE_SHEET = 26;
+constexpr uint32_t P_SHEET_LIST = 27;
 constexpr uint32_t P_CSS_RULE = 28;
+constexpr uint32_t P_RULE_LIST = 29;
 constexpr uint32_t P_SELECTION = 30;
 
 // Mutation record types.

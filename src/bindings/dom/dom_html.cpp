@@ -1,6 +1,6 @@
 // Markup from script: HTML fragment parsing in an element's context, the innerHTML getter and
 // setter, document.title, the slots through which live ranges and node iterators follow tree
-// changes, and the installation of the attribute, markup and token-list members.
+// changes.
 #include "bindings/dom/dom.h"
 #include "html/api.h"
 #include "html/driver.h"
@@ -23,7 +23,6 @@ constexpr uint64_t NID_CLASS_LIST = 40119;
 constexpr uint64_t NID_TITLE = 40127;
 constexpr uint64_t NID_CLASS_LIST_SET = 40198;
 constexpr uint64_t NID_INNER_HTML_SET = 40201;
-constexpr uint64_t NID_ILLEGAL_CONSTRUCTOR = 40307;
 
 LiveHooks g_live{};
 
@@ -354,73 +353,6 @@ Result<uint64_t> markup_prop_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t 
         }
         default: return undef(realm);
     }
-}
-
-// ---- Installation ----
-
-namespace {
-
-struct Member {
-    const char* name;
-    uint64_t id;
-    uint64_t arity;
-};
-
-uint64_t len(const char* s) {
-    uint64_t n = 0;
-    while (s[n]) n++;
-    return n;
-}
-
-const Member ELEMENT_ATTRS[] = {
-    {"getAttribute", 40040, 1},         {"setAttribute", 40041, 2},          {"removeAttribute", 40042, 1},
-    {"hasAttribute", 40043, 1},         {"getAttributeNames", 40044, 0},     {"insertAdjacentText", 40045, 2},
-    {"insertAdjacentHTML", 40046, 2},   {"insertAdjacentElement", 40047, 2}, {"toggleAttribute", 40048, 1},
-};
-const Member TOKEN_LIST[] = {
-    {"add", 40600, 1},    {"remove", 40601, 1},  {"toggle", 40602, 1},  {"contains", 40603, 1},
-    {"item", 40605, 1},   {"toString", 40607, 0}, {"replace", 40609, 2}, {"values", 40620, 0},
-    {"keys", 40621, 0},   {"entries", 40622, 0}, {"forEach", 40623, 1},
-};
-
-}  // namespace
-
-uint32_t install_markup(DomHost& h, Realm* realm) {
-    JsObj* element = host_proto(h, P_ELEMENT);
-    JsObj* fragment = host_proto(h, P_FRAGMENT);
-    JsObj* document = host_proto(h, P_DOCUMENT);
-    JsObj* tokens = host_proto(h, P_TOKEN_LIST);
-    if (!element || !fragment || !document || !tokens) return STATUS_NO_MEMORY;
-    uint32_t st = STATUS_OK;
-    for (const Member& m : ELEMENT_ATTRS)
-        if ((st = nat(realm, element, m.name, len(m.name), m.id, m.arity))) return st;
-    for (const Member& m : TOKEN_LIST)
-        if ((st = nat(realm, tokens, m.name, len(m.name), m.id, m.arity))) return st;
-    if ((st = acc(realm, element, "innerHTML", 9, NID_INNER_HTML, NID_INNER_HTML_SET, 0)) ||
-        (st = acc(realm, fragment, "innerHTML", 9, NID_INNER_HTML, NID_INNER_HTML_SET, 0)) ||
-        (st = acc(realm, element, "classList", 9, NID_CLASS_LIST, NID_CLASS_LIST_SET, 0)) ||
-        (st = acc(realm, document, "title", 5, NID_TITLE, NID_TITLE_SET, 0)) ||
-        (st = acc(realm, tokens, "length", 6, 40604, 0, 0)) || (st = acc(realm, tokens, "value", 5, 40606, 40608, 0)) ||
-        (st = tostringtag_dom(realm, tokens, "DOMTokenList", 12)))
-        return st;
-    // values also under Symbol.iterator: the same function object.
-    if (val::JsSym* it = val::realm_well_known(realm, val::WK_ITERATOR)) {
-        Result<uint64_t> k = key_ascii_dom(realm, "values", 6);
-        if (!k.ok()) return k.status;
-        const val::Prop* p = val::obj_get_own(tokens, k.value);
-        if (p && (st = interp::define_value(realm, tokens, val::key_for_symbol(it), p->value,
-                                            val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE)))
-            return st;
-    }
-    // The interface object, for instanceof; it cannot be called.
-    Result<uint64_t> f =
-        interp::make_native(realm, NID_ILLEGAL_CONSTRUCTOR, 0, reinterpret_cast<const uint8_t*>("DOMTokenList"), 12);
-    if (!f.ok()) return f.status;
-    if ((st = put_obj(realm, val::as_obj(f.value), "prototype", 9, val::as_value(tokens))) ||
-        (st = put_obj(realm, tokens, "constructor", 11, f.value)) ||
-        (st = put_obj(realm, realm->global, "DOMTokenList", 12, f.value)))
-        return st;
-    return STATUS_OK;
 }
 
 }  // namespace domjs

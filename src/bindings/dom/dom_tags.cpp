@@ -1,7 +1,7 @@
-// The installation of the document natives: the Document, Element, HTMLElement, Text,
-// DocumentType, ProcessingInstruction, NodeIterator and HTMLCollection members, the node
-// constructors, and the element interfaces with one prototype per interface (registered for its
-// tags, so wrappers get it) and a hasInstance that tests the tag, not the prototype chain.
+// The interface objects of the prototype table's main slots, and the marker interfaces: an
+// interface object with a tag id and its own hasInstance, so that instanceof tests the value
+// (element name and namespace, node type, the window) and not the prototype chain. The per-tag
+// prototypes themselves are the prelude's: it takes them through the one-time native.
 #include "bindings/dom/dom.h"
 #include "foundation/names.h"
 
@@ -11,93 +11,19 @@ namespace {
 
 constexpr uint64_t NID_ILLEGAL_CONSTRUCTOR = 40307;
 constexpr uint64_t NID_HAS_INSTANCE = 40136;
-constexpr uint64_t ROW_MARK = 0xE0000000;
-constexpr uint64_t MARK_SVG = 0xF0000001;
-constexpr uint64_t MARK_WINDOW = 0xF0000003;
-constexpr uint64_t MARK_NOTHING = 0xF0000004;
+constexpr uint64_t NID_TEXT_CONSTRUCTOR = 40944;
+constexpr uint64_t NID_COMMENT_CONSTRUCTOR = 40945;
+constexpr uint64_t NID_FRAGMENT_CONSTRUCTOR = 40946;
+constexpr uint64_t NID_EVENT_CONSTRUCTOR = 40306;
+constexpr uint64_t NID_DOCUMENT_CONSTRUCTOR = 40180;
+constexpr uint64_t NID_COLLECTION_ITEM = 40740;
+constexpr uint64_t NID_COLLECTION_NAMED_ITEM = 40762;
 
-// One element interface: its parent (an earlier row, or -1 for HTMLElement), its tags blank-
-// separated, and whether wrappers of those tags get its prototype (the abstract
-// HTMLMediaElement leaves that to Audio and Video).
-struct Row {
-    const char* name;
-    int parent;
-    const char* tags;
-    bool own_proto;
-};
-
-const Row ROWS[] = {
-    {"HTMLMediaElement", -1, "audio video", false},
-    {"HTMLAudioElement", 0, "audio", true},
-    {"HTMLVideoElement", 0, "video", true},
-    {"HTMLAnchorElement", -1, "a", true},
-    {"HTMLAreaElement", -1, "area", true},
-    {"HTMLBaseElement", -1, "base", true},
-    {"HTMLBodyElement", -1, "body", true},
-    {"HTMLBRElement", -1, "br", true},
-    {"HTMLButtonElement", -1, "button", true},
-    {"HTMLCanvasElement", -1, "canvas", true},
-    {"HTMLDataElement", -1, "data", true},
-    {"HTMLDataListElement", -1, "datalist", true},
-    {"HTMLDetailsElement", -1, "details", true},
-    {"HTMLDialogElement", -1, "dialog", true},
-    {"HTMLDirectoryElement", -1, "dir", true},
-    {"HTMLDivElement", -1, "div", true},
-    {"HTMLDListElement", -1, "dl", true},
-    {"HTMLEmbedElement", -1, "embed", true},
-    {"HTMLFieldSetElement", -1, "fieldset", true},
-    {"HTMLFontElement", -1, "font", true},
-    {"HTMLFormElement", -1, "form", true},
-    {"HTMLFrameElement", -1, "frame", true},
-    {"HTMLFrameSetElement", -1, "frameset", true},
-    {"HTMLHeadElement", -1, "head", true},
-    {"HTMLHeadingElement", -1, "h1 h2 h3 h4 h5 h6", true},
-    {"HTMLHRElement", -1, "hr", true},
-    {"HTMLHtmlElement", -1, "html", true},
-    {"HTMLIFrameElement", -1, "iframe", true},
-    {"HTMLImageElement", -1, "img", true},
-    {"HTMLInputElement", -1, "input", true},
-    {"HTMLLabelElement", -1, "label", true},
-    {"HTMLLegendElement", -1, "legend", true},
-    {"HTMLLIElement", -1, "li", true},
-    {"HTMLLinkElement", -1, "link", true},
-    {"HTMLMapElement", -1, "map", true},
-    {"HTMLMarqueeElement", -1, "marquee", true},
-    {"HTMLMenuElement", -1, "menu", true},
-    {"HTMLMetaElement", -1, "meta", true},
-    {"HTMLMeterElement", -1, "meter", true},
-    {"HTMLModElement", -1, "ins del", true},
-    {"HTMLObjectElement", -1, "object", true},
-    {"HTMLOListElement", -1, "ol", true},
-    {"HTMLOptGroupElement", -1, "optgroup", true},
-    {"HTMLOptionElement", -1, "option", true},
-    {"HTMLOutputElement", -1, "output", true},
-    {"HTMLParagraphElement", -1, "p", true},
-    {"HTMLParamElement", -1, "param", true},
-    {"HTMLPictureElement", -1, "picture", true},
-    {"HTMLPreElement", -1, "pre listing xmp", true},
-    {"HTMLProgressElement", -1, "progress", true},
-    {"HTMLQuoteElement", -1, "q blockquote", true},
-    {"HTMLScriptElement", -1, "script", true},
-    {"HTMLSelectElement", -1, "select", true},
-    {"HTMLSlotElement", -1, "slot", true},
-    {"HTMLSourceElement", -1, "source", true},
-    {"HTMLSpanElement", -1, "span", true},
-    {"HTMLStyleElement", -1, "style", true},
-    {"HTMLTableCaptionElement", -1, "caption", true},
-    {"HTMLTableCellElement", -1, "td th", true},
-    {"HTMLTableColElement", -1, "col colgroup", true},
-    {"HTMLTableElement", -1, "table", true},
-    {"HTMLTableRowElement", -1, "tr", true},
-    {"HTMLTableSectionElement", -1, "thead tbody tfoot", true},
-    {"HTMLTemplateElement", -1, "template", true},
-    {"HTMLTextAreaElement", -1, "textarea", true},
-    {"HTMLTimeElement", -1, "time", true},
-    {"HTMLTitleElement", -1, "title", true},
-    {"HTMLTrackElement", -1, "track", true},
-    {"HTMLUListElement", -1, "ul", true},
-};
-constexpr uint64_t ROW_COUNT = sizeof(ROWS) / sizeof(ROWS[0]);
+// The names of slots 0 to 12, one run of bytes; a name starts where the one before ends.
+constexpr char IFACE_NAMES[] =
+    "NodeElementDocumentTextCommentCSSStyleDeclarationDOMTokenListEventLocationWindowEventTargetHTMLElement"
+    "CharacterData";
+constexpr uint64_t IFACE_STARTS[13] = {0, 4, 11, 19, 23, 30, 49, 61, 66, 74, 80, 91, 102};
 
 uint64_t len(const char* s) {
     uint64_t n = 0;
@@ -105,244 +31,263 @@ uint64_t len(const char* s) {
     return n;
 }
 
-// Calls fn(bytes, n) for each blank-separated tag of a row.
-template <typename Fn>
-bool each_tag(const char* tags, Fn fn) {
-    const char* p = tags;
-    while (*p) {
-        const char* q = p;
-        while (*q && *q != ' ') q++;
-        if (fn(reinterpret_cast<const uint8_t*>(p), uint64_t(q - p))) return true;
-        p = *q ? q + 1 : q;
-    }
-    return false;
+const char* const TAGGED[][2] = {
+    {"HTMLIFrameElement", "iframe"},  {"HTMLInputElement", "input"},     {"HTMLTextAreaElement", "textarea"},
+    {"HTMLSelectElement", "select"},  {"HTMLOptionElement", "option"},   {"HTMLFormElement", "form"},
+    {"HTMLCanvasElement", "canvas"},  {"HTMLImageElement", "img"},       {"HTMLLinkElement", "link"},
+    {"HTMLStyleElement", "style"},    {"HTMLScriptElement", "script"},   {"HTMLTemplateElement", "template"},
+    {"HTMLAnchorElement", "a"},       {"HTMLButtonElement", "button"},   {"HTMLParagraphElement", "p"},
+    // The heading marker carries h1's id and answers for h1 to h6.
+    {"HTMLHeadingElement", "h1"},     {"HTMLDivElement", "div"},         {"HTMLSpanElement", "span"},
+    {"HTMLLabelElement", "label"},    {"HTMLVideoElement", "video"},     {"HTMLAudioElement", "audio"},
+    {"HTMLUListElement", "ul"},       {"HTMLLIElement", "li"},           {"HTMLTableElement", "table"},
+};
+const char* const SVG_MARKERS[] = {"SVGElement", "SVGGraphicsElement", "SVGSVGElement"};
+const char* const EVENT_SUBCLASSES[] = {
+    "UIEvent",          "MouseEvent",          "WheelEvent",           "KeyboardEvent",
+    "PointerEvent",     "FocusEvent",          "InputEvent",           "TouchEvent",
+    "DragEvent",        "ClipboardEvent",      "CompositionEvent",     "AnimationEvent",
+    "TransitionEvent",  "ProgressEvent",       "MessageEvent",         "StorageEvent",
+    "PopStateEvent",    "HashChangeEvent",     "SubmitEvent",          "ErrorEvent",
+    "PageTransitionEvent", "MediaQueryListEvent", "PromiseRejectionEvent", "SecurityPolicyViolationEvent",
+    "BeforeUnloadEvent", "GamepadEvent",
+};
+// Interfaces nothing is an instance of; those with a slot are the table's prototypes instead.
+const struct {
+    const char* name;
+    uint32_t slot;
+} UNTESTED[] = {
+    {"HTMLUnknownElement", PROTO_COUNT}, {"HTMLSlotElement", PROTO_COUNT},   {"MutationRecord", PROTO_COUNT},
+    {"NodeIterator", P_NODE_ITERATOR},  {"NamedNodeMap", PROTO_COUNT},      {"Attr", P_ATTR},
+    {"StyleSheet", PROTO_COUNT},        {"CSSRule", PROTO_COUNT},           {"MediaQueryList", PROTO_COUNT},
+    {"DOMImplementation", PROTO_COUNT}, {"DOMStringMap", PROTO_COUNT},      {"XMLSerializer", PROTO_COUNT},
+    {"ProcessingInstruction", P_PI},
+};
+
+Result<uint64_t> read_global(Realm* realm, JsObj* global, const char* name, uint64_t n) {
+    Result<uint64_t> k = key_ascii_dom(realm, name, n);
+    if (!k.ok()) return k;
+    return interp::get_prop(realm, val::as_value(global), k.value);
 }
 
-uint32_t define_fn(Realm* realm, JsObj* obj, const char* name, uint64_t id, uint64_t arity, uint64_t* out) {
-    Result<uint64_t> f = interp::make_native(realm, id, arity, reinterpret_cast<const uint8_t*>(name), len(name));
-    if (!f.ok()) return f.status;
-    *out = f.value;
-    return obj ? put_obj(realm, obj, name, len(name), f.value) : STATUS_OK;
-}
-
-// An interface object: a native function under its name on the global, with prototype and
-// constructor linked; constructible when asked.
-Result<JsObj*> iface(Realm* realm, const char* name, uint64_t id, uint64_t arity, JsObj* proto, bool ctor) {
-    uint64_t f = 0;
-    uint32_t st = define_fn(realm, nullptr, name, id, arity, &f);
-    if (st != STATUS_OK) return {st, nullptr};
-    JsObj* fo = val::as_obj(f);
-    if (ctor) fo->flags |= val::FN_CONSTRUCTOR;
+// A plain interface object of a table prototype: constructor flag, prototype, constructor, global.
+Result<JsObj*> table_iface(Realm* realm, JsObj* global, const char* name, uint64_t id, JsObj* proto) {
+    const uint64_t n = len(name);
+    Result<uint64_t> f = interp::make_native(realm, id, 0, reinterpret_cast<const uint8_t*>(name), n);
+    if (!f.ok()) return {f.status, nullptr};
+    JsObj* fo = val::as_obj(f.value);
+    fo->flags |= val::FN_CONSTRUCTOR;
+    uint32_t st;
     if ((st = put_obj(realm, fo, "prototype", 9, val::as_value(proto))) ||
-        (st = put_obj(realm, proto, "constructor", 11, f)) || (st = put_obj(realm, realm->global, name, len(name), f)))
+        (st = put_obj(realm, proto, "constructor", 11, f.value)) || (st = put_obj(realm, global, name, n, f.value)))
         return {st, nullptr};
     return {STATUS_OK, fo};
 }
 
-uint32_t has_instance_on(Realm* realm, JsObj* fo, uint64_t data) {
-    val::JsSym* sym = val::realm_well_known(realm, val::WK_HAS_INSTANCE);
-    if (!sym) return STATUS_OK;
-    Result<uint64_t> f = interp::make_native(realm, NID_HAS_INSTANCE, 1,
-                                             reinterpret_cast<const uint8_t*>("[Symbol.hasInstance]"), 20);
+uint32_t event_subclass(DomHost& h, Realm* realm, JsObj* global, const char* name) {
+    const uint64_t n = len(name);
+    Result<uint64_t> f = interp::make_native(realm, NID_EVENT_CONSTRUCTOR, 1, reinterpret_cast<const uint8_t*>(name), n);
     if (!f.ok()) return f.status;
-    val::full(val::as_obj(f.value))->node = data;
-    return interp::define_value(realm, fo, val::key_for_symbol(sym), f.value, 0);
-}
-
-struct Member {
-    const char* name;
-    uint64_t get;  // the method's id for methods
-    uint64_t set;  // the arity for methods
-};
-
-uint32_t getters(Realm* realm, JsObj* o, const Member* m, uint64_t n) {
-    for (uint64_t i = 0; i < n; i++) {
-        const uint32_t st = acc(realm, o, m[i].name, len(m[i].name), m[i].get, m[i].set, 0);
-        if (st != STATUS_OK) return st;
+    JsObj* fo = val::as_obj(f.value);
+    fo->flags |= val::FN_CONSTRUCTOR;
+    uint32_t st;
+    if (JsObj* event = host_proto(h, P_EVENT)) {
+        Result<JsObj*> e = val::obj_new_proto(realm, event);
+        if (!e.ok() || !e.value) return STATUS_NO_MEMORY;
+        if ((st = put_obj(realm, fo, "prototype", 9, val::as_value(e.value))) ||
+            (st = put_obj(realm, e.value, "constructor", 11, f.value)) || (st = event_constants(realm, e.value)))
+            return st;
     }
-    return STATUS_OK;
-}
-
-uint32_t methods(Realm* realm, JsObj* o, const Member* m, uint64_t n) {
-    for (uint64_t i = 0; i < n; i++) {
-        const uint32_t st = nat(realm, o, m[i].name, len(m[i].name), m[i].get, m[i].set);
-        if (st != STATUS_OK) return st;
-    }
-    return STATUS_OK;
-}
-
-#define COUNT(a) (sizeof(a) / sizeof((a)[0]))
-
-const Member DOC_GETTERS[] = {
-    {"implementation", 40138, 0}, {"doctype", 40167, 0},        {"URL", 40171, 0},
-    {"documentURI", 40171, 0},    {"compatMode", 40172, 0},     {"characterSet", 40173, 0},
-    {"charset", 40173, 0},        {"inputEncoding", 40173, 0},  {"contentType", 40174, 0},
-    {"location", 40175, 0},       {"visibilityState", 40142, 0}, {"hidden", 40143, 0},
-    {"fonts", 40970, 0},
-};
-const Member DOC_METHODS[] = {
-    {"createCDATASection", 40179, 1},
-    {"importNode", 40146, 1},
-    {"adoptNode", 40166, 1},
-    {"createProcessingInstruction", 40742, 2},
-    {"createAttribute", 40743, 1},
-    {"createAttributeNS", 40744, 2},
-    {"getElementsByTagNameNS", 40745, 2},
-    {"getElementsByName", 40747, 1},
-    {"createNodeIterator", 40753, 1},
-    {"startViewTransition", 40155, 0},
-};
-const Member ELEMENT_METHODS[] = {
-    {"setAttributeNS", 40748, 3},         {"getAttributeNS", 40749, 2},
-    {"hasAttributeNS", 40750, 2},         {"removeAttributeNS", 40751, 2},
-    {"getElementsByTagNameNS", 40746, 2},
-};
-const Member DOCTYPE_GETTERS[] = {{"name", 40168, 0}, {"publicId", 40169, 0}, {"systemId", 40170, 0}};
-const Member ITER_GETTERS[] = {
-    {"root", 40756, 0},   {"referenceNode", 40757, 0}, {"whatToShow", 40758, 0},
-    {"filter", 40759, 0}, {"pointerBeforeReferenceNode", 40763, 0},
-};
-const Member ITER_METHODS[] = {{"nextNode", 40754, 0}, {"previousNode", 40755, 0}, {"detach", 40760, 0}};
-
-uint32_t filter_constants(Realm* realm, JsObj* o) {
-    static const struct {
-        const char* name;
-        int64_t value;
-    } C[] = {
-        {"FILTER_ACCEPT", 1},       {"FILTER_REJECT", 2},         {"FILTER_SKIP", 3},
-        {"SHOW_ELEMENT", 0x1},      {"SHOW_ATTRIBUTE", 0x2},      {"SHOW_TEXT", 0x4},
-        {"SHOW_CDATA_SECTION", 0x8}, {"SHOW_PROCESSING_INSTRUCTION", 0x40}, {"SHOW_COMMENT", 0x80},
-        {"SHOW_DOCUMENT", 0x100},   {"SHOW_DOCUMENT_TYPE", 0x200}, {"SHOW_DOCUMENT_FRAGMENT", 0x400},
-    };
-    for (const auto& c : C) {
-        Result<uint64_t> k = key_ascii_dom(realm, c.name, len(c.name));
-        if (!k.ok()) return k.status;
-        const uint32_t st = interp::define_value(realm, o, k.value, val::smi_new(c.value), 0);
-        if (st != STATUS_OK) return st;
-    }
-    Result<uint64_t> all = val::realm_num(realm, 4294967295.0);
-    if (!all.ok()) return all.status;
-    Result<uint64_t> k = key_ascii_dom(realm, "SHOW_ALL", 8);
-    if (!k.ok()) return k.status;
-    return interp::define_value(realm, o, k.value, all.value, 0);
-}
-
-uint32_t install_tags(DomHost& h, Realm* realm) {
-    JsObj* html_proto = host_proto(h, P_HTML_ELEMENT);
-    JsObj* protos[ROW_COUNT] = {};
-    uint32_t st = STATUS_OK;
-    if (!h.tag_protos) {
-        Result<gc::GcMap*> m = gc::map_new(gc::MAP_VAL_REF);
-        if (!m.ok() || !m.value) return STATUS_NO_MEMORY;
-        h.tag_protos = m.value;
-    }
-    for (uint64_t r = 0; r < ROW_COUNT; r++) {
-        const Row& row = ROWS[r];
-        JsObj* parent = row.parent >= 0 ? protos[row.parent] : html_proto;
-        Result<JsObj*> p = val::obj_new_proto(realm, parent);
-        if (!p.ok() || !p.value) return STATUS_NO_MEMORY;
-        protos[r] = p.value;
-        if ((st = tostringtag_dom(realm, p.value, row.name, len(row.name)))) return st;
-        Result<JsObj*> fo = iface(realm, row.name, NID_ILLEGAL_CONSTRUCTOR, 0, p.value, false);
-        if (!fo.ok()) return fo.status;
-        if ((st = has_instance_on(realm, fo.value, ROW_MARK | r))) return st;
-        if (!row.own_proto || !h.name_table) continue;
-        const bool failed = each_tag(row.tags, [&](const uint8_t* b, uint64_t n) {
-            const uint32_t id = names::names_of_bytes(*h.name_table, b, n);
-            return id == 0 || gc::map_put(h.tag_protos, id, reinterpret_cast<uint64_t>(p.value)) != STATUS_OK;
-        });
-        if (failed) return STATUS_NO_MEMORY;
-    }
-    static const struct {
-        const char* name;
-        uint64_t mark;
-    } MARKED[] = {{"SVGElement", MARK_SVG}, {"SVGGraphicsElement", MARK_SVG}, {"SVGSVGElement", MARK_SVG},
-                  {"HTMLUnknownElement", MARK_NOTHING}};
-    for (const auto& m : MARKED) {
-        Result<JsObj*> p = val::obj_new_proto(realm, m.mark == MARK_SVG ? host_proto(h, P_ELEMENT) : html_proto);
-        if (!p.ok() || !p.value) return STATUS_NO_MEMORY;
-        if ((st = tostringtag_dom(realm, p.value, m.name, len(m.name)))) return st;
-        Result<JsObj*> fo = iface(realm, m.name, NID_ILLEGAL_CONSTRUCTOR, 0, p.value, false);
-        if (!fo.ok()) return fo.status;
-        if ((st = has_instance_on(realm, fo.value, m.mark))) return st;
-    }
-    Result<JsObj*> win = iface(realm, "Window", NID_ILLEGAL_CONSTRUCTOR, 0, host_proto(h, P_WINDOW), false);
-    if (!win.ok()) return win.status;
-    return has_instance_on(realm, win.value, MARK_WINDOW);
+    if ((st = event_constants(realm, fo))) return st;
+    return put_obj(realm, global, name, n, f.value);
 }
 
 }  // namespace
 
-uint8_t tag_row_has(const DomHost& h, uint64_t data, uint32_t name) {
-    if ((data & 0xFFFF0000u) != ROW_MARK || !h.name_table) return 0;
-    const uint64_t r = data & 0xFFFF;
-    if (r >= ROW_COUNT) return 0;
-    CpBuf text{};
-    mem::cp_new(text);
-    names::names_after_cpbuf(*h.name_table, name, text);
-    const bool found = each_tag(ROWS[r].tags, [&](const uint8_t* b, uint64_t n) {
-        if (text.len != n) return false;
-        for (uint64_t i = 0; i < n; i++)
-            if (text.ptr[i] != b[i]) return false;
-        return true;
-    });
-    mem::cp_free(text);
-    return found ? 1 : 0;
+uint32_t iface(DomHost& h, Realm* realm, JsObj* global, uint32_t slot, uint64_t name_n) {
+    if (slot >= 13) return STATUS_OK;
+    JsObj* proto = host_proto(h, slot);
+    if (!proto) return STATUS_NO_MEMORY;
+    uint64_t id = NID_ILLEGAL_CONSTRUCTOR, arity = 0;
+    if (slot == P_TEXT) id = NID_TEXT_CONSTRUCTOR, arity = 1;
+    if (slot == P_COMMENT) id = NID_COMMENT_CONSTRUCTOR, arity = 1;
+    const char* name = IFACE_NAMES + IFACE_STARTS[slot];
+    Result<uint64_t> f = interp::make_native(realm, id, arity, reinterpret_cast<const uint8_t*>(name), name_n);
+    if (!f.ok()) return f.status;
+    JsObj* fo = val::as_obj(f.value);
+    fo->flags |= val::FN_CONSTRUCTOR;
+    uint32_t st;
+    if ((st = put_obj(realm, fo, "prototype", 9, val::as_value(proto))) ||
+        (st = put_obj(realm, proto, "constructor", 11, f.value)))
+        return st;
+    const bool node_kind = slot <= P_COMMENT || slot == P_HTML_ELEMENT || slot == P_CHARACTER_DATA;
+    if (node_kind && (st = node_constants(realm, fo))) return st;
+    return put_obj(realm, global, name, name_n, f.value);
 }
 
-uint32_t install_doc(DomHost& h, Realm* realm) {
-    JsObj* P[PROTO_COUNT];
-    for (uint32_t i = 0; i < PROTO_COUNT; i++) {
-        P[i] = host_proto(h, i);
-        if (!P[i]) return STATUS_NO_MEMORY;
+namespace {
+
+// A marker; without the test, instanceof is the ordinary walk of the prototype chain.
+uint32_t marker(DomHost& h, Realm* realm, JsObj* global, const char* name, uint64_t name_n, const char* tag,
+                uint64_t tag_n, uint64_t tag_id, bool test_tag) {
+    if (tag_id == 0) {
+        if (!h.name_table) return STATUS_NO_MEMORY;
+        tag_id = names::names_of_bytes(*h.name_table, reinterpret_cast<const uint8_t*>(tag), tag_n);
+        if (tag_id == 0) return STATUS_NO_MEMORY;
     }
+    Result<JsObj*> proto = val::obj_new_proto(realm, host_proto(h, P_HTML_ELEMENT));
+    if (!proto.ok() || !proto.value) return STATUS_NO_MEMORY;
+    const uint64_t id = tag_id == MARK_FRAGMENT ? NID_FRAGMENT_CONSTRUCTOR : NID_ILLEGAL_CONSTRUCTOR;
+    Result<uint64_t> f = interp::make_native(realm, id, 0, reinterpret_cast<const uint8_t*>(name), name_n);
+    if (!f.ok()) return f.status;
+    JsObj* fo = val::as_obj(f.value);
+    fo->flags |= val::FN_CONSTRUCTOR;
     uint32_t st;
-    if ((st = getters(realm, P[P_DOCUMENT], DOC_GETTERS, COUNT(DOC_GETTERS))) ||
-        (st = methods(realm, P[P_DOCUMENT], DOC_METHODS, COUNT(DOC_METHODS))) ||
-        (st = methods(realm, P[P_ELEMENT], ELEMENT_METHODS, COUNT(ELEMENT_METHODS))) ||
-        (st = acc(realm, P[P_ELEMENT], "outerHTML", 9, NID_OUTER_HTML, 40651, 0)) ||
-        // Setting innerText replaces the children by the text, as textContent does.
-        (st = acc(realm, P[P_HTML_ELEMENT], "innerText", 9, NID_INNER_TEXT, NID_TEXT_CONTENT_SET, 0)) ||
-        (st = acc(realm, P[P_HTML_ELEMENT], "dataset", 7, 40148, 0, 0)) ||
-        (st = nat(realm, P[P_TEXT], "splitText", 9, 40752, 1)) ||
-        (st = acc(realm, P[P_PI], "target", 6, 40761, 0, 0)) ||
-        (st = getters(realm, P[P_DOCTYPE], DOCTYPE_GETTERS, COUNT(DOCTYPE_GETTERS))) ||
-        (st = tostringtag_dom(realm, P[P_DOCTYPE], "DocumentType", 12)) ||
-        (st = getters(realm, P[P_NODE_ITERATOR], ITER_GETTERS, COUNT(ITER_GETTERS))) ||
-        (st = methods(realm, P[P_NODE_ITERATOR], ITER_METHODS, COUNT(ITER_METHODS))) ||
-        (st = tostringtag_dom(realm, P[P_NODE_ITERATOR], "NodeIterator", 12)))
+    if ((st = put_obj(realm, fo, "prototype", 9, val::as_value(proto.value))) ||
+        (st = put_obj(realm, proto.value, "constructor", 11, f.value)))
         return st;
-    // Collections keep the array methods and add item and namedItem.
-    Result<JsObj*> coll = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_ARRAY));
-    if (!coll.ok() || !coll.value) return STATUS_NO_MEMORY;
-    if ((st = nat(realm, coll.value, "item", 4, 40740, 1)) || (st = nat(realm, coll.value, "namedItem", 9, 40762, 1)) ||
-        (st = tostringtag_dom(realm, coll.value, "HTMLCollection", 14)))
-        return st;
-    h.collection_proto = coll.value;
-    Result<JsObj*> ci = iface(realm, "HTMLCollection", NID_ILLEGAL_CONSTRUCTOR, 0, coll.value, false);
-    if (!ci.ok()) return ci.status;
-    Result<JsObj*> ni = iface(realm, "NodeIterator", NID_ILLEGAL_CONSTRUCTOR, 0, P[P_NODE_ITERATOR], false);
-    if (!ni.ok()) return ni.status;
-    if ((st = filter_constants(realm, ni.value))) return st;
-    Result<JsObj*> nf = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_OBJECT));
-    if (!nf.ok() || !nf.value) return STATUS_NO_MEMORY;
-    if ((st = filter_constants(realm, nf.value)) || (st = put_obj(realm, realm->global, "NodeFilter", 10, val::as_value(nf.value))))
-        return st;
-    Result<JsObj*> at = iface(realm, "Attr", NID_ILLEGAL_CONSTRUCTOR, 0, P[P_ATTR], false);
-    if (!at.ok()) return at.status;
-    // The constructible node interfaces take the place of the installer's illegal ones.
-    static const struct {
-        const char* name;
-        uint64_t id;
-        uint32_t proto;
-    } CTORS[] = {{"Text", 40944, P_TEXT}, {"Comment", 40945, P_COMMENT}, {"DocumentFragment", 40946, P_FRAGMENT},
-                 {"Document", 40180, P_DOCUMENT}};
-    for (const auto& c : CTORS) {
-        Result<JsObj*> f = iface(realm, c.name, c.id, 0, P[c.proto], true);
-        if (!f.ok()) return f.status;
+    if (!test_tag) return put_obj(realm, global, name, name_n, f.value);
+    Result<uint64_t> test =
+        interp::make_native(realm, NID_HAS_INSTANCE, 1, reinterpret_cast<const uint8_t*>("hasInstance"), 11);
+    if (!test.ok()) return test.status;
+    val::full(val::as_obj(test.value))->node = tag_id;
+    if (val::JsSym* sym = val::realm_well_known(realm, val::WK_HAS_INSTANCE))
+        if ((st = interp::define_value(realm, fo, val::key_for_symbol(sym), test.value, val::ATTR_CONFIGURABLE)))
+            return st;
+    return put_obj(realm, global, name, name_n, f.value);
+}
+
+Result<JsObj*> read_prototype(Realm* realm, JsObj* global, const char* name, uint64_t name_n) {
+    Result<uint64_t> fv = read_global(realm, global, name, name_n);
+    if (!fv.ok()) return {fv.status, nullptr};
+    if (!val::is_object(fv.value)) return {STATUS_OK, nullptr};
+    Result<uint64_t> k = key_ascii_dom(realm, "prototype", 9);
+    if (!k.ok()) return {k.status, nullptr};
+    Result<uint64_t> p = interp::get_prop(realm, fv.value, k.value);
+    if (!p.ok()) return {p.status, nullptr};
+    return {STATUS_OK, val::is_object(p.value) ? val::as_obj(p.value) : nullptr};
+}
+
+}  // namespace
+
+uint32_t marke_iface(DomHost& h, Realm* realm, JsObj* global, const char* name, uint64_t name_n, const char* tag,
+                     uint64_t tag_n, uint64_t tag_id) {
+    return marker(h, realm, global, name, name_n, tag, tag_n, tag_id, true);
+}
+
+Result<JsObj*> marke_iface_proto(DomHost& h, Realm* realm, JsObj* global, const char* name, uint64_t name_n,
+                                 const char* tag, uint64_t tag_n, uint64_t tag_id) {
+    const uint32_t st = marke_iface(h, realm, global, name, name_n, tag, tag_n, tag_id);
+    if (st != STATUS_OK) return {st, nullptr};
+    return read_prototype(realm, global, name, name_n);
+}
+
+uint32_t marken_ifaces(DomHost& h, Realm* realm, JsObj* g) {
+    uint32_t st;
+    if ((st = nat(realm, g, "__tamrel_tagproto", 17, NID_TAG_PROTO, 2))) return st;
+    for (const auto& t : TAGGED)
+        if ((st = marke_iface(h, realm, g, t[0], len(t[0]), t[1], len(t[1]), 0))) return st;
+    for (const char* name : SVG_MARKERS)
+        if ((st = marke_iface(h, realm, g, name, len(name), "", 0, MARK_SVG))) return st;
+
+    // DocumentFragment: constructible; with the shadow-root switch on its prototype is the one
+    // fragment wrappers have.
+    Result<JsObj*> fp = marke_iface_proto(h, realm, g, "DocumentFragment", 16, "", 0, MARK_FRAGMENT);
+    if (!fp.ok()) return fp.status;
+    if (fp.value) {
+        if ((st = acc(realm, fp.value, "children", 8, NID_CHILDREN, 0, 0)) || (st = node_constants(realm, fp.value)))
+            return st;
+        Result<uint64_t> fv = read_global(realm, g, "DocumentFragment", 16);
+        if (!fv.ok()) return fv.status;
+        if (val::is_object(fv.value)) {
+            JsObj* fo = val::as_obj(fv.value);
+            if ((st = node_constants(realm, fo))) return st;
+            if (install_srproto()) {
+                JsObj* frag = host_proto(h, P_FRAGMENT);
+                if ((st = acc(realm, frag, "children", 8, NID_CHILDREN, 0, 0)) || (st = node_constants(realm, frag)))
+                    return st;
+                Result<uint64_t> pk = key_ascii_dom(realm, "prototype", 9);
+                if (!pk.ok()) return pk.status;
+                if ((st = interp::define_value(realm, fo, pk.value, val::as_value(frag), 0)) ||
+                    (st = put_obj(realm, frag, "constructor", 11, fv.value)))
+                    return st;
+            }
+        }
     }
-    if ((st = nat(realm, realm->global, "__tamrel_tagproto", 17, 40650, 2))) return st;
-    return install_tags(h, realm);
+
+    // HTMLTrackElement with its ready states on the interface object.
+    if ((st = marke_iface(h, realm, g, "HTMLTrackElement", 16, "track", 5, 0))) return st;
+    Result<uint64_t> tv = read_global(realm, g, "HTMLTrackElement", 16);
+    if (!tv.ok()) return tv.status;
+    if (val::is_object(tv.value)) {
+        JsObj* to = val::as_obj(tv.value);
+        if ((st = put_num(realm, to, "NONE", 4, 0)) || (st = put_num(realm, to, "LOADING", 7, 1)) ||
+            (st = put_num(realm, to, "LOADED", 6, 2)) || (st = put_num(realm, to, "ERROR", 5, 3)))
+            return st;
+    }
+
+    // Window: its prototype goes between the global object and EventTarget.prototype.
+    Result<JsObj*> wp = marke_iface_proto(h, realm, g, "Window", 6, "", 0, MARK_WINDOW);
+    if (!wp.ok()) return wp.status;
+    if (wp.value) {
+        val::obj_set_proto(wp.value, host_proto(h, P_EVENT_TARGET));
+        val::obj_set_proto(g, wp.value);
+    }
+    if ((st = marke_iface(h, realm, g, "NodeList", 8, "", 0, MARK_NOTHING))) return st;
+    // Collections are instances of HTMLCollection: its test is the prototype chain's.
+    if ((st = marker(h, realm, g, "HTMLCollection", 14, "", 0, MARK_NOTHING, false))) return st;
+    Result<JsObj*> cp = read_prototype(realm, g, "HTMLCollection", 14);
+    if (!cp.ok()) return cp.status;
+    if (cp.value) {
+        if ((st = nat(realm, cp.value, "item", 4, NID_COLLECTION_ITEM, 1)) ||
+            (st = nat(realm, cp.value, "namedItem", 9, NID_COLLECTION_NAMED_ITEM, 1)) ||
+            (st = tostringtag_dom(realm, cp.value, "HTMLCollection", 14)))
+            return st;
+        val::obj_set_proto(cp.value, val::realm_proto(realm, val::PROTO_ARRAY));
+        h.collection_proto = cp.value;
+    }
+
+    Result<JsObj*> sr = table_iface(realm, g, "ShadowRoot", NID_ILLEGAL_CONSTRUCTOR, host_proto(h, P_SHADOW_ROOT));
+    if (!sr.ok()) return sr.status;
+    for (const char* name : EVENT_SUBCLASSES)
+        if ((st = event_subclass(h, realm, g, name))) return st;
+
+    // DOMException, whose prototype inherits from Error.prototype.
+    Result<JsObj*> dp = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_ERROR));
+    if (!dp.ok() || !dp.value) return STATUS_NO_MEMORY;
+    Result<uint64_t> df = interp::make_native(realm, NID_DOM_EXCEPTION, 2, reinterpret_cast<const uint8_t*>("DOMException"), 12);
+    if (!df.ok()) return df.status;
+    val::as_obj(df.value)->flags |= val::FN_CONSTRUCTOR;
+    if ((st = put_obj(realm, val::as_obj(df.value), "prototype", 9, val::as_value(dp.value))) ||
+        (st = put_obj(realm, dp.value, "constructor", 11, df.value)) ||
+        (st = put_obj(realm, g, "DOMException", 12, df.value)))
+        return st;
+
+    // NodeIterator, Attr and ProcessingInstruction objects are instances of their interfaces:
+    // those are the table's prototypes with the ordinary test.
+    for (const auto& u : UNTESTED) {
+        if (u.slot != PROTO_COUNT) {
+            Result<JsObj*> t = table_iface(realm, g, u.name, NID_ILLEGAL_CONSTRUCTOR, host_proto(h, u.slot));
+            if (!t.ok()) return t.status;
+        } else if ((st = marke_iface(h, realm, g, u.name, len(u.name), "", 0, MARK_NOTHING))) {
+            return st;
+        }
+    }
+    static const char* const ROOTS[][2] = {{"HTMLHtmlElement", "html"}, {"HTMLHeadElement", "head"},
+                                           {"HTMLBodyElement", "body"}};
+    for (const auto& t : ROOTS)
+        if ((st = marke_iface(h, realm, g, t[0], len(t[0]), t[1], len(t[1]), 0))) return st;
+
+    val::obj_set_proto(host_proto(h, P_XML_DOCUMENT), host_proto(h, P_DOCUMENT));
+    Result<JsObj*> xd = table_iface(realm, g, "XMLDocument", NID_ILLEGAL_CONSTRUCTOR, host_proto(h, P_XML_DOCUMENT));
+    if (!xd.ok()) return xd.status;
+    Result<JsObj*> cd = table_iface(realm, g, "CDATASection", NID_ILLEGAL_CONSTRUCTOR, host_proto(h, P_CDATA));
+    if (!cd.ok()) return cd.status;
+    Result<JsObj*> doc = table_iface(realm, g, "Document", NID_DOCUMENT_CONSTRUCTOR, host_proto(h, P_DOCUMENT));
+    if (!doc.ok()) return doc.status;
+    if ((st = node_constants(realm, doc.value))) return st;
+    Result<JsObj*> dt = table_iface(realm, g, "DocumentType", NID_ILLEGAL_CONSTRUCTOR, host_proto(h, P_DOCTYPE));
+    return dt.status;
 }
 
 }  // namespace domjs

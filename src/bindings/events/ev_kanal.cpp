@@ -148,10 +148,10 @@ Result<uint64_t> kanal_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v
 }
 
 uint32_t kanal_install(DomHost& h, Realm* realm) {
+    (void)h;
+    (void)realm;
     nav_verwerfen();
-    JsObj* doc = host_proto(h, P_DOCUMENT);
-    if (!doc) return STATUS_NO_MEMORY;
-    return nat(realm, doc, "elementFromPoint", 16, NID_ELEMENT_FROM_POINT, 2);
+    return STATUS_OK;
 }
 
 void kanal_bind() {

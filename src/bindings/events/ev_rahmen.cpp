@@ -485,19 +485,6 @@ Result<uint64_t> frame_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v
     }
 }
 
-uint32_t frames_install(DomHost& h, Realm* realm) {
-    JsObj* el = host_proto(h, P_HTML_ELEMENT);
-    JsObj* g = realm->global;
-    if (!el || !g) return STATUS_NO_MEMORY;
-    uint32_t st;
-    if ((st = acc(realm, el, "contentDocument", 15, NID_CONTENT_DOCUMENT, 0, 0)) ||
-        (st = acc(realm, el, "contentWindow", 13, NID_CONTENT_WINDOW, 0, 0)) ||
-        (st = acc(realm, g, "frames", 6, NID_FRAMES, 0, 0)) || (st = acc(realm, g, "length", 6, NID_FRAMES_LENGTH, 0, 0)) ||
-        (st = nat(realm, g, "postMessage", 11, NID_POST_MESSAGE, 1)))
-        return st;
-    return STATUS_OK;
-}
-
 namespace {
 
 Result<uint64_t> frame_family(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt) {

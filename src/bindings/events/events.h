@@ -39,7 +39,6 @@ constexpr uint64_t NID_EV_COMPOSED = 40318;
 constexpr uint64_t NID_EV_IS_TRUSTED = 40319;
 
 constexpr uint64_t NID_LOCATION_PART = 40700;
-constexpr uint64_t NID_WIN_DOCUMENT = 40711;
 constexpr uint64_t NID_INNER_WIDTH = 40712;
 constexpr uint64_t NID_INNER_HEIGHT = 40713;
 constexpr uint64_t NID_CONSOLE_LOG = 40720;
@@ -174,8 +173,8 @@ void address_part(const uint8_t* text, uint64_t n, uint32_t part, Buf& out);
 double perf_jetzt_ms(DomHost& h);
 
 // ---- Installation ----
-// The event and window members of a document's realm, after install_dom; status 1 when memory
-// ran out.
+// What events add to a document's realm after install_dom (CustomEvent, srcElement, the class
+// names of events, Location's toString and origin, NodeFilter); status 1 when memory ran out.
 [[nodiscard]] uint32_t events_install(DomHost& h, Realm* realm);
 // Fills the dispatcher's family slots for events and the window; once per process is enough.
 void events_bind();

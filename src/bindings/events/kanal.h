@@ -43,8 +43,7 @@ uint64_t nav_abgelehnt();
 
 // The natives of this file: elementFromPoint, the href setter and the reporter.
 Result<uint64_t> kanal_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
-// elementFromPoint on the Document prototype; a new document drops a request the page before
-// left waiting. Status 1 when memory ran out.
+// A new document drops a request the page before left waiting; always 0.
 [[nodiscard]] uint32_t kanal_install(DomHost& h, Realm* realm);
 // Takes the ids of this file out of the element properties' family, passing the rest on to the
 // handler installed before.

@@ -70,8 +70,6 @@ Result<uint64_t> frame_dispatch_message(DomHost& h, Realm* realm, Node* target, 
 Result<uint64_t> origin_of_loc(DomHost& h, Realm* realm);
 
 Result<uint64_t> frame_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
-// contentDocument and contentWindow on HTMLElement, frames, length and postMessage on the window.
-[[nodiscard]] uint32_t frames_install(DomHost& h, Realm* realm);
 // The frame family of the dispatcher and the after-insertion step; once per process is enough.
 void frames_bind();
 

@@ -446,10 +446,10 @@ if (!isO(W.CSS)) put(W, 'CSS', {
     return f;
   }
   var TAGS = ['Anchor a', 'Area area', 'Base base', 'Body body', 'BR br', 'Button button', 'Canvas canvas', 'Data data',
-    'DataList datalist', 'Details details', 'Dialog dialog', 'Div div', 'DList dl', 'Embed embed', 'FieldSet fieldset',
+    'DataList datalist', 'Details details', 'Dialog dialog', 'Directory dir', 'Div div', 'DList dl', 'Embed embed', 'FieldSet fieldset',
     'Font font', 'Form form', 'Frame frame', 'FrameSet frameset', 'Head head', 'Heading h1 h2 h3 h4 h5 h6', 'HR hr',
     'Html html', 'IFrame iframe', 'Image img', 'Input input', 'Label label', 'Legend legend', 'LI li', 'Link link',
-    'Map map', 'Menu menu', 'Meta meta', 'Meter meter', 'Mod ins del', 'Object object', 'OList ol', 'OptGroup optgroup',
+    'Map map', 'Marquee marquee', 'Menu menu', 'Meta meta', 'Meter meter', 'Mod ins del', 'Object object', 'OList ol', 'OptGroup optgroup',
     'Option option', 'Output output', 'Paragraph p', 'Param param', 'Picture picture', 'Pre pre listing xmp',
     'Progress progress', 'Quote q blockquote', 'Script script', 'Select select', 'Slot slot', 'Source source',
     'Span span', 'Style style', 'TableCaption caption', 'TableCell td th', 'TableCol col colgroup', 'Table table',
@@ -458,8 +458,12 @@ if (!isO(W.CSS)) put(W, 'CSS', {
   var protos = {};
   function iface(short, parent, tags) {
     var name = 'HTML' + short + 'Element', C3 = W[name], p;
-    if (typeof C3 === 'function' && isO(C3.prototype) && Object.getPrototypeOf(C3.prototype) === parent) p = C3.prototype;
-    else {
+    // The natives' marker interfaces come with a prototype of their own that lacks the string tag.
+    if (typeof C3 === 'function' && isO(C3.prototype) && Object.getPrototypeOf(C3.prototype) === parent) {
+      p = C3.prototype;
+      if (!Object.prototype.hasOwnProperty.call(p, Symbol.toStringTag))
+        try { defProp(p, Symbol.toStringTag, { value: name, configurable: true }); } catch (e) {}
+    } else {
       p = Object.create(parent);
       if (typeof C3 === 'function') try { C3.prototype = p; } catch (e) {}
       if (typeof C3 !== 'function' || C3.prototype !== p) C3 = illegal(name);
@@ -492,7 +496,7 @@ if (!isO(W.CSS)) put(W, 'CSS', {
     ping: 'Anchor Area', open: 'Details Dialog', reversed: 'OList', start: 'OList', span: 'TableCol', useMap: 'Image',
     isMap: 'Image', coords: 'Area Anchor', shape: 'Area Anchor', dateTime: 'Time Mod', cite: 'Quote Mod',
     wrap: 'TextArea', srcdoc: 'IFrame', sandbox: 'IFrame', allow: 'IFrame', allowFullscreen: 'IFrame',
-    kind: 'Track', srclang: 'Track', label: 'Track Option OptGroup', default: 'Track', decoding: 'Image',
+    currentSrc: 'Image Media', kind: 'Track', srclang: 'Track', label: 'Track Option OptGroup', default: 'Track', decoding: 'Image',
     loading: 'Image IFrame', crossOrigin: 'Image Script Link Media', referrerPolicy: 'Anchor Area Image IFrame Link Script',
     formAction: 'Button Input', formMethod: 'Button Input', formTarget: 'Button Input', formNoValidate: 'Button Input',
     min: 'Input Meter', max: 'Input Meter Progress', pattern: 'Input', required: 'Input Select TextArea',

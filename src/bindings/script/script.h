@@ -353,9 +353,6 @@ uint8_t link_vom_lader(const ScriptMachine& m, const Elem* e);
 
 // ---- Timers, tasks and animation frames (script_timers.cpp)
 
-// Installs setTimeout, setInterval, their clears, queueMicrotask, requestAnimationFrame and
-// cancelAnimationFrame on the global object.
-[[nodiscard]] uint32_t install_timers(val::Realm* realm);
 Result<uint64_t> timer_fn(ScriptMachine& m, val::Realm* realm, uint64_t id, uint64_t this_v, interp::Args* args);
 // The DOM dispatcher's timer family.
 Result<uint64_t> timer_family(domjs::DomHost& h, val::Realm* realm, uint64_t id, uint64_t this_v, interp::Args* args,

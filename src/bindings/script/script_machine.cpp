@@ -173,9 +173,8 @@ uint8_t machine_document(ScriptMachine& m, Document* doc, const uint8_t* url, ui
     domjs::host_set_realm(m.host, realm);
     if (domjs::host_make_tables(m.host) != STATUS_OK) failed = true;
     // The bindings in their fixed order; a slot whose bindings do not exist yet is empty.
-    if (domjs::install_dom(m.host, realm) != 1) failed = true;
+    if (!domjs::install_dom(m.host, realm).ok()) failed = true;
     if (run_installer(installer_slots.dom, m, realm) != STATUS_OK) failed = true;
-    if (install_timers(realm) != STATUS_OK) failed = true;
     if (run_installer(installer_slots.net, m, realm) != STATUS_OK) failed = true;
     if (run_installer(installer_slots.web, m, realm) != STATUS_OK) failed = true;
     if (run_installer(installer_slots.media, m, realm) != STATUS_OK) failed = true;

@@ -15,19 +15,6 @@ namespace {
 
 constexpr uint64_t DELAY_MAX_MS = 0x7FFFFFFF;  // HTML's timers keep 32-bit signed delays
 
-struct TimerNative {
-    const char* name;
-    uint64_t id;
-    uint64_t arity;
-};
-
-const TimerNative TIMER_NATIVES[] = {
-    {"setTimeout", NID_SET_TIMEOUT, 2},       {"clearTimeout", NID_CLEAR_TIMEOUT, 1},
-    {"setInterval", NID_SET_INTERVAL, 2},     {"clearInterval", NID_CLEAR_INTERVAL, 1},
-    {"queueMicrotask", NID_QUEUE_MICROTASK, 1}, {"requestAnimationFrame", NID_REQUEST_FRAME, 1},
-    {"cancelAnimationFrame", NID_CANCEL_FRAME, 1},
-};
-
 domjs::Timer* timer_at(const ScriptMachine& m, uint64_t i) { return gc::vec_get_ref<domjs::Timer>(m.host.timers, i); }
 
 // ToNumber of an argument; 0 when the conversion throws (the exception stays pending).
@@ -75,20 +62,6 @@ void cancel_id(ScriptMachine& m, double d) {
 }
 
 }  // namespace
-
-uint32_t install_timers(val::Realm* realm) {
-    for (const TimerNative& t : TIMER_NATIVES) {
-        const uint64_t n = std::strlen(t.name);
-        Result<uint64_t> f = interp::make_native(realm, t.id, t.arity, reinterpret_cast<const uint8_t*>(t.name), n);
-        if (!f.ok()) return f.status;
-        Result<uint64_t> k = val::intern_ascii(realm, reinterpret_cast<const uint8_t*>(t.name), n);
-        if (!k.ok()) return k.status;
-        const uint32_t s = interp::define_value(realm, realm->global, (k.value + 1) << 1, f.value,
-                                                val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE);
-        if (s != STATUS_OK) return s;
-    }
-    return STATUS_OK;
-}
 
 Result<uint64_t> timer_fn(ScriptMachine& m, val::Realm* realm, uint64_t id, uint64_t this_v, interp::Args* args) {
     (void)this_v;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bindings/dom/dom.h"
+#include "bindings/events/events.h"
 #include "foundation/gc.h"
 #include "html/driver.h"
 #include "js/jit/jit.h"
@@ -57,7 +58,11 @@ struct Page {
         domjs::host_set_document(host, driver::run_document(run));
         chain = {&chain_native, js->ctx.host_native_hook};
         js->ctx.host_native_hook = reinterpret_cast<const interp::NativeHook*>(&chain);
-        EXPECT_EQ(domjs::install_dom(host, js->realm), 1u);
+        domjs::events_bind();
+        const Result<uint8_t> done = domjs::install_dom(host, js->realm);
+        EXPECT_EQ(done.status, STATUS_OK);
+        EXPECT_EQ(done.value, 1u);
+        EXPECT_EQ(domjs::events_install(host, js->realm), STATUS_OK);
     }
     ~Page() {
         js->ctx.host_native_hook = chain.next;

@@ -98,29 +98,30 @@ const Case CASES[] = {
      "application/xml UTF-8 0 9 true null true\n"},
     {"illegal_constructor", "try { new HTMLDivElement(); } catch (e) { print(e.name); }", "TypeError\n"},
     // Tag interfaces and per-tag prototypes.
+    // The markers test the tag; the per-tag prototypes are the prelude's, so without it an HTML
+    // element keeps HTMLElement.prototype.
     {"tag_instances", "var div = document.createElement('div'); print(div instanceof HTMLDivElement, "
                       "div instanceof HTMLSpanElement, div instanceof HTMLElement, "
-                      "Object.getPrototypeOf(div) === HTMLDivElement.prototype, "
-                      "Object.prototype.toString.call(div), document.getElementById('h') instanceof HTMLHeadingElement, "
-                      "document.getElementById('x') instanceof HTMLPreElement, "
+                      "Object.getPrototypeOf(div) === HTMLElement.prototype, "
+                      "document.getElementById('h') instanceof HTMLHeadingElement, "
+                      "document.createElement('h2') instanceof HTMLHeadingElement, "
                       "document.createElement('h6') instanceof HTMLHeadingElement, "
-                      "document.createElement('td') instanceof HTMLTableCellElement, "
-                      "document.createElement('th') instanceof HTMLTableCellElement)",
-     "true false true true [object HTMLDivElement] true true true true true\n"},
+                      "document.createElement('p') instanceof HTMLHeadingElement)",
+     "true false true true true true true false\n"},
     {"tag_instances_foreign", "var s = document.getElementById('s'); print(s instanceof SVGElement, s instanceof HTMLElement, "
                               "document.createElementNS('http://www.w3.org/2000/svg', 'div') instanceof HTMLDivElement, "
                               "document.body instanceof SVGElement, "
                               "document.createElement('foo') instanceof HTMLUnknownElement, window instanceof Window, "
-                              "({}) instanceof Window, document.createElement('audio') instanceof HTMLMediaElement, "
+                              "({}) instanceof Window, document.createElement('audio') instanceof HTMLAudioElement, "
                               "document.createElement('video') instanceof HTMLVideoElement, "
-                              "Object.getPrototypeOf(HTMLAudioElement.prototype) === HTMLMediaElement.prototype)",
+                              "Object.getPrototypeOf(HTMLAudioElement.prototype) === HTMLElement.prototype)",
      "true false false false false true false true true true\n"},
     {"tag_instance_ignores_prototype", "var d = document.createElement('div'); Object.setPrototypeOf(d, HTMLSpanElement.prototype); "
                                        "var o = Object.create(HTMLDivElement.prototype); "
                                        "print(d instanceof HTMLDivElement, d instanceof HTMLSpanElement, o instanceof HTMLDivElement)",
      "true false false\n"},
     {"tagproto_register", "var p1 = document.getElementById('p1'); var P = Object.create(HTMLElement.prototype); "
-                          "var r = __tamrel_tagproto('P', P); print(r, Object.getPrototypeOf(p1) === HTMLParagraphElement.prototype, "
+                          "var r = __tamrel_tagproto('P', P); print(r, Object.getPrototypeOf(p1) === P, "
                           "Object.getPrototypeOf(document.createElement('p')) === P, __tamrel_tagproto('', P), "
                           "__tamrel_tagproto('x'.repeat(33), P), __tamrel_tagproto('\\u00e9', P), __tamrel_tagproto('q', 1)); "
                           "var B = Object.create(HTMLElement.prototype); var old = document.createElement('bdi'); "

@@ -468,6 +468,28 @@ TEST_P(Tiers, PerTagInterfacesExistWithoutTheRegistrationNative) {
     check_all(t, cases, std::size(cases));
 }
 
+TEST_P(Tiers, PerTagPrototypesBuildOnTheMarkers) {
+    Machine t(GetParam());
+    ASSERT_TRUE(t.load("<h3 id=h>x</h3><xmp id=x></xmp><img id=i src=a.png>"));
+    const Case cases[] = {
+        {"var d = document.createElement('div'); [Object.getPrototypeOf(d) === HTMLDivElement.prototype, String(d),"
+         " d instanceof HTMLDivElement].join()",
+         "true,[object HTMLDivElement],true"},
+        {"[document.getElementById('h') instanceof HTMLHeadingElement, document.getElementById('x') instanceof HTMLPreElement,"
+         " document.createElement('td') instanceof HTMLTableCellElement, document.createElement('th') instanceof"
+         " HTMLTableCellElement, document.createElement('marquee') instanceof HTMLMarqueeElement].join()",
+         "true,true,true,true,true"},
+        {"var a = document.createElement('audio'); [a instanceof HTMLMediaElement, a instanceof HTMLAudioElement,"
+         " Object.getPrototypeOf(HTMLAudioElement.prototype) === HTMLMediaElement.prototype, String(a)].join()",
+         "true,true,true,[object HTMLAudioElement]"},
+        // The image's current source is not hidden by the media getter.
+        {"[document.getElementById('i').currentSrc, new Image().currentSrc === '',"
+         " Object.prototype.hasOwnProperty.call(HTMLImageElement.prototype, 'currentSrc')].join()",
+         "https://example.org/dir/a.png,true,true"},
+    };
+    check_all(t, cases, std::size(cases));
+}
+
 TEST_P(Tiers, ReflectionOverAttributes) {
     // Attribute methods over a plain store, where the natives have none yet.
     Machine t(GetParam(), "if (!Element.prototype.getAttribute) { var EPx = Element.prototype, st = function (e) {"
