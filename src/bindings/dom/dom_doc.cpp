@@ -524,7 +524,8 @@ Result<uint64_t> current_src(DomHost& h, Realm* realm, uint64_t id, uint64_t thi
     }
     // An image's current source: its src resolved against the page's address (the value as
     // written when it does not resolve), the empty string without one.
-    const uint32_t src = h.name_table ? names::names_of_bytes(*h.name_table, reinterpret_cast<const uint8_t*>("src"), 3) : 0;
+    const uint8_t* src_name = reinterpret_cast<const uint8_t*>("src");
+    const uint32_t src = h.name_table ? names::names_of_bytes(*h.name_table, src_name, 3) : 0;
     Chain* v = src ? node::attr_value(e, src, 0) : nullptr;
     mem::cp_clear(h.scratch1);
     if (v) node::chain_after_cpbuf(v, h.scratch1);
@@ -534,7 +535,8 @@ Result<uint64_t> current_src(DomHost& h, Realm* realm, uint64_t id, uint64_t thi
     mem::buf_init(out);
     for (uint64_t i = 0; i < h.scratch1.len; i++) mem::buf_push_utf8(raw, h.scratch1.ptr[i]);
     const bool ok = url::url_aufloesen_hit(h.doc_address.ptr, h.doc_address.len, raw.ptr, raw.len, out);
-    Result<uint64_t> r = ok ? ascii_js(realm, reinterpret_cast<const char*>(out.ptr), out.len) : cp_to_js(realm, h.scratch1);
+    Result<uint64_t> r =
+        ok ? ascii_js(realm, reinterpret_cast<const char*>(out.ptr), out.len) : cp_to_js(realm, h.scratch1);
     mem::buf_free(raw);
     mem::buf_free(out);
     return r;

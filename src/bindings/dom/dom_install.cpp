@@ -653,7 +653,8 @@ uint32_t window_globals(DomHost& h, Realm* realm, JsObj* g, JsObj* console, JsOb
     if (!screen.ok()) return screen.status;
     Result<uint64_t> depth = val::realm_num(realm, 24);
     if (!depth.ok()) return depth.status;
-    if ((st = rows(realm, screen.value, SCREEN)) || (st = put_obj(realm, screen.value, "colorDepth", 10, depth.value)) ||
+    if ((st = rows(realm, screen.value, SCREEN)) ||
+        (st = put_obj(realm, screen.value, "colorDepth", 10, depth.value)) ||
         (st = put_obj(realm, screen.value, "pixelDepth", 10, depth.value)) ||
         (st = put_obj(realm, g, "screen", 6, val::as_value(screen.value))))
         return st;

@@ -86,7 +86,8 @@ Result<JsObj*> table_iface(Realm* realm, JsObj* global, const char* name, uint64
 
 uint32_t event_subclass(DomHost& h, Realm* realm, JsObj* global, const char* name) {
     const uint64_t n = len(name);
-    Result<uint64_t> f = interp::make_native(realm, NID_EVENT_CONSTRUCTOR, 1, reinterpret_cast<const uint8_t*>(name), n);
+    Result<uint64_t> f =
+        interp::make_native(realm, NID_EVENT_CONSTRUCTOR, 1, reinterpret_cast<const uint8_t*>(name), n);
     if (!f.ok()) return f.status;
     JsObj* fo = val::as_obj(f.value);
     fo->flags |= val::FN_CONSTRUCTOR;
@@ -255,7 +256,8 @@ uint32_t marken_ifaces(DomHost& h, Realm* realm, JsObj* g) {
     // DOMException, whose prototype inherits from Error.prototype.
     Result<JsObj*> dp = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_ERROR));
     if (!dp.ok() || !dp.value) return STATUS_NO_MEMORY;
-    Result<uint64_t> df = interp::make_native(realm, NID_DOM_EXCEPTION, 2, reinterpret_cast<const uint8_t*>("DOMException"), 12);
+    Result<uint64_t> df =
+        interp::make_native(realm, NID_DOM_EXCEPTION, 2, reinterpret_cast<const uint8_t*>("DOMException"), 12);
     if (!df.ok()) return df.status;
     val::as_obj(df.value)->flags |= val::FN_CONSTRUCTOR;
     if ((st = put_obj(realm, val::as_obj(df.value), "prototype", 9, val::as_value(dp.value))) ||

@@ -14,7 +14,6 @@ namespace domjs {
 
 namespace {
 
-
 Result<uint64_t> undef(Realm* realm) { return {STATUS_OK, val::realm_undefined(realm)}; }
 
 // ---- innerText ----

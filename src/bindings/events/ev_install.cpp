@@ -69,7 +69,8 @@ uint32_t install_events(DomHost& h, Realm* realm) {
     JsObj* event = host_proto(h, P_EVENT);
     if (!event) return STATUS_NO_MEMORY;
     uint32_t st;
-    if ((st = acc(realm, event, "srcElement", 10, NID_EV_TARGET, 0, 0)) || (st = tostringtag_dom(realm, event, "Event", 5)))
+    if ((st = acc(realm, event, "srcElement", 10, NID_EV_TARGET, 0, 0)) ||
+        (st = tostringtag_dom(realm, event, "Event", 5)))
         return st;
     if (JsObj* ctor = global_obj(realm, "Event"))
         if ((st = put_obj(realm, event, "constructor", 11, val::as_value(ctor)))) return st;
@@ -92,7 +93,8 @@ uint32_t install_location(DomHost& h, Realm* realm) {
     if (!proto) return STATUS_NO_MEMORY;
     uint32_t st;
     if ((st = nat(realm, proto, "toString", 8, NID_LOCATION_PART, 0)) ||
-        (st = acc(realm, proto, "origin", 6, NID_LOCATION_PART, 0, 8)) || (st = tostringtag_dom(realm, proto, "Location", 8)))
+        (st = acc(realm, proto, "origin", 6, NID_LOCATION_PART, 0, 8)) ||
+        (st = tostringtag_dom(realm, proto, "Location", 8)))
         return st;
     return STATUS_OK;
 }
