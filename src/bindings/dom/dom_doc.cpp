@@ -14,42 +14,6 @@ namespace domjs {
 
 namespace {
 
-constexpr uint64_t NID_HAS_INSTANCE = 40136;
-constexpr uint64_t NID_IMPLEMENTATION = 40138;
-constexpr uint64_t NID_CREATE_HTML_DOCUMENT = 40139;
-constexpr uint64_t NID_HAS_FEATURE = 40140;
-constexpr uint64_t NID_IMPL_CREATE_FRAGMENT = 40141;
-constexpr uint64_t NID_VISIBILITY_STATE = 40142;
-constexpr uint64_t NID_HIDDEN = 40143;
-constexpr uint64_t NID_SCREEN_WIDTH = 40144;
-constexpr uint64_t NID_SCREEN_HEIGHT = 40145;
-constexpr uint64_t NID_IMPORT_NODE = 40146;
-constexpr uint64_t NID_DATASET = 40148;
-constexpr uint64_t NID_START_VIEW_TRANSITION = 40155;
-constexpr uint64_t NID_UNDEFINED = 40156;
-constexpr uint64_t NID_CREATE_DOCUMENT = 40164;
-constexpr uint64_t NID_CREATE_DOCUMENT_TYPE = 40165;
-constexpr uint64_t NID_ADOPT_NODE = 40166;
-constexpr uint64_t NID_DOCTYPE = 40167;
-constexpr uint64_t NID_DOCTYPE_NAME = 40168;
-constexpr uint64_t NID_DOCTYPE_PUBLIC = 40169;
-constexpr uint64_t NID_DOCTYPE_SYSTEM = 40170;
-constexpr uint64_t NID_URL = 40171;
-constexpr uint64_t NID_COMPAT_MODE = 40172;
-constexpr uint64_t NID_CHARACTER_SET = 40173;
-constexpr uint64_t NID_CONTENT_TYPE = 40174;
-constexpr uint64_t NID_LOCATION = 40175;
-constexpr uint64_t NID_CREATE_CDATA = 40179;
-constexpr uint64_t NID_DOCUMENT_CTOR = 40180;
-constexpr uint64_t NID_ATTR_GET_NAMED = 40722;
-constexpr uint64_t NID_ATTR_ITEM = 40723;
-constexpr uint64_t NID_TEXT_CTOR = 40944;
-constexpr uint64_t NID_COMMENT_CTOR = 40945;
-constexpr uint64_t NID_FRAGMENT_CTOR = 40946;
-constexpr uint64_t NID_FONTS = 40970;
-constexpr uint64_t NID_FONTS_CHECK = 40971;
-constexpr uint64_t NID_FONTS_LOAD = 40972;
-
 // Data words of the hasInstance functions (dom_tags.cpp makes them).
 
 bool in(uint64_t id, uint64_t lo, uint64_t hi) { return id >= lo && id <= hi; }

@@ -18,12 +18,6 @@ constexpr uint64_t MARKUP_MAX_UNITS = uint64_t(1) << 26;
 // Above this size the parse run gives its input and token buffers back after a parse.
 constexpr uint64_t MARKUP_KEEP_BYTES = uint64_t(1) << 20;
 
-constexpr uint64_t NID_INNER_HTML = 40114;
-constexpr uint64_t NID_CLASS_LIST = 40119;
-constexpr uint64_t NID_TITLE = 40127;
-constexpr uint64_t NID_CLASS_LIST_SET = 40198;
-constexpr uint64_t NID_INNER_HTML_SET = 40201;
-
 LiveHooks g_live{};
 
 Result<uint64_t> undef(Realm* realm) { return {STATUS_OK, val::realm_undefined(realm)}; }

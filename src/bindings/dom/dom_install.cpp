@@ -76,7 +76,7 @@ const Reg FRAGMENT[] = {
     M("querySelectorAll", NID_QUERY_SELECTOR_ALL, 1),
     M("getElementsByTagName", NID_BY_TAG, 1),
     M("getElementsByClassName", NID_BY_CLASS, 1),
-    A("innerHTML", 40114, 40201),
+    A("innerHTML", NID_INNER_HTML, NID_INNER_HTML_SET),
     A("firstElementChild", NID_FIRST_ELEMENT_CHILD, RO),
     A("lastElementChild", NID_LAST_ELEMENT_CHILD, RO),
 };
@@ -139,14 +139,14 @@ const Reg PROCESSING_INSTRUCTION[] = {
     A("target", 40761, RO),
 };
 const Reg NODE_ITERATOR[] = {
-    M("nextNode", 40754, 0),
-    M("previousNode", 40755, 0),
-    M("detach", 40760, 0),
-    A("root", 40756, RO),
-    A("referenceNode", 40757, RO),
-    A("whatToShow", 40758, RO),
-    A("filter", 40759, RO),
-    A("pointerBeforeReferenceNode", 40763, RO),
+    M("nextNode", NID_NEXT_NODE, 0),
+    M("previousNode", NID_PREVIOUS_NODE, 0),
+    M("detach", NID_NI_DETACH, 0),
+    A("root", NID_NI_ROOT, RO),
+    A("referenceNode", NID_NI_REFERENCE, RO),
+    A("whatToShow", NID_NI_WHAT_TO_SHOW, RO),
+    A("filter", NID_NI_FILTER, RO),
+    A("pointerBeforeReferenceNode", NID_NI_POINTER_BEFORE, RO),
 };
 const Reg TOKEN_ITERATION[] = {
     M("keys", 40621, 0),
@@ -265,10 +265,10 @@ const Reg ELEMENT_DIALOG[] = {
 };
 const Reg ELEMENT_STYLE[] = {
     AX("style", 40118, 40196),
-    A("classList", 40119, 40198),
+    A("classList", NID_CLASS_LIST, NID_CLASS_LIST_SET),
 };
 const Reg ELEMENT_TREE[] = {
-    A("innerHTML", 40114, 40201),
+    A("innerHTML", NID_INNER_HTML, NID_INNER_HTML_SET),
     A("outerHTML", NID_OUTER_HTML, NID_OUTER_HTML_SET),
     A("children", NID_CHILDREN, RO),
     A("firstElementChild", NID_FIRST_ELEMENT_CHILD, RO),
@@ -321,7 +321,7 @@ const Reg ELEMENT_GEOMETRY[] = {
     AX("scrollLeft", 40192, 40194),
 };
 const Reg ELEMENT_DATASET[] = {
-    A("dataset", 40148, RO),
+    A("dataset", NID_DATASET, RO),
 };
 
 // ---- HTMLElement ----
@@ -351,8 +351,8 @@ const Reg DOCUMENT_FACTORIES[] = {
     M("createAttributeNS", 40744, 2),
     M("getElementsByTagNameNS", 40745, 2),
     M("getElementsByName", 40747, 1),
-    M("createNodeIterator", 40753, 3),
-    M("createCDATASection", 40179, 1),
+    M("createNodeIterator", NID_CREATE_NODE_ITERATOR, 3),
+    M("createCDATASection", NID_CREATE_CDATA, 1),
 };
 const Reg DOCUMENT_QUERIES[] = {
     M("getElementById", NID_GET_ELEMENT_BY_ID, 1),
@@ -367,14 +367,14 @@ const Reg DOCUMENT_QUERIES[] = {
     A("documentElement", NID_DOCUMENT_ELEMENT, RO),
     M("createElementNS", NID_CREATE_ELEMENT_NS, 2),
     M("createDocumentFragment", NID_CREATE_DOCUMENT_FRAGMENT, 0),
-    A("fonts", 40970, RO),
+    A("fonts", NID_FONTS, RO),
 };
 const Reg DOCUMENT_STATE[] = {
     AX("head", 40125, RO),
     AX("activeElement", 40151, RO),
     M("elementFromPoint", 40152, 2),
     AX("readyState", 40126, RO),
-    A("implementation", 40138, RO),
+    A("implementation", NID_IMPLEMENTATION, RO),
     MX("write", NID_WRITE, 1),
     MX("writeln", 40910, 1),
     MX("open", 40911, 0),
@@ -382,30 +382,35 @@ const Reg DOCUMENT_STATE[] = {
 };
 const Reg DOCUMENT_ADOPTION[] = {
     A("children", NID_CHILDREN, RO),
-    M("importNode", 40146, 2),
-    M("adoptNode", 40166, 1),
-    A("doctype", 40167, RO),
+    M("importNode", NID_IMPORT_NODE, 2),
+    M("adoptNode", NID_ADOPT_NODE, 1),
+    A("doctype", NID_DOCTYPE, RO),
 };
 const Reg DOCUMENT_TYPE[] = {
-    A("name", 40168, RO),
-    A("publicId", 40169, RO),
-    A("systemId", 40170, RO),
+    A("name", NID_DOCTYPE_NAME, RO),
+    A("publicId", NID_DOCTYPE_PUBLIC, RO),
+    A("systemId", NID_DOCTYPE_SYSTEM, RO),
 };
 const Reg DOCUMENT_ADDRESS[] = {
-    A("URL", 40171, RO),          A("documentURI", 40171, RO),   A("compatMode", 40172, RO),
-    A("characterSet", 40173, RO), A("charset", 40173, RO),       A("inputEncoding", 40173, RO),
-    A("contentType", 40174, RO),  A("location", 40175, RO),
+    A("URL", NID_URL, RO),
+    A("documentURI", NID_URL, RO),
+    A("compatMode", NID_COMPAT_MODE, RO),
+    A("characterSet", NID_CHARACTER_SET, RO),
+    A("charset", NID_CHARACTER_SET, RO),
+    A("inputEncoding", NID_CHARACTER_SET, RO),
+    A("contentType", NID_CONTENT_TYPE, RO),
+    A("location", NID_LOCATION, RO),
 };
 const Reg DOCUMENT_VIEW[] = {
-    A("visibilityState", 40142, RO),
-    A("hidden", 40143, RO),
+    A("visibilityState", NID_VISIBILITY_STATE, RO),
+    A("hidden", NID_HIDDEN, RO),
     MX("createRange", 40800, 0),
     MX("createEvent", 40308, 1),
-    M("startViewTransition", 40155, 1),
+    M("startViewTransition", NID_START_VIEW_TRANSITION, 1),
 };
 // The title setter and the defaultView getter each have their own id: one sets, one reads.
 const Reg DOCUMENT_WINDOW[] = {
-    A("title", 40127, NID_TITLE_SET),
+    A("title", NID_TITLE, NID_TITLE_SET),
     AX("currentScript", 40128, RO),
     A("defaultView", NID_DEFAULT_VIEW, RO),
 };
@@ -500,10 +505,10 @@ const Reg CUSTOM_ELEMENTS[] = {
     MX("upgrade", 40963, 1),
 };
 const Reg SCREEN[] = {
-    A("width", 40144, RO),
-    A("height", 40145, RO),
-    A("availWidth", 40144, RO),
-    A("availHeight", 40145, RO),
+    A("width", NID_SCREEN_WIDTH, RO),
+    A("height", NID_SCREEN_HEIGHT, RO),
+    A("availWidth", NID_SCREEN_WIDTH, RO),
+    A("availHeight", NID_SCREEN_HEIGHT, RO),
 };
 const Reg WINDOW_VIEW[] = {
     A("document", NID_WINDOW_DOCUMENT, RO),

@@ -7,16 +7,6 @@ namespace domjs {
 
 namespace {
 
-constexpr uint64_t NID_CREATE_NODE_ITERATOR = 40753;
-constexpr uint64_t NID_NEXT_NODE = 40754;
-constexpr uint64_t NID_PREVIOUS_NODE = 40755;
-constexpr uint64_t NID_NI_ROOT = 40756;
-constexpr uint64_t NID_NI_REFERENCE = 40757;
-constexpr uint64_t NID_NI_WHAT_TO_SHOW = 40758;
-constexpr uint64_t NID_NI_FILTER = 40759;
-constexpr uint64_t NID_NI_DETACH = 40760;
-constexpr uint64_t NID_NI_POINTER_BEFORE = 40763;
-
 // The iterator's words: the payload is the root; extra1 the reference node, extra2 the filter (a
 // script object, or 0), extra3 whatToShow and extra4 the flags, both as small integers.
 constexpr int64_t FLAG_POINTER_BEFORE = 1;

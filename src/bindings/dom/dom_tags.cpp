@@ -10,12 +10,7 @@ namespace domjs {
 namespace {
 
 constexpr uint64_t NID_ILLEGAL_CONSTRUCTOR = 40307;
-constexpr uint64_t NID_HAS_INSTANCE = 40136;
-constexpr uint64_t NID_TEXT_CONSTRUCTOR = 40944;
-constexpr uint64_t NID_COMMENT_CONSTRUCTOR = 40945;
-constexpr uint64_t NID_FRAGMENT_CONSTRUCTOR = 40946;
 constexpr uint64_t NID_EVENT_CONSTRUCTOR = 40306;
-constexpr uint64_t NID_DOCUMENT_CONSTRUCTOR = 40180;
 constexpr uint64_t NID_COLLECTION_ITEM = 40740;
 constexpr uint64_t NID_COLLECTION_NAMED_ITEM = 40762;
 
@@ -110,8 +105,8 @@ uint32_t iface(DomHost& h, Realm* realm, JsObj* global, uint32_t slot, uint64_t 
     JsObj* proto = host_proto(h, slot);
     if (!proto) return STATUS_NO_MEMORY;
     uint64_t id = NID_ILLEGAL_CONSTRUCTOR, arity = 0;
-    if (slot == P_TEXT) id = NID_TEXT_CONSTRUCTOR, arity = 1;
-    if (slot == P_COMMENT) id = NID_COMMENT_CONSTRUCTOR, arity = 1;
+    if (slot == P_TEXT) id = NID_TEXT_CTOR, arity = 1;
+    if (slot == P_COMMENT) id = NID_COMMENT_CTOR, arity = 1;
     const char* name = IFACE_NAMES + IFACE_STARTS[slot];
     Result<uint64_t> f = interp::make_native(realm, id, arity, reinterpret_cast<const uint8_t*>(name), name_n);
     if (!f.ok()) return f.status;
@@ -138,7 +133,7 @@ uint32_t marker(DomHost& h, Realm* realm, JsObj* global, const char* name, uint6
     }
     Result<JsObj*> proto = val::obj_new_proto(realm, host_proto(h, P_HTML_ELEMENT));
     if (!proto.ok() || !proto.value) return STATUS_NO_MEMORY;
-    const uint64_t id = tag_id == MARK_FRAGMENT ? NID_FRAGMENT_CONSTRUCTOR : NID_ILLEGAL_CONSTRUCTOR;
+    const uint64_t id = tag_id == MARK_FRAGMENT ? NID_FRAGMENT_CTOR : NID_ILLEGAL_CONSTRUCTOR;
     Result<uint64_t> f = interp::make_native(realm, id, 0, reinterpret_cast<const uint8_t*>(name), name_n);
     if (!f.ok()) return f.status;
     JsObj* fo = val::as_obj(f.value);
@@ -285,7 +280,7 @@ uint32_t marken_ifaces(DomHost& h, Realm* realm, JsObj* g) {
     if (!xd.ok()) return xd.status;
     Result<JsObj*> cd = table_iface(realm, g, "CDATASection", NID_ILLEGAL_CONSTRUCTOR, host_proto(h, P_CDATA));
     if (!cd.ok()) return cd.status;
-    Result<JsObj*> doc = table_iface(realm, g, "Document", NID_DOCUMENT_CONSTRUCTOR, host_proto(h, P_DOCUMENT));
+    Result<JsObj*> doc = table_iface(realm, g, "Document", NID_DOCUMENT_CTOR, host_proto(h, P_DOCUMENT));
     if (!doc.ok()) return doc.status;
     if ((st = node_constants(realm, doc.value))) return st;
     Result<JsObj*> dt = table_iface(realm, g, "DocumentType", NID_ILLEGAL_CONSTRUCTOR, host_proto(h, P_DOCTYPE));
