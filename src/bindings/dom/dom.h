@@ -204,6 +204,7 @@ constexpr uint64_t NID_IS_EQUAL_NODE = 40731;
 constexpr uint64_t NID_PERFORMANCE_MARK = 40739;
 constexpr uint64_t NID_WINDOW_DOCUMENT = 40711;
 constexpr uint64_t NID_CREATE_DOCUMENT_FRAGMENT = 40950;
+constexpr uint64_t NID_BOUNDING_RECT = 40951;
 constexpr uint64_t NID_COMPARE_POSITION = 40952;
 
 // Families of ids served by other bindings: they install their handlers here; a family without
@@ -251,6 +252,9 @@ extern const interp::NativeHook dom_native_rec;
 // Family handlers of this module.
 Result<uint64_t> document_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
 Result<uint64_t> node_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+// getBoundingClientRect: the border box of the node's layout box after the layout is brought up
+// to date, as a plain object of x, y, width, height, top, right, bottom and left (all 0 without a box).
+Result<uint64_t> bounding_rect(DomHost& h, Realm* realm, Node* n);
 Result<uint64_t> mixin_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
 Result<uint64_t> prop_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);
 

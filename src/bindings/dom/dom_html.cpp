@@ -2,6 +2,7 @@
 // setter, document.title, the slots through which live ranges and node iterators follow tree
 // changes.
 #include "bindings/dom/dom.h"
+#include "bindings/dom/dom_kanal.h"
 #include "html/api.h"
 #include "html/driver.h"
 
@@ -168,6 +169,7 @@ void live_data_change(DomHost& h, Node* n, uint64_t removed, uint64_t inserted) 
 }
 
 uint32_t live_attr_changed(DomHost& h, Realm* realm, Elem* e, uint32_t name) {
+    mark_style(e);
     return g_live.attr_changed ? g_live.attr_changed(h, realm, e, name) : STATUS_OK;
 }
 

@@ -304,7 +304,7 @@ const Reg ELEMENT_INSERTION[] = {
 const Reg ELEMENT_GEOMETRY[] = {
     MX("animate", 40840, 2),
     MX("getAnimations", 40858, 0),
-    MX("getBoundingClientRect", 40951, 0),
+    M("getBoundingClientRect", NID_BOUNDING_RECT, 0),
     MX("getClientRects", 40195, 0),
     AX("offsetWidth", 40197, RO),
     AX("offsetHeight", 40181, RO),

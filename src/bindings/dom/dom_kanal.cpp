@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "page/live.h"
+#include "page/page_update.h"
 
 namespace domjs {
 
@@ -51,6 +52,16 @@ void geo_flush_ruf() {
 }
 void change_gen_bump() { g_change_gen++; }
 uint64_t change_gen() { return g_change_gen; }
+
+void mark_style(Node* e) {
+    g_change_gen++;
+    page::mark_restyle(e);
+}
+
+void mark_tree(Node* n) {
+    g_change_gen++;
+    page::mark_changed(n);
+}
 
 void live_ready(DomHost& h) {
     if (g_geo_mode == GEO_OFF || !h.main_document) return;

@@ -48,6 +48,11 @@ void geo_flush_ruf();
 // The global change generation: every change mark of the tree advances it.
 void change_gen_bump();
 uint64_t change_gen();
+// The marks of the page driver's restyle, set by every scripted change so that the next flush
+// redoes only what changed: an element whose attributes changed; a node whose child list or
+// text changed. Both advance the change generation.
+void mark_style(Node* e);
+void mark_tree(Node* n);
 // Called by every binding before it reads geometry: brings the layout up to date for the mode.
 void live_ready(DomHost& h);
 

@@ -309,6 +309,7 @@ Result<uint64_t> node_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v,
         case NID_IS_SAME_NODE: return boolean(realm, node_of(arg(realm, args, 0)) == self);
         case NID_NORMALIZE: return normalize(h, realm, self);
         case NID_IS_EQUAL_NODE: return boolean(realm, knoten_gleich(self, node_of(arg(realm, args, 0))));
+        case NID_BOUNDING_RECT: return bounding_rect(h, realm, self);
         case NID_COMPARE_POSITION: {
             Node* o = node_of(arg(realm, args, 0));
             if (!o) return not_a_node(realm);

@@ -283,16 +283,14 @@ void insert_all(DomHost& h, Node* parent, Node* n, Node* ref) {
 
 void mark_children(DomHost& h, Node* n) {
     h.change_count++;
-    change_gen_bump();
+    mark_tree(n);
     h.struct_count++;
     h.child_count_gen++;
-    (void)n;
 }
 
 void mark_text(DomHost& h, Node* n) {
     h.change_count++;
-    change_gen_bump();
-    (void)n;
+    mark_tree(n);
 }
 
 Result<Sel*> parse_selector(DomHost& h, const CpBuf& b) {
