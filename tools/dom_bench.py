@@ -7,8 +7,10 @@ with the median of every case put side by side with the ratios.
 A second page carries 200 KB of script in its head; for it every peer gives the time from the
 start of the navigation to the first frame and to the end of the load: tamrel its own stage
 clock (--spurzeit=1: BILD1_EN and ENDE, microseconds since the load began), Chromium the page's
-paint timing (first-paint) and navigation timing (loadEventEnd), both from its time origin, and
-jsdom the load event only (it paints nothing).
+first animation frame callback (headless Chromium keeps no paint timing entries; the callback is
+asked for when the body starts, and runs as the first frame is made) and navigation timing
+(loadEventEnd), both from its time origin, and jsdom the load event only (it paints nothing).
+tamrel shows its first frame before it runs the page's scripts; Chromium runs the head's script first.
 
 Everything runs inside ../shared/tools/loopback-only (the script starts itself there).
   python3 tools/dom_bench.py [--n=N] [--tamrel=BIN] [--peers=tamrel,chromium,jsdom] [--keep=DIR]
@@ -65,19 +67,22 @@ def script_page(path):
     with open(path, 'w') as f:
         f.write('<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>200 KB of script</title>\n<script>\n')
         f.write(script)
-        f.write('</script>\n</head>\n<body>\n<h1>A page with 200 KB of script</h1>\n')
+        f.write('</script>\n</head>\n<body>\n')
+        # Chromium's first frame: the first animation frame callback, asked for as soon as the body
+        # starts (headless Chromium records no paint timing entries).
+        f.write("<script>requestAnimationFrame(function () { console.log('first_paint ' + "
+                "performance.now().toFixed(1)); });</script>\n")
+        f.write('<h1>A page with 200 KB of script</h1>\n')
         for k in range(20):
             f.write(f'<p>Paragraph {k}: the text a reader sees once the first frame is there.</p>\n')
-        # Chromium's own figures, read after the load event (its paint entry comes with the frame).
+        # Chromium's load end, read after the load event.
         f.write('''<script>
 addEventListener('load', function () {
   setTimeout(function () {
-    var p = performance.getEntriesByType ? performance.getEntriesByType('paint') : [];
-    for (var i = 0; i < p.length; i++) if (p[i].name === 'first-paint') console.log('first_paint ' + p[i].startTime.toFixed(1));
     var nav = performance.getEntriesByType ? performance.getEntriesByType('navigation')[0] : null;
     if (nav && nav.loadEventEnd) console.log('load_end ' + nav.loadEventEnd.toFixed(1));
     console.log('checksum ' + window.bundleChecksum);
-  }, 200);
+  }, 0);
 });
 </script>
 </body></html>
@@ -114,11 +119,13 @@ def run_tamrel(binary, page, tmp, extra=()):
     return got
 
 
-def run_chromium(page, tmp):
+def run_chromium(page, tmp, picture):
+    # The script page is run for a screenshot, so that its frames are really made.
+    what = '--screenshot=' + os.path.join(tmp, 'c.png') if picture else '--dump-dom'
     out = subprocess.run(['chromium', '--headless', '--no-sandbox', '--disable-gpu', '--hide-scrollbars',
                           '--window-size=1280,800', '--user-data-dir=' + os.path.join(tmp, 'profile'),
-                          '--enable-logging=stderr', '--v=0', '--virtual-time-budget=5000', '--dump-dom',
-                          'file://' + page], capture_output=True, text=True, timeout=600)
+                          '--enable-logging=stderr', '--v=0', what, 'file://' + page],
+                         capture_output=True, text=True, timeout=600)
     got = {}
     for m in re.finditer(r'CONSOLE[^\]]*\] "([^"]*)"', out.stderr):
         got.update({k: v for k, v in lines_of(m.group(1)).items() if k != '_bad'})
@@ -158,7 +165,7 @@ def main():
     size = script_page(spage)
     peers = {'tamrel': lambda p, extra=(): run_tamrel(binary, p, tmp, extra)}
     if shutil.which('chromium') and 'chromium' in wanted:
-        peers['chromium'] = lambda p, extra=(): run_chromium(p, tmp)
+        peers['chromium'] = lambda p, extra=(): run_chromium(p, tmp, bool(extra))
     if shutil.which('node') and os.path.isdir(JSDOM_DIR) and 'jsdom' in wanted:
         peers['jsdom'] = lambda p, extra=(): run_jsdom(p)
     runs = {name: [] for name in peers}

@@ -216,9 +216,26 @@ void chain_after_cpbuf(const Chain* c, CpBuf& b) {
     if (!c || c->len == 0) return;
     mem::cp_reserve(b, b.len + c->len);
     uint64_t n = c->len < CHAIN_INLINE ? c->len : CHAIN_INLINE;
-    for (uint64_t i = 0; i < n; i++) mem::cp_push(b, c->inline_units[i]);
-    for (const Strand* s = c->first; s; s = s->next)
-        for (uint32_t i = 0; i < s->count; i++) mem::cp_push(b, s->units[i]);
+    if (b.cap - b.len < c->len) {
+        // The room could not be made: unit by unit, as far as it goes.
+        for (uint64_t i = 0; i < n; i++) mem::cp_push(b, c->inline_units[i]);
+        for (const Strand* s = c->first; s; s = s->next)
+            for (uint32_t i = 0; i < s->count; i++) mem::cp_push(b, s->units[i]);
+        return;
+    }
+    // Whole blocks: text nodes and attribute values are read this way on every serialisation.
+    uint32_t* out = b.ptr + b.len;
+    uint64_t left = c->len;
+    mem::mem_copy(out, c->inline_units, n * sizeof(uint32_t));
+    out += n;
+    left -= n;
+    for (const Strand* s = c->first; s && left > 0; s = s->next) {
+        const uint64_t k = s->count < left ? s->count : left;
+        mem::mem_copy(out, s->units, k * sizeof(uint32_t));
+        out += k;
+        left -= k;
+    }
+    b.len = uint64_t(out - b.ptr);
 }
 
 uint32_t chain_at(const Chain* c, uint64_t i) {

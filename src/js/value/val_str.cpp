@@ -640,11 +640,17 @@ Result<JsStr*> str_from_ascii(Realm* realm, const uint8_t* bytes, uint64_t count
 
 Result<JsStr*> str_from_units(Realm* realm, const CpBuf& units, uint64_t start, uint64_t count) {
     (void)realm;
-    const CpBuf* b = &units;
-    return str_build(count, [b, start](uint64_t i) {
-        uint64_t at = start + i;
-        return at >= start ? uint64_t(mem::cp_at(*b, at)) : 0;
-    });
+    // The units inside the buffer are narrowed in one straight loop; those past its end read as 0.
+    const uint64_t have = start < units.len ? (units.len - start < count ? units.len - start : count) : 0;
+    if (count == 0) return str_with_units(nullptr, 0);
+    Result<Units*> u = units_alloc(count);
+    if (!u.ok()) return {u.status, nullptr};
+    Unit* slot = units_slots(u.value);
+    const uint32_t* src = units.ptr + start;
+    for (uint64_t i = 0; i < have; i++) slot[i] = Unit(src[i]);
+    for (uint64_t i = have; i < count; i++) slot[i] = 0;
+    u.value->len = count;
+    return str_with_units(u.value, count);
 }
 
 Result<JsStr*> str_from_utf16(Realm* realm, const Unit* units, uint64_t count) {
