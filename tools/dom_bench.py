@@ -13,7 +13,10 @@ asked for when the body starts, and runs as the first frame is made) and navigat
 tamrel shows its first frame before it runs the page's scripts; Chromium runs the head's script first.
 
 Everything runs inside ../shared/tools/loopback-only (the script starts itself there).
-  python3 tools/dom_bench.py [--n=N] [--tamrel=BIN] [--peers=tamrel,chromium,jsdom] [--keep=DIR]
+  python3 tools/dom_bench.py [--n=N] [--jsdom-n=M] [--tamrel=BIN] [--peers=tamrel,chromium,jsdom] [--keep=DIR]
+jsdom runs M times (default 1): its removal of 10^5 children alone takes minutes. A figure marked
+"!" comes with a wrong result (the case printed "bad ..."): jsdom lays nothing out, so every
+rectangle it gives is empty.
 """
 import os
 import re
@@ -142,12 +145,14 @@ def run_jsdom(page):
 
 
 def main():
-    n, binary, keep, wanted = 5, os.path.join(ROOT, 'build', 'rel', 'tamrel'), None, ['tamrel', 'chromium', 'jsdom']
+    n, jn, binary, keep, wanted = 5, 1, os.path.join(ROOT, 'build', 'rel', 'tamrel'), None, ['tamrel', 'chromium', 'jsdom']
     for a in sys.argv[1:]:
         if a.startswith('--n='):
             n = int(a[4:])
         elif a.startswith('--tamrel='):
             binary = os.path.abspath(a[9:])
+        elif a.startswith('--jsdom-n='):
+            jn = int(a[10:])
         elif a.startswith('--peers='):
             wanted = a[8:].split(',')
         elif a.startswith('--keep='):
@@ -169,11 +174,13 @@ def main():
     if shutil.which('node') and os.path.isdir(JSDOM_DIR) and 'jsdom' in wanted:
         peers['jsdom'] = lambda p, extra=(): run_jsdom(p)
     runs = {name: [] for name in peers}
-    bad = []
+    bad = {name: set() for name in peers}
     for i in range(n):
         for name, fn in peers.items():
+            if name == 'jsdom' and i >= jn:
+                continue
             got = fn(PAGE)
-            bad += [f'{name}: {b}' for b in got.pop('_bad', [])]
+            bad[name].update(b.split()[1] for b in got.pop('_bad', []) if len(b.split()) > 1)
             s = fn(spage, ('--spurzeit=1',))
             s.pop('_bad', None)
             got.update({'script200k_' + k: v for k, v in s.items() if k in ('first_frame', 'load_end')})
@@ -185,22 +192,26 @@ def main():
     med = {name: {c: statistics.median([g[c] for g in runs[name] if c in g]) for c in cases
                   if any(c in g for g in runs[name])} for name in peers}
 
-    def cell(v):
-        return '-' if v is None else f'{v:.1f}'
+    def cell(v, peer, case):
+        return '-' if v is None else f'{v:.1f}' + ('!' if case in bad[peer] else '')
 
     def ratio(a, b):
         return '-' if a is None or b is None or b == 0 else f'{a / b:.2f}'
-    print(f'DOM figures, ms, median of {n} runs (script page: {size} bytes of script)')
+    print(f'DOM figures, ms, median of {n} runs ({jn} of jsdom; script page: {size} bytes of script)')
     print(f'{"case":<26}{"tamrel":>9}{"chromium":>10}{"jsdom":>10}{"t/chromium":>12}{"t/jsdom":>9}  holds')
     for c in cases:
         t, ch, js = (med.get(p, {}).get(c) for p in ('tamrel', 'chromium', 'jsdom'))
-        holds = t is not None and ch is not None and t <= LIMIT * ch and (js is None or t < js)
+        wrong = {p for p in peers if c in bad[p]}
+        holds = (t is not None and ch is not None and t <= LIMIT * ch and (js is None or t < js or 'jsdom' in wrong)
+                 and 'tamrel' not in wrong)
         if c.startswith('script200k_'):
             holds = t is not None and ch is not None and t <= ch
-        print(f'{c:<26}{cell(t):>9}{cell(ch):>10}{cell(js):>10}{ratio(t, ch):>12}{ratio(t, js):>9}  '
+        print(f'{c:<26}{cell(t, "tamrel", c):>9}{cell(ch, "chromium", c):>10}{cell(js, "jsdom", c):>10}'
+              f'{ratio(t, ch):>12}{ratio(t, js):>9}  '
               f'{"yes" if holds else "NO"}')
-    for b in sorted(set(bad)):
-        print('wrong result:', b)
+    for p in peers:
+        if bad[p]:
+            print(f'wrong results ({p}): ' + ' '.join(sorted(bad[p])))
     if not keep:
         shutil.rmtree(tmp, ignore_errors=True)
 

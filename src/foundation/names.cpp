@@ -184,7 +184,14 @@ static uint64_t wtf8_length(const CpBuf& c) {
 
 void cp_after_wtf8(const CpBuf& c, Buf& b) {
     b.len = 0;
-    mem::buf_reserve(b, wtf8_length(c));
+    const uint64_t need = wtf8_length(c);
+    mem::buf_reserve(b, need);
+    if (need == c.len && b.cap >= need) {
+        // Only ASCII, as almost every name is: a byte a unit, without a check per byte.
+        for (uint64_t i = 0; i < need; i++) b.ptr[i] = uint8_t(c.ptr[i]);
+        b.len = need;
+        return;
+    }
     for (uint64_t i = 0; i < c.len; i++) {
         uint32_t v = c.ptr[i];
         if (v < 0x80) {

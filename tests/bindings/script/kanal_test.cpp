@@ -145,6 +145,27 @@ TEST(Kanal, GeometryIsFlushedBeforeARead_OncePerChange) {
     EXPECT_EQ(domjs::c074_geo_reads(), reads0 + 5);
 }
 
+TEST(Kanal, AttributeAndClassChangesAskForAFlushToo_RectReadsFlushAsPickDoes) {
+    Page p;
+    ASSERT_TRUE(p.load(PAGE));
+    g_flushes = 0;
+    domjs::geo_flush_setzen(&count_flush);
+    domjs::c074_geo_mode(domjs::GEO_PAGE);
+    (void)p.eval("d.getBoundingClientRect()");
+    const uint32_t base = g_flushes;
+    EXPECT_EQ(p.eval("d.setAttribute('style', 'width: 10px'); d.getBoundingClientRect(); d.getBoundingClientRect();"
+                     "'ok'"),
+              "ok");
+    EXPECT_EQ(g_flushes, base + 1);
+    EXPECT_EQ(p.eval("d.classList.add('c'); d.getBoundingClientRect(); 'ok'"), "ok");
+    EXPECT_EQ(g_flushes, base + 2);
+    // Without a laid-out page every rectangle is empty, and its members do not enumerate.
+    EXPECT_EQ(p.eval("var r = t.getBoundingClientRect(); [r.x, r.y, r.width, r.height, r.top, r.right, r.bottom,"
+                     " r.left, Object.keys(r).length].join()"),
+              "0,0,0,0,0,0,0,0,0");
+    EXPECT_EQ(p.eval("typeof Element.prototype.getBoundingClientRect"), "function");
+}
+
 TEST(Kanal, ElementFromPointAsksThePick) {
     Page p;
     ASSERT_TRUE(p.load(PAGE));
