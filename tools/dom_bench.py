@@ -46,10 +46,10 @@ def loopback_only():
 def script_page(path):
     """Writes the page with SCRIPT_BYTES of script in its head: many small modules of the kind a
     library bundle holds (functions, tables, closures, a little work at start-up)."""
-    parts = ['(function (root) {\n"use strict";\nvar registry = {};\n']
+    chunks = ['(function (root) {\n"use strict";\nvar registry = {};\n']
     i = 0
-    while sum(len(p) for p in parts) < SCRIPT_BYTES:
-        parts.append(f'''registry.m{i} = (function () {{
+    while sum(len(p) for p in chunks) < SCRIPT_BYTES:
+        chunks.append(f'''registry.m{i} = (function () {{
   var table{i} = {{ name: "module {i}", size: {i % 97}, tags: ["a{i % 7}", "b{i % 11}", "c{i % 13}"] }};
   function clamp{i}(v, lo, hi) {{ return v < lo ? lo : v > hi ? hi : v; }}
   function format{i}(items) {{
@@ -64,9 +64,9 @@ def script_page(path):
 }})();
 ''')
         i += 1
-    parts.append('var n = 0;\nfor (var key in registry) { var m = registry[key]; n += m.clamp(m.table.size, 0, 50) + m.format(m.table.tags).length; }\n'
+    chunks.append('var n = 0;\nfor (var key in registry) { var m = registry[key]; n += m.clamp(m.table.size, 0, 50) + m.format(m.table.tags).length; }\n'
                  'root.bundleChecksum = n;\n})(this);\n')
-    script = ''.join(parts)
+    script = ''.join(chunks)
     with open(path, 'w') as f:
         f.write('<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>200 KB of script</title>\n<script>\n')
         f.write(script)
