@@ -41,9 +41,10 @@ double font_descent_fm(const FontSet* fs, const Style* st, double size) {
 
 double font_xheight_fm(const FontSet* fs, const Style* st, double size) { return font_ascent_fm(fs, st, size); }
 
-double font_advance_fm(const FontSet* fs, const Style* st, uint32_t cp, double size) {
-    FontReq r;
-    double a = metrics::fm_advance(fs, font_req(r, st), cp, size);
+namespace {
+
+// An advance with the style's letter spacing added.
+double spaced(const Style* st, double a, double size) {
     if (st == nullptr) return a;
     double ls = st->letter_spacing;
     if (a > 0 && !(ls == 0)) {
@@ -51,6 +52,13 @@ double font_advance_fm(const FontSet* fs, const Style* st, uint32_t cp, double s
         return a + ls;
     }
     return a;
+}
+
+}  // namespace
+
+double font_advance_fm(const FontSet* fs, const Style* st, uint32_t cp, double size) {
+    FontReq r;
+    return spaced(st, metrics::fm_advance(fs, font_req(r, st), cp, size), size);
 }
 
 double font_kern_fm(const FontSet* fs, const Style* st, uint32_t a, uint32_t b, double size) {
@@ -141,9 +149,10 @@ double eseq_step(Eseq& e, const FontSet* fs, const Style* st, uint32_t prev, uin
 
 double measure_cp(Eseq& e, const FontSet* fs, const Style* st, const FontReq& req, uint32_t prev, uint32_t cp,
                   double size) {
-    double adv = font_advance_fm(fs, st, cp, size);
+    double kern = 0;
+    double adv = spaced(st, metrics::fm_advance_kern(fs, req, prev, cp, size, &kern), size);
     if (prev != 0) {
-        adv += metrics::fm_kern(fs, req, prev, cp, size);
+        adv += kern;
         if (cp == VS16) adv += metrics::fm_vs16_delta(fs, req, prev, size);
     }
     return eseq_step(e, fs, st, prev, cp, size, adv);

@@ -341,10 +341,10 @@ uint32_t kn_index(const FontSet& set, uint32_t word, uint32_t left, uint32_t rig
     return uint32_t(h & (KERN_ENTRIES - 1));
 }
 
-double fm_advance(const FontSet* set, const FontReq& req, uint32_t cp, double size) {
-    if (!fm_present(set)) return size;
-    if (fm_ignorable(cp)) return 0;
-    uint32_t w = fm_pick(set, req, cp);
+namespace {
+
+// fm_advance's work once the face word of the code point is known.
+double advance_of(const FontSet* set, uint32_t w, uint32_t cp, double size) {
     AdvEntry& e = g_fm.adv[av_index(*set, w, cp)];
     int32_t a;
     uint32_t u;
@@ -366,13 +366,36 @@ double fm_advance(const FontSet* set, const FontReq& req, uint32_t cp, double si
     return adv;
 }
 
-double fm_kern(const FontSet* set, const FontReq& req, uint32_t left, uint32_t right, double size) {
-    if (!fm_present(set)) return 0;
-    uint32_t wl = fm_pick(set, req, left), wr = fm_pick(set, req, right);
+// fm_kern's work once both face words are known.
+double kern_of(const FontSet* set, uint32_t wl, uint32_t wr, uint32_t left, uint32_t right, double size) {
     if ((wl & FACE_INDEX_MASK) != (wr & FACE_INDEX_MASK)) return 0;
     uint32_t u;
     int32_t k = kern_cached(*set, wl, left, right, &u);
     return k == 0 ? 0 : px(k, size, u);
+}
+
+}  // namespace
+
+double fm_advance(const FontSet* set, const FontReq& req, uint32_t cp, double size) {
+    if (!fm_present(set)) return size;
+    if (fm_ignorable(cp)) return 0;
+    return advance_of(set, fm_pick(set, req, cp), cp, size);
+}
+
+double fm_advance_kern(const FontSet* set, const FontReq& req, uint32_t prev, uint32_t cp, double size, double* kern) {
+    *kern = 0;
+    if (!fm_present(set)) return size;
+    const bool ignorable = fm_ignorable(cp);
+    if (prev == 0 && ignorable) return 0;
+    const uint32_t w = fm_pick(set, req, cp);
+    if (prev != 0) *kern = kern_of(set, fm_pick(set, req, prev), w, prev, cp, size);
+    return ignorable ? 0 : advance_of(set, w, cp, size);
+}
+
+double fm_kern(const FontSet* set, const FontReq& req, uint32_t left, uint32_t right, double size) {
+    if (!fm_present(set)) return 0;
+    uint32_t wl = fm_pick(set, req, left), wr = fm_pick(set, req, right);
+    return kern_of(set, wl, wr, left, right, size);
 }
 
 int32_t fm_kern_units(const FontSet& set, uint32_t word, uint32_t left, uint32_t right) {
