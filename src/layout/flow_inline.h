@@ -54,9 +54,11 @@ double eseq_step(Eseq& e, const FontSet* fs, const Style* st, uint32_t prev, uin
 
 inline bool is_space_cp(uint32_t c) { return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D || c == 0x0C; }
 // The measuring step of one non-white-space code point inside a word: advance, kerning with
-// prev, the VS16 widening, then the stepper. req is font_req of st.
+// prev, the VS16 widening, then the stepper. req is font_req of st. face carries the face word
+// of prev from the step before to this one (metrics::fm_advance_kern); metrics::FACE_UNKNOWN at the
+// start of a word.
 double measure_cp(Eseq& e, const FontSet* fs, const Style* st, const FontReq& req, uint32_t prev, uint32_t cp,
-                  double size);
+                  double size, uint32_t& face);
 
 }  // namespace box
 

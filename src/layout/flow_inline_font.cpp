@@ -148,9 +148,9 @@ double eseq_step(Eseq& e, const FontSet* fs, const Style* st, uint32_t prev, uin
 }
 
 double measure_cp(Eseq& e, const FontSet* fs, const Style* st, const FontReq& req, uint32_t prev, uint32_t cp,
-                  double size) {
+                  double size, uint32_t& face) {
     double kern = 0;
-    double adv = spaced(st, metrics::fm_advance_kern(fs, req, prev, cp, size, &kern), size);
+    double adv = spaced(st, metrics::fm_advance_kern(fs, req, prev, cp, size, &kern, &face), size);
     if (prev != 0) {
         adv += kern;
         if (cp == VS16) adv += metrics::fm_vs16_delta(fs, req, prev, size);

@@ -86,7 +86,7 @@ uint32_t text_items(Box* tb, ItemList& items, bool& last_space, bool& has_conten
     box::eseq_new(e);
     bool pending = false;
     double word_w = 0;
-    uint32_t word_n = 0, word_first = 0, prev = 0;
+    uint32_t word_n = 0, word_first = 0, prev = 0, face = metrics::FACE_UNKNOWN;
     ChainCursor cur;
     node::lauf_start(cur, t->data);
     for (uint64_t i = 0; i < n; i++) {
@@ -99,8 +99,9 @@ uint32_t text_items(Box* tb, ItemList& items, bool& last_space, bool& has_conten
                 word_n = 0;
                 word_first = static_cast<uint32_t>(i);
                 prev = 0;
+                face = metrics::FACE_UNKNOWN;
             }
-            word_w += box::measure_cp(e, fs, st, req, prev, c, size);
+            word_w += box::measure_cp(e, fs, st, req, prev, c, size, face);
             word_n++;
             prev = c;
             continue;

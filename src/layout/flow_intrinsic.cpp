@@ -262,7 +262,7 @@ void text_widths(const Box* b, double& min, double& max) {
     Eseq e;
     box::eseq_new(e);
     double word = 0, widest = 0, total = 0;
-    uint32_t prev = 0;
+    uint32_t prev = 0, face = metrics::FACE_UNKNOWN;
     // Collapsible white space: a run between words counts as one space, a run at either end of
     // the text not at all (the enclosing content puts back the space between texts).
     const bool collapse = collapses(st);
@@ -276,6 +276,7 @@ void text_widths(const Box* b, double& min, double& max) {
             widest = box::fmax2(widest, word);
             word = 0;
             prev = 0;
+            face = metrics::FACE_UNKNOWN;
             if (!collapse) total += box::font_advance_fm(fs, st, c, size);
             else pending = seen_word;
             continue;
@@ -283,7 +284,7 @@ void text_widths(const Box* b, double& min, double& max) {
         if (pending) total += box::font_advance_fm(fs, st, 0x20, size);
         pending = false;
         seen_word = true;
-        double w = box::measure_cp(e, fs, st, req, prev, c, size);
+        double w = box::measure_cp(e, fs, st, req, prev, c, size, face);
         word += w;
         total += w;
         prev = c;

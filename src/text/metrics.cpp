@@ -382,13 +382,20 @@ double fm_advance(const FontSet* set, const FontReq& req, uint32_t cp, double si
     return advance_of(set, fm_pick(set, req, cp), cp, size);
 }
 
-double fm_advance_kern(const FontSet* set, const FontReq& req, uint32_t prev, uint32_t cp, double size, double* kern) {
+double fm_advance_kern(const FontSet* set, const FontReq& req, uint32_t prev, uint32_t cp, double size, double* kern,
+                       uint32_t* face) {
     *kern = 0;
+    const uint32_t prev_face = *face;
+    *face = FACE_UNKNOWN;
     if (!fm_present(set)) return size;
     const bool ignorable = fm_ignorable(cp);
     if (prev == 0 && ignorable) return 0;
     const uint32_t w = fm_pick(set, req, cp);
-    if (prev != 0) *kern = kern_of(set, fm_pick(set, req, prev), w, prev, cp, size);
+    *face = w;
+    if (prev != 0) {
+        const uint32_t wl = prev_face != FACE_UNKNOWN ? prev_face : fm_pick(set, req, prev);
+        *kern = kern_of(set, wl, w, prev, cp, size);
+    }
     return ignorable ? 0 : advance_of(set, w, cp, size);
 }
 

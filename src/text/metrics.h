@@ -204,10 +204,13 @@ inline double fm_xheight(const FontSet* set, const FontReq& req, double size) { 
 double fm_advance(const FontSet* set, const FontReq& req, uint32_t cp, double size);
 // Kerning in px between two characters drawn from the same face; 0 across faces.
 double fm_kern(const FontSet* set, const FontReq& req, uint32_t left, uint32_t right, double size);
-// fm_advance of cp, and fm_kern of prev and cp into *kern (0 when prev is 0), with each of the
-// two characters' faces picked once rather than once for each answer: layout asks both for every
-// character it measures.
-double fm_advance_kern(const FontSet* set, const FontReq& req, uint32_t prev, uint32_t cp, double size, double* kern);
+// fm_advance of cp, and fm_kern of prev and cp into *kern (0 when prev is 0), with each face
+// picked once rather than once for each answer: layout asks both for every character it measures.
+// *face holds the face word of prev under the same request when the caller knows it (the answer
+// of the call before), else FACE_UNKNOWN; it is left holding the face word of cp, or FACE_UNKNOWN.
+constexpr uint32_t FACE_UNKNOWN = 0xFFFFFFFF;
+double fm_advance_kern(const FontSet* set, const FontReq& req, uint32_t prev, uint32_t cp, double size, double* kern,
+                       uint32_t* face);
 // Kerning in font units in a face the caller holds; 0 for a word that is no face of the set.
 int32_t fm_kern_units(const FontSet& set, uint32_t word, uint32_t left, uint32_t right);
 uint32_t av_index(const FontSet& set, uint32_t word, uint32_t cp);

@@ -86,19 +86,21 @@ TEST(FontMetrics, StepperChargesALigatureOnce) {
     box::eseq_new(e);
     FontReq req;
     box::font_req(req, nullptr);
-    double first = box::measure_cp(e, fs, nullptr, req, 0, 0x1F1E6, 16);
+    uint32_t face = metrics::FACE_UNKNOWN;  // carried from step to step, as the item builder does
+    double first = box::measure_cp(e, fs, nullptr, req, 0, 0x1F1E6, 16, face);
     EXPECT_DOUBLE_EQ(first, 17.6);
     EXPECT_EQ(e.len, 1u);
     EXPECT_EQ(e.ri_open, 1u);
-    double second = box::measure_cp(e, fs, nullptr, req, 0x1F1E6, 0x1F1E9, 16);
+    double second = box::measure_cp(e, fs, nullptr, req, 0x1F1E6, 0x1F1E9, 16, face);
     EXPECT_DOUBLE_EQ(first + second, 24);  // the flag's advance in total
     // A third indicator does not join a finished pair: it opens a sequence of its own.
-    double third = box::measure_cp(e, fs, nullptr, req, 0x1F1E9, 0x1F1E6, 16);
+    double third = box::measure_cp(e, fs, nullptr, req, 0x1F1E9, 0x1F1E6, 16, face);
     EXPECT_DOUBLE_EQ(third, 17.6);
     EXPECT_EQ(e.len, 1u);
     // Below U+2000 nothing opens, even in a colour face.
     box::eseq_reset(e);
-    EXPECT_DOUBLE_EQ(box::measure_cp(e, fs, nullptr, req, 0, 0x41, 16), 9.6);
+    face = metrics::FACE_UNKNOWN;
+    EXPECT_DOUBLE_EQ(box::measure_cp(e, fs, nullptr, req, 0, 0x41, 16, face), 9.6);
     EXPECT_EQ(e.len, 0u);
 }
 

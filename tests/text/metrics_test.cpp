@@ -376,6 +376,32 @@ TEST(Metrics, KerningFacesAndCache) {
     EXPECT_EQ(kn_index(*s, 0, 'A', 'V'), uint32_t(h & 0x1FFF));
 }
 
+TEST(Metrics, AdvanceWithKerningAgreesWithTheTwoAnswersAndCarriesTheFace) {
+    fx::Set s;
+    auto kern = sfnt::kern_of({sfnt::kern_sub({{1, 2, -80}})});
+    ASSERT_TRUE(s.load(fx::font(LATIN, LATIN_ADV, 1000, 800, -200, {{"kern", kern}})));
+    ASSERT_TRUE(s.add(fx::font({{'V', 1}, {'W', 2}}, {500, 500, 500}), 0, GENERIC_SERIF, 400, 0));
+    FontReq r = fx::req();
+    const struct {
+        uint32_t prev, cp;
+        bool prev_face_known;
+    } cases[] = {{0, 'A', false}, {'A', 'V', false}, {'A', 'V', true}, {'A', 'W', true}, {'V', 0xAD, false}, {0, 0xAD, false}};
+    for (const auto& c : cases) {
+        uint32_t face = c.prev_face_known ? fm_pick(&*s, r, c.prev) : FACE_UNKNOWN;
+        double k = 1;
+        const double a = fm_advance_kern(&*s, r, c.prev, c.cp, 10, &k, &face);
+        EXPECT_EQ(a, fm_advance(&*s, r, c.cp, 10)) << c.prev << " " << c.cp;
+        EXPECT_EQ(k, c.prev ? fm_kern(&*s, r, c.prev, c.cp, 10) : 0.0) << c.prev << " " << c.cp;
+        // A soft hyphen without a character before it is not looked up at all.
+        EXPECT_EQ(face, c.prev == 0 && c.cp == 0xAD ? FACE_UNKNOWN : fm_pick(&*s, r, c.cp)) << c.prev << " " << c.cp;
+    }
+    double k = 1;
+    uint32_t face = 7;
+    EXPECT_EQ(fm_advance_kern(nullptr, r, 'A', 'V', 16, &k, &face), 16.0);
+    EXPECT_EQ(k, 0.0);
+    EXPECT_EQ(face, FACE_UNKNOWN);
+}
+
 TEST(Metrics, GposKerning) {
     fx::Set s;
     auto gpos = sfnt::layout_table("kern", {{2, {sfnt::pair_pos1(1, {{2, -120}})}}});
