@@ -180,6 +180,8 @@ def main():
             if name == 'jsdom' and i >= jn:
                 continue
             got = fn(PAGE)
+            for k in ('first_frame', 'load_end'):  # the script page's measures only
+                got.pop(k, None)
             bad[name].update(b.split()[1] for b in got.pop('_bad', []) if len(b.split()) > 1)
             s = fn(spage, ('--spurzeit=1',))
             s.pop('_bad', None)
