@@ -1,0 +1,428 @@
+// The prelude's workers, message ports, event sources, object URLs, timeline, caches and platform
+// objects, checked from script in pages that the script machine sets up. The network natives are
+// stood in for by small scripts that the test's installer runs before the prelude.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "bindings/script/script.h"
+#include "bindings/script/script_prelude.h"
+#include "bindings/script/script_slots.h"
+#include "foundation/gc.h"
+#include "html/driver.h"
+#include "shell/skriptwelt.h"
+
+namespace {
+
+std::string g_natives;
+
+uint32_t natives_installer(ScriptMachine& m, val::Realm* realm) {
+    (void)realm;
+    if (!g_natives.empty())
+        (void)script::lauf(m, reinterpret_cast<const uint8_t*>(g_natives.data()), g_natives.size(), m.log, 0);
+    return STATUS_OK;
+}
+
+// Stand-ins for the network natives: a Blob of the documented shape ("__b", "__t"), a URL that
+// joins relative addresses to the base's folder, a Response and Request, and a fetch that serves
+// the table `served` (a value or a function of the init) and records every request in `asked`.
+const char* const NET = R"JS(
+function Blob(bits, o) { this.__b = (bits || []).join(''); this.__t = o && o.type ? String(o.type) : ''; }
+Object.defineProperty(Blob.prototype, 'type', {get: function () { return this.__t; }});
+Blob.prototype.text = function () { return Promise.resolve(this.__b); };
+window.Blob = Blob;
+window.URL = function URL(u, base) {
+  u = String(u);
+  if (!/^[a-z][a-z0-9+.-]*:/i.test(u)) {
+    if (base === undefined) throw new TypeError('Invalid URL');
+    u = u.charAt(0) === '/' ? String(base).replace(/^([a-z]+:\/\/[^\/]*).*$/, '$1') + u : String(base).replace(/[^\/]*$/, '') + u;
+  }
+  this.href = u;
+};
+function Response(body, init) {
+  init = init || {};
+  var h = init.headers || {};
+  this.body = body; this.status = init.status === undefined ? 200 : init.status;
+  this.ok = this.status >= 200 && this.status < 300; this.url = init.url || '';
+  this.headers = {get: function (k) { k = k.toLowerCase(); return k in h ? h[k] : null; }};
+}
+Response.prototype.text = function () { return typeof this.body === 'string' ? Promise.resolve(this.body) : this.body.text(); };
+Response.prototype.clone = function () { var c = new Response(this.body, {status: this.status}); c.headers = this.headers; c.copied = true; return c; };
+window.Response = Response;
+window.Request = function Request(u) { this.url = String(u); };
+var served = {}, asked = [];
+window.fetch = function (u, init) {
+  asked.push({url: String(u), init: init});
+  var r = served[u];
+  if (r === undefined) return Promise.reject(new TypeError('unreachable'));
+  return Promise.resolve(typeof r === 'function' ? r(init) : r);
+};
+function stream(body) { return new Response(body, {headers: {'content-type': 'text/event-stream; charset=utf-8'}}); }
+)JS";
+
+struct Machine {
+    ParseRun run;
+    ScriptMachine* m = nullptr;
+
+    explicit Machine(uint32_t bc, const std::string& natives = "") {
+        EXPECT_EQ(gc::heap_init(nullptr), STATUS_OK);
+        tamrel_app::skript_bindungen_setzen();
+        g_natives = natives;
+        script::installer_slots.media = natives.empty() ? nullptr : &natives_installer;
+        driver::run_new(run);
+        EXPECT_TRUE(driver::run_init(run));
+        script::bc_browser_set(bc);
+        const uint64_t bytes = script::machine_bytes();
+        void* p = mem::heap_alloc(bytes);
+        EXPECT_NE(p, nullptr);
+        EXPECT_EQ(gc::range_add(p, static_cast<uint8_t*>(p) + bytes), STATUS_OK);
+        m = script::machine_new(static_cast<ScriptMachine*>(p));
+        EXPECT_EQ(script::machine_init(*m, &driver::run_names(run)), 1);
+        script::bc_browser_set(1);
+    }
+    ~Machine() {
+        script::machine_document_drop(*m);
+        gc::range_remove(m);
+        script::installer_slots.media = nullptr;
+        g_natives.clear();
+    }
+    bool load(const std::string& html = "<body><p>x</p></body>", const char* url = "https://example.org/dir/page.html") {
+        driver::run_text_out_bytes(run, reinterpret_cast<const uint8_t*>(html.data()), html.size());
+        EXPECT_EQ(driver::run_document_build(run), driver::BUILD_OK);
+        const bool ok = script::machine_document(*m, driver::run_document(run), reinterpret_cast<const uint8_t*>(url),
+                                                 std::strlen(url), nullptr) == 1;
+        EXPECT_EQ(log().find("PRELUDE-ERROR"), std::string::npos) << log();
+        return ok;
+    }
+    std::string log() const { return std::string(reinterpret_cast<const char*>(m->log.ptr), m->log.len); }
+    std::string eval(const std::string& src) {
+        script::machine_log_clear(*m);
+        (void)script::machine_source(*m, reinterpret_cast<const uint8_t*>(src.data()), src.size());
+        std::string l = log();
+        script::machine_log_clear(*m);
+        if (l.rfind("EVAL ", 0) == 0) return l.substr(5, l.size() - 6);
+        return "!" + l;
+    }
+    // Advances the page clock a millisecond at a time, so that chains of zero-delay timers and
+    // promise reactions run out.
+    void pass(uint64_t ms) {
+        for (uint64_t i = 0; i < ms; i++) (void)script::machine_tick(*m, 1, 100000);
+    }
+};
+
+class Tiers : public ::testing::TestWithParam<uint32_t> {};
+INSTANTIATE_TEST_SUITE_P(PreludePlatform, Tiers, ::testing::Values(0u, 1u), [](const auto& i) {
+    return i.param ? std::string("Bytecode") : std::string("Tree");
+});
+
+struct Case {
+    const char* expr;
+    const char* want;
+};
+
+// Each case's setup runs, the clock passes a few milliseconds, then its check answers.
+struct Step {
+    const char* setup;
+    uint64_t ms;
+    const char* check;
+    const char* want;
+};
+
+void steps(Machine& t, const Step* s, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        const std::string r = t.eval(s[i].setup);
+        EXPECT_EQ(r.find('!'), std::string::npos) << s[i].setup << " -> " << r;
+        t.pass(s[i].ms);
+        EXPECT_EQ(t.eval(s[i].check), s[i].want) << s[i].setup;
+    }
+}
+
+TEST_P(Tiers, ObjectUrlsAnswerFetchWithoutTheNetwork) {
+    Machine t(GetParam(), NET);
+    ASSERT_TRUE(t.load());
+    const Step cases[] = {
+        {"var b = new Blob(['hi'], {type: 'text/plain'}), u = URL.createObjectURL(b), o = [];"
+         "fetch(u).then(function (r) { o.push(r.status, r.headers.get('content-type')); return r.text() })"
+         ".then(function (s) { o.push(s) })",
+         2, "o.join() + ' ' + /^blob:https:\\/\\/example\\.org\\/[0-9a-z-]+$/.test(u) + ' ' + asked.length",
+         "200,text/plain,hi true 0"},
+        {"o = []; fetch({url: u + '#frag'}).then(function (r) { return r.text() }).then(function (s) { o.push(s) })", 2,
+         "o.join() + ' ' + (window.__tamrelBlobs[u] === b)", "hi true"},
+        {"o = []; URL.revokeObjectURL(u); fetch(u).catch(function (e) { o.push(e.constructor.name + ': ' + e.message) })",
+         2, "o.join() + ' ' + (u in window.__tamrelBlobs)", "TypeError: Failed to fetch false"},
+        // Every other address goes to the natives' fetch with its arguments.
+        {"o = []; served['https://example.org/x'] = new Response('net'); fetch('https://example.org/x', {method: 'POST'})"
+         ".then(function (r) { return r.text() }).then(function (s) { o.push(s) })",
+         2, "o.join() + ' ' + asked.length + ' ' + asked[0].init.method", "net 1 POST"},
+        {"var u1 = URL.createObjectURL(b), u2 = URL.createObjectURL(b)", 0, "u1 !== u2", "true"},
+    };
+    steps(t, cases, std::size(cases));
+}
+
+TEST_P(Tiers, ObjectUrlsKeepTheNativeNamesAndAreBounded) {
+    Machine t(GetParam(), std::string(NET) + "URL.createObjectURL = function () { return 'blob:native/' + (++URL.n) };"
+                                             "URL.n = 0; URL.revokeObjectURL = function (u) { URL.gone = u };");
+    ASSERT_TRUE(t.load());
+    const Case cases[] = {
+        {"var b = new Blob(['x']); var u = URL.createObjectURL(b); u + ' ' + (window.__tamrelBlobs[u] === b)",
+         "blob:native/1 true"},
+        {"URL.revokeObjectURL(u); URL.gone + ' ' + Object.keys(window.__tamrelBlobs).length", "blob:native/1 0"},
+        {"var n = 0; try { for (var i = 0; i < 100001; i++) { URL.createObjectURL(b); n++ } } catch (e) { n + ' ' + e.name }",
+         "100000 QuotaExceededError"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(t.eval(c.expr), c.want) << c.expr;
+}
+
+TEST_P(Tiers, WithoutNetworkNativesNothingNetworkBackedIsMade) {
+    Machine t(GetParam());
+    ASSERT_TRUE(t.load());
+    // No URL: no object URLs; no Response and Request: no caches (block 1 leaves it undefined).
+    EXPECT_EQ(t.eval("typeof URL + typeof fetch + typeof caches + typeof Cache"), "undefinedundefinedundefinedundefined");
+    // An EventSource without fetch fails for good instead of retrying without end.
+    EXPECT_EQ(t.eval("var es = new EventSource('/s'), errs = 0; es.onerror = function () { errs++ }; es.url"),
+              "https://example.org/s");
+    t.pass(10000);
+    EXPECT_EQ(t.eval("es.readyState + ' ' + errs"), "2 1");
+}
+
+TEST_P(Tiers, WorkerRunsItsCodeAndMessagesCrossAsCopies) {
+    Machine t(GetParam(), NET);
+    ASSERT_TRUE(t.load());
+    const Step cases[] = {
+        // A message posted before the code has run is delivered after the run.
+        {"var code = 'postMessage(1); onmessage = function (e) { e.data.seen = 1; postMessage([\"echo\", e.data]) }';"
+         "var w = new Worker(URL.createObjectURL(new Blob([code]))), got = [], sent = {n: 5};"
+         "w.onmessage = function (e) { got.push(JSON.stringify(e.data) + '/' + e.ports.length + (e.target === w)) };"
+         "w.postMessage(sent)",
+         5, "got.join(' ') + ' ' + JSON.stringify(sent)", "1/0true [\"echo\",{\"n\":5,\"seen\":1}]/0true {\"n\":5}"},
+        {"got = []; w.addEventListener('message', function (e) { got.push('l' + e.data[1].n) }); w.postMessage({n: 6})", 5,
+         "got.join(' ')", "[\"echo\",{\"n\":6,\"seen\":1}]/0true l6"},
+        {"var thrown; try { w.postMessage({f: function () {}}) } catch (e) { thrown = e.name }", 0, "thrown",
+         "DataCloneError"},
+        {"got = []; w.terminate(); w.postMessage(1)", 5, "got.length", "0"},
+        {"var c = Object.prototype.toString.call(w); try { Worker('x') } catch (e) { c += ' ' + e.message }", 0, "c",
+         "[object Worker] Failed to construct 'Worker': Please use the 'new' operator."},
+    };
+    steps(t, cases, std::size(cases));
+}
+
+TEST_P(Tiers, WorkerScopeReadsItselfThenTheWindow) {
+    Machine t(GetParam(), NET);
+    ASSERT_TRUE(t.load());
+    const Step cases[] = {
+        {"var code = 'leaked = 1; var names = [self === globalThis, self.name, typeof document.createElement,"
+         " location.href.slice(0, 5), this === self];"
+         " postMessage(names.join() + \",\" + self.leaked)';"
+         "var w = new Worker(URL.createObjectURL(new Blob([code])), {name: 'wk'}), got = [];"
+         "w.onmessage = function (e) { got.push(e.data) }",
+         5, "got.join() + ' ' + typeof leaked", "true,wk,function,blob:,false,1 undefined"},
+        // Timers of a closed scope skip their callbacks; terminate clears them.
+        {"code = 'var n = 0; setInterval(function () { n++; postMessage(n) }, 1);"
+         " onmessage = function () { close() }';"
+         "w = new Worker(URL.createObjectURL(new Blob([code]))); got = [];"
+         "w.onmessage = function (e) { got.push(e.data) }",
+         4, "var before = got.length; w.postMessage('stop'); before > 0", "true"},
+        {"before = got.length", 10, "got.length - before <= 1", "true"},
+        {"code = 'setTimeout(function () { postMessage(\"late\") }, 50)';"
+         "w = new Worker(URL.createObjectURL(new Blob([code]))); got = []; w.onmessage = function (e) { got.push(e.data) }",
+         5, "w.terminate(); got.length", "0"},
+        {"", 100, "got.length", "0"},
+    };
+    steps(t, cases, std::size(cases));
+}
+
+TEST_P(Tiers, WorkerLoadsOnlyWhatThePageCouldRunItself) {
+    Machine t(GetParam(), NET);
+    ASSERT_TRUE(t.load());
+    // Each address: the error message the worker's error event carries, or what the code posted.
+    t.eval("served['https://example.org/dir/w.js'] = new Response('postMessage(\"same-origin\")');"
+           "served['https://example.org/dir/gone.js'] = new Response('', {status: 404});"
+           "served['https://example.org/dir/moved.js'] = new Response('postMessage(1)', {url: 'https://evil.test/w.js'});"
+           "var out = {};"
+           "function start(u) { var w = new Worker(u); out[u] = '';"
+           "  w.onmessage = function (e) { out[u] += 'msg:' + e.data };"
+           "  w.onerror = function (e) { out[u] += 'error:' + e.message + (e.filename ? '@' + e.filename : '') } }");
+    const Case cases[] = {
+        {"w.js", "msg:same-origin"},
+        {"gone.js", "error:HTTP 404"},
+        {"moved.js", "error:Script at 'https://evil.test/w.js' cannot be accessed from origin 'https://example.org'."},
+        {"https://evil.test/w.js",
+         "error:Script at 'https://evil.test/w.js' cannot be accessed from origin 'https://example.org'."},
+        {"tamrel://einstellungen", "error:Script at 'tamrel://einstellungen' cannot be accessed from origin 'https://example.org'."},
+        {"file:///etc/passwd", "error:Script at 'file:///etc/passwd' cannot be accessed from origin 'https://example.org'."},
+        {"blob:https://example.org/none", "error:blob URL not found"},
+        {"data:text/javascript;BASE64,cG9zdE1lc3NhZ2UoJ2I2NCcp", "msg:b64"},
+        {"data:,postMessage(%22pct%22)", "msg:pct"},
+        {"data:,%E0%A4%A", "error:the URI is malformed here"},
+        {"data:,importScripts(\"x.js\")",
+         "error:importScripts is not supported in this browser's workers@data:,importScripts(\"x.js\")"},
+        {"data:,throw new RangeError(\"top\")", "error:top@data:,throw new RangeError(\"top\")"},
+    };
+    for (const Case& c : cases) t.eval(std::string("start('") + c.expr + "')");
+    t.pass(10);
+    for (const Case& c : cases) EXPECT_EQ(t.eval(std::string("out['") + c.expr + "']"), c.want) << c.expr;
+    // Only the three same-origin addresses reached the network.
+    EXPECT_EQ(t.eval("asked.map(function (a) { return a.url.slice(24) }).join()"), "w.js,gone.js,moved.js");
+}
+
+TEST_P(Tiers, WorkerMessagesAreBounded) {
+    Machine t(GetParam(), NET);
+    ASSERT_TRUE(t.load());
+    const Case cases[] = {
+        {"var w = new Worker('data:,onmessage = function () {}'), n = 0;"
+         "try { for (var i = 0; i < 10001; i++) { w.postMessage(i); n++ } } catch (e) { n + ' ' + e.name }",
+         "10000 QuotaExceededError"},
+        {"try { w.postMessage(new ArrayBuffer(300 * 1048576)) } catch (e) { e.name + ': ' + e.message }",
+         "DataCloneError: The message is too large to be cloned."},
+        {"var wide = []; for (var j = 0; j < 1000001; j++) wide.push({}); try { w.postMessage(wide) } catch (e) { e.name }",
+         "DataCloneError"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(t.eval(c.expr), c.want) << c.expr;
+}
+
+TEST_P(Tiers, SharedWorkersShareOneScopePerAddressAndName) {
+    Machine t(GetParam(), NET);
+    ASSERT_TRUE(t.load());
+    const Step cases[] = {
+        {"var code = 'var n = 0; onconnect = function (e) { var p = e.ports[0]; n++; p.postMessage(\"hello \" + n);"
+         " p.onmessage = function (m) { p.postMessage(\"echo \" + m.data) } }';"
+         "var u = URL.createObjectURL(new Blob([code])), a = new SharedWorker(u), b = new SharedWorker(u, {name: ''}),"
+         " c = new SharedWorker(u, 'other'), got = [];"
+         "[a, b, c].forEach(function (s, i) { s.port.onmessage = function (e) { got.push(i + ':' + e.data) } })",
+         5, "got.sort().join()", "0:hello 1,1:hello 2,2:hello 1"},
+        {"got = []; a.port.postMessage('x'); b.port.postMessage('y')", 5, "got.sort().join()", "0:echo x,1:echo y"},
+        // A port that was never started keeps its data until start().
+        {"var d = new SharedWorker(u), late = []; d.port.addEventListener('message', function (e) { late.push(e.data) })", 5,
+         "late.length", "0"},
+        {"d.port.start()", 5, "late.join()", "hello 3"},
+        {"got = []; a.port.close(); a.port.postMessage('gone')", 5, "got.length + String(a.port) + typeof a.port.start",
+         "0[object MessagePort]function"},
+        {"var bad = new SharedWorker('data:,throw new Error(\"boom\")'), why = []; bad.onerror = function (e) {"
+         " why.push(e.message + (e.error instanceof Error)) }",
+         5, "why.join()", "boomtrue"},
+        {"try { SharedWorker('x') } catch (e) { why = e.message }", 0, "why",
+         "Failed to construct 'SharedWorker': Please use the 'new' operator."},
+    };
+    steps(t, cases, std::size(cases));
+}
+
+TEST_P(Tiers, EventSourceParsesTheStreamAndReconnects) {
+    Machine t(GetParam(), NET);
+    ASSERT_TRUE(t.load());
+    const Step cases[] = {
+        {"served['https://example.org/s'] = stream(': hi\\r\\ndata: a\\ndata:b\\r\\rid: 7\\nevent: tick\\ndata\\n\\n"
+         "retry: 500\\ndata: dropped');"
+         "var es = new EventSource('/s', {withCredentials: true}), got = [];"
+         "es.onopen = function () { got.push('open' + es.readyState) };"
+         "es.onmessage = function (e) { got.push(JSON.stringify(e.data) + '|' + e.origin + '|' + e.lastEventId) };"
+         "es.addEventListener('tick', function (e) { got.push('tick' + JSON.stringify(e.data) + e.lastEventId) });"
+         "es.onerror = function () { got.push('error' + es.readyState) }; es.readyState",
+         3, "got.join(' ')", "open1 \"a\\nb\"|https://example.org| tick\"\"7 error0"},
+        {"var h = asked[0].init; [asked.length, h.headers.Accept, h.headers['Cache-Control'], h.credentials,"
+         " 'Last-Event-ID' in h.headers].join()",
+         0, "h.signal === undefined", "true"},
+        // The retry field set the wait: nothing at 498 ms, the next connect at 500.
+        {"got = []", 496, "asked.length", "1"},
+        {"", 2, "asked.length + ' ' + asked[1].init.headers['Last-Event-ID']", "2 7"},
+        {"es.close()", 2000, "es.readyState + ' ' + asked.length", "2 2"},
+        // A response of the wrong type ends the source after one error event, for good.
+        {"served['https://example.org/h'] = new Response('data: x\\n\\n', {headers: {'content-type': 'text/html'}});"
+         "var h2 = new EventSource('/h'), errs = 0; h2.onerror = function () { errs++ }", 10000,
+         "h2.readyState + ' ' + errs + ' ' + asked.length", "2 1 3"},
+        {"var h3 = new EventSource('tamrel://einstellungen'); h3.onerror = function () { errs++ }", 100,
+         "h3.readyState + ' ' + errs + ' ' + asked.length", "2 2 3"},
+        {"var c = EventSource.CONNECTING + EventSource.prototype.OPEN + es.CLOSED + Object.prototype.toString.call(es);"
+         "try { EventSource('/s') } catch (e) { c += ' ' + e.message }",
+         0, "c", "3[object EventSource] Failed to construct 'EventSource': Please use the 'new' operator."},
+    };
+    steps(t, cases, std::size(cases));
+}
+
+TEST_P(Tiers, EventSourceBacksOffAfterFailedFetches) {
+    Machine t(GetParam(), NET);
+    ASSERT_TRUE(t.load());
+    // No answer for the address: each failed fetch doubles the wait (3 s, 6 s, 12 s).
+    t.eval("var es = new EventSource('/down'), states = []; es.onerror = function () { states.push(es.readyState) }");
+    t.pass(1);
+    EXPECT_EQ(t.eval("asked.length"), "1");
+    const uint64_t waits[] = {3000, 6000, 12000};
+    for (size_t i = 0; i < std::size(waits); i++) {
+        t.pass(waits[i] - 2);
+        EXPECT_EQ(t.eval("asked.length"), std::to_string(i + 1)) << waits[i];
+        t.pass(2);
+        EXPECT_EQ(t.eval("asked.length"), std::to_string(i + 2)) << waits[i];
+    }
+    EXPECT_EQ(t.eval("states.join()"), "0,0,0,0");
+    // A response that arrives again resets the wait to the reconnection time.
+    t.eval("served['https://example.org/down'] = stream('retry: 0\\n'); es.close(); es = new EventSource('/down')");
+    t.pass(3);
+    EXPECT_EQ(t.eval("asked.length"), "5");
+    // Connected at the first of those milliseconds: the next connect is due 250 ms later.
+    t.pass(246);
+    EXPECT_EQ(t.eval("asked.length"), "5");
+    t.pass(4);
+    EXPECT_EQ(t.eval("asked.length"), "6");
+}
+
+TEST_P(Tiers, DocumentTimeline) {
+    Machine t(GetParam());
+    ASSERT_TRUE(t.load());
+    const Case cases[] = {
+        {"var tl = document.timeline; tl instanceof DocumentTimeline && tl instanceof AnimationTimeline", "true"},
+        {"Math.abs(tl.currentTime - performance.now()) <= 1", "true"},
+        {"Math.abs(new DocumentTimeline({originTime: 100}).currentTime - (performance.now() - 100)) <= 1", "true"},
+        {"document.timeline === tl", "true"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(t.eval(c.expr), c.want) << c.expr;
+}
+
+TEST_P(Tiers, CachesHoldResponsesForTheDocument) {
+    Machine t(GetParam(), NET);
+    ASSERT_TRUE(t.load());
+    const Step cases[] = {
+        {"var o = [], c1, r = new Response('one'); caches.open('a').then(function (c) { c1 = c; return c.put('x', r) })"
+         ".then(function () { return c1.match('https://example.org/dir/x') })"
+         ".then(function (m) { o.push(String(m.copied) + (m !== r)); return c1.match(new Request('https://example.org/dir/y')) })"
+         ".then(function (m) { o.push(m) })",
+         2, "o.join()", "truetrue,"},
+        {"o = []; c1.matchAll().then(function (l) { o.push(l.length) }); c1.matchAll('nope').then(function (l) { o.push(l.length) });"
+         "c1.keys().then(function (k) { o.push(k[0].url) })",
+         2, "o.join()", "1,0,https://example.org/dir/x"},
+        {"o = []; served['https://example.org/dir/bad'] = new Response('', {status: 500});"
+         "served['https://example.org/dir/good'] = new Response('g');"
+         "c1.add('https://example.org/dir/bad').catch(function (e) { o.push(e.constructor.name + ': ' + e.message) });"
+         "c1.addAll(['https://example.org/dir/good']).then(function (v) { o.push(v) })",
+         2, "o.join()", "TypeError: Request failed,"},
+        {"o = []; caches.open('b').then(function (c) { return c.put('x', new Response('two')) })"
+         ".then(function () { return caches.match('x') }).then(function (m) { return m.text() })"
+         ".then(function (s) { o.push(s); return caches.keys() }).then(function (k) { o.push(k.join('+')) })",
+         2, "o.join()", "one,a+b"},
+        {"o = []; c1.delete('x').then(function (v) { o.push(v); return c1.delete('x') }).then(function (v) { o.push(v);"
+         " return caches.delete('a') }).then(function (v) { o.push(v); return caches.has('a') }).then(function (v) { o.push(v) })",
+         2, "o.join()", "true,false,true,false"},
+        {"o = []; caches.open('big').then(function (c) { for (var i = 0; i < 10000; i++) c.put('k' + i, r);"
+         " return c.put('one-more', r) }).catch(function (e) { o.push(e.name) })",
+         2, "o.join()", "QuotaExceededError"},
+    };
+    steps(t, cases, std::size(cases));
+}
+
+TEST_P(Tiers, MessagePortComesFromTheNativeChannel) {
+    Machine t(GetParam(), "function P() {} window.MessageChannel = function MessageChannel() { this.port1 = new P();"
+                          " this.port2 = new P() };");
+    ASSERT_TRUE(t.load());
+    EXPECT_EQ(t.eval("MessagePort === P"), "true");
+}
+
+TEST_P(Tiers, NothingIsBuiltBeforeItIsRead) {
+    Machine t(GetParam());
+    ASSERT_TRUE(t.load());
+    EXPECT_EQ(t.eval("['Worker', 'SharedWorker', 'EventSource'].map(function (k) {"
+                     " return typeof Object.getOwnPropertyDescriptor(window, k).get }).join()"),
+              "function,function,function");
+    EXPECT_EQ(t.eval("typeof Worker + ' ' + ('value' in Object.getOwnPropertyDescriptor(window, 'Worker'))"), "function true");
+    EXPECT_EQ(t.eval("window.EventSource = 5; EventSource"), "5");
+}
+
+}  // namespace
