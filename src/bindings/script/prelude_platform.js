@@ -677,10 +677,339 @@ return { createURL: createURL, revokeURL: revokeURL, fetchBlob: fetchBlob, Worke
 }
 })();
 
-// ---- Block 3: geolocation, media devices, credentials, CSS.registerProperty (still to come)
+// ---- Block 3: geolocation, media devices, credentials, CSS.registerProperty
 (function () {
+'use strict';
+var W = window, defProp = Object.defineProperty;
+function isO(x) { return x !== null && (typeof x === 'object' || typeof x === 'function'); }
+function read(o, k) { try { return o[k]; } catch (e) { return undefined; } }
+var N = read(W, 'navigator');
+if (!isO(N)) return;
+function has(o, k) { try { return k in o; } catch (e) { return true; } }
+function put(o, k, v) { try { defProp(o, k, { value: v, writable: true, configurable: true }); } catch (e) {} }
+// A member made on its first read (enumerable on the navigator, as the natives' members are).
+function lazy(o, k, make, enumerable) {
+  if (!isO(o) || has(o, k)) return;
+  var set = function (v) {
+    try { defProp(o, k, { value: v, writable: true, configurable: true, enumerable: enumerable }); } catch (e) {}
+  };
+  try {
+    defProp(o, k, { configurable: true, enumerable: enumerable,
+      get: function () { var v; try { v = make(); } catch (e) {} set(v); return v; }, set: set });
+  } catch (e) {}
+}
+function domErr(msg, name) {
+  try { if (typeof W.DOMException === 'function') return new W.DOMException(msg, name); } catch (e) {}
+  var e2 = new Error(msg);
+  try { e2.name = name; } catch (e) {}
+  return e2;
+}
+function rejects(msg, name) { return function () { return Promise.reject(domErr(msg, name)); }; }
+function noop() {}
+
+lazy(W, 'GeolocationPositionError', function () {
+  var GPE = function GeolocationPositionError() {};
+  [GPE, GPE.prototype].forEach(function (o) {
+    defProp(o, 'PERMISSION_DENIED', { value: 1, enumerable: true });
+    defProp(o, 'POSITION_UNAVAILABLE', { value: 2, enumerable: true });
+    defProp(o, 'TIMEOUT', { value: 3, enumerable: true });
+  });
+  return GPE;
+}, false);
+lazy(N, 'geolocation', function () {
+  function Geolocation() {}
+  function deny(failure) {
+    if (typeof failure !== 'function') return;
+    W.setTimeout(function () {
+      failure({ code: 1, message: 'User denied Geolocation', PERMISSION_DENIED: 1, POSITION_UNAVAILABLE: 2, TIMEOUT: 3 });
+    }, 0);
+  }
+  var P = Geolocation.prototype;
+  put(P, 'getCurrentPosition', function getCurrentPosition(success, failure) { deny(failure); });
+  put(P, 'watchPosition', function watchPosition(success, failure) { deny(failure); return 0; });
+  put(P, 'clearWatch', noop);
+  return new Geolocation();
+}, true);
+lazy(N, 'mediaDevices', function () {
+  function MediaDevices() { this.ondevicechange = null; }
+  var P = MediaDevices.prototype;
+  put(P, 'enumerateDevices', function enumerateDevices() { return Promise.resolve([]); });
+  put(P, 'getUserMedia', rejects('Requested device not found', 'NotFoundError'));
+  put(P, 'getDisplayMedia', rejects('Screen capture is not available', 'NotAllowedError'));
+  put(P, 'getSupportedConstraints', function getSupportedConstraints() { return {}; });
+  put(P, 'addEventListener', noop);
+  put(P, 'removeEventListener', noop);
+  put(P, 'dispatchEvent', function dispatchEvent() { return true; });
+  return new MediaDevices();
+}, true);
+lazy(N, 'credentials', function () {
+  function CredentialsContainer() {}
+  var P = CredentialsContainer.prototype;
+  put(P, 'get', function get() { return Promise.resolve(null); });
+  put(P, 'store', function store(c) { return Promise.resolve(c); });
+  put(P, 'create', rejects('The operation is not supported.', 'NotSupportedError'));
+  put(P, 'preventSilentAccess', function preventSilentAccess() { return Promise.resolve(undefined); });
+  return new CredentialsContainer();
+}, true);
+
+// CSS.registerProperty: records the registration and, with an initial value, writes a rule that
+// gives the property that value.
+var CSSO = read(W, 'CSS'), registered = null;
+if (isO(CSSO) && !has(CSSO, 'registerProperty')) {
+  put(CSSO, 'registerProperty', function registerProperty(desc) {
+    var name = isO(desc) ? desc.name : undefined;
+    if (typeof name !== 'string' || name.slice(0, 2) !== '--')
+      throw new TypeError("Failed to execute 'registerProperty' on 'CSS': The name provided is not a custom property name.");
+    if (desc.inherits === undefined)
+      throw new TypeError("Failed to execute 'registerProperty' on 'CSS': required member inherits is undefined.");
+    if (!registered) registered = Object.create(null);
+    if (Object.prototype.hasOwnProperty.call(registered, name))
+      throw domErr('The name provided has already been registered.', 'InvalidModificationError');
+    var syntax = desc.syntax === undefined ? '*' : String(desc.syntax), init = desc.initialValue;
+    if (syntax !== '*' && init === undefined)
+      throw domErr("An initial value must be provided if the syntax is not '*'", 'SyntaxError');
+    registered[name] = { syntax: syntax, inherits: !!desc.inherits, initialValue: init };
+    if (init === undefined) return;
+    try {
+      var D = W.document, st = D.createElement('style'), host = D.head || D.documentElement;
+      st.setAttribute('data-tamrel-registered', name);
+      st.textContent = (desc.inherits ? ':root' : '*') + '{' + name + ':' + String(init) + '}';
+      host.insertBefore(st, host.firstChild);
+    } catch (e) {}
+  });
+}
 })();
 
-// ---- Block 4: createImageBitmap, MediaSource, the service-worker container, navigator.share (still to come)
+// ---- Block 4: createImageBitmap, MediaSource, the service-worker container, navigator.share
 (function () {
+'use strict';
+var W = window, defProp = Object.defineProperty;
+function isO(x) { return x !== null && (typeof x === 'object' || typeof x === 'function'); }
+function read(o, k) { try { return o[k]; } catch (e) { return undefined; } }
+function has(o, k) { try { return k in o; } catch (e) { return true; } }
+function put(o, k, v) { try { defProp(o, k, { value: v, writable: true, configurable: true }); } catch (e) {} }
+function lazy(o, k, make, enumerable) {
+  if (!isO(o) || has(o, k)) return;
+  try {
+    defProp(o, k, { configurable: true, enumerable: !!enumerable,
+      get: function () {
+        var v;
+        try { v = make(); } catch (e) {}
+        try { defProp(o, k, { value: v, writable: true, configurable: true, enumerable: !!enumerable }); } catch (e) {}
+        return v;
+      },
+      set: function (v) { put(o, k, v); } });
+  } catch (e) {}
+}
+function domErr(msg, name) {
+  try { if (typeof W.DOMException === 'function') return new W.DOMException(msg, name); } catch (e) {}
+  var e2 = new Error(msg);
+  try { e2.name = name; } catch (e) {}
+  return e2;
+}
+function illegal() { return function () { throw new TypeError('Illegal constructor'); }; }
+function tag(C, t) { try { defProp(C.prototype, Symbol.toStringTag, { value: t, configurable: true }); } catch (e) {} }
+function noop() {}
+var D = read(W, 'document'), N = read(W, 'navigator');
+
+// ---- createImageBitmap: a bitmap is a canvas of the drawn pixels ("__cv", null after close) and
+// its size ("__w", "__h").
+var made = {};
+// Memoised builder of one group of members.
+function group(name, make) { return function () { return made[name] || (made[name] = make()); }; }
+if (typeof read(W, 'createImageBitmap') !== 'function' && isO(D) && typeof D.createElement === 'function') {
+  var bitmaps = group('bitmaps', function () {
+    var IB = function ImageBitmap() { throw new TypeError('Illegal constructor'); };
+    var P = IB.prototype;
+    defProp(P, 'width', { configurable: true, get: function () { return this.__cv ? this.__w : 0; } });
+    defProp(P, 'height', { configurable: true, get: function () { return this.__cv ? this.__h : 0; } });
+    put(P, 'close', function close() { put(this, '__cv', null); });
+    tag(IB, 'ImageBitmap');
+    var wrapped = false;
+    // drawImage takes a bitmap for its canvas, and refuses a closed one.
+    function wrapDraw(ctx) {
+      if (wrapped || !isO(ctx)) return;
+      wrapped = true;
+      var CR = read(W, 'CanvasRenderingContext2D');
+      var proto = typeof CR === 'function' && isO(CR.prototype) ? CR.prototype : Object.getPrototypeOf(ctx);
+      var prev = read(proto, 'drawImage');
+      if (typeof prev !== 'function') return;
+      put(proto, 'drawImage', function drawImage(img) {
+        var a = Array.prototype.slice.call(arguments);
+        if (img instanceof IB) {
+          if (!img.__cv) throw domErr('The image source is detached', 'InvalidStateError');
+          a[0] = img.__cv;
+        }
+        return prev.apply(this, a);
+      });
+    }
+    function dim(s, keys) {
+      for (var i = 0; i < keys.length; i++) { var v = +read(s, keys[i]); if (v) return v; }
+      return 0;
+    }
+    function draw(src, crop) {
+      var w = crop ? crop.w : dim(src, ['naturalWidth', 'videoWidth', 'width']);
+      var h = crop ? crop.h : dim(src, ['naturalHeight', 'videoHeight', 'height']);
+      if (!(w > 0 && h > 0)) throw domErr('The source image has zero width or height.', 'InvalidStateError');
+      var aw = Math.abs(w), ah = Math.abs(h), cv = D.createElement('canvas');
+      cv.width = aw;
+      cv.height = ah;
+      var ctx = typeof cv.getContext === 'function' ? cv.getContext('2d') : null;
+      // Without a 2D context there are no pixels to keep: the bitmap has its size alone.
+      if (isO(ctx)) {
+        wrapDraw(ctx);
+        if (src instanceof IB) src = src.__cv;
+        var ID = read(W, 'ImageData');
+        if (typeof ID === 'function' && src instanceof ID) ctx.putImageData(src, crop ? -crop.x : 0, crop ? -crop.y : 0);
+        else if (crop) ctx.drawImage(src, crop.x, crop.y, crop.w, crop.h, 0, 0, aw, ah);
+        else ctx.drawImage(src, 0, 0);
+      }
+      var b = Object.create(P);
+      put(b, '__cv', cv);
+      put(b, '__w', aw);
+      put(b, '__h', ah);
+      return b;
+    }
+    function num(v) { v = +v; return v === v ? v : 0; }
+    function createImageBitmap(source, x, y, w, h) {
+      return new Promise(function (ok, no) {
+        if (source == null)
+          throw new TypeError("Failed to execute 'createImageBitmap' on 'Window': The provided value is not of type " +
+            "'(Blob or HTMLCanvasElement or HTMLImageElement or ImageBitmap or ImageData or OffscreenCanvas)'.");
+        var crop = null;
+        if (typeof x === 'number') {
+          crop = { x: num(x), y: num(y), w: num(w), h: num(h) };
+          if (!crop.w || !crop.h) throw new RangeError('The crop rect width or height is 0.');
+        }
+        var undecodable = function () { return domErr('The source image could not be decoded.', 'InvalidStateError'); };
+        var B = read(W, 'Blob');
+        if (typeof B === 'function' && source instanceof B) {
+          var U = W.URL, u = U.createObjectURL(source), im = new W.Image();
+          var revoke = function () { try { U.revokeObjectURL(u); } catch (e) {} };
+          im.onload = function () { try { ok(draw(im, crop)); } catch (e) { no(e); } revoke(); };
+          im.onerror = function () { revoke(); no(undecodable()); };
+          im.src = u;
+          return;
+        }
+        var HI = read(W, 'HTMLImageElement');
+        if (typeof HI === 'function' && source instanceof HI && source.complete === false) {
+          var onload = function () { off(); try { ok(draw(source, crop)); } catch (e) { no(e); } };
+          var onerror = function () { off(); no(undecodable()); };
+          var off = function () {
+            source.removeEventListener('load', onload);
+            source.removeEventListener('error', onerror);
+          };
+          source.addEventListener('load', onload);
+          source.addEventListener('error', onerror);
+          return;
+        }
+        ok(draw(source, crop));
+      });
+    }
+    return { ImageBitmap: IB, createImageBitmap: createImageBitmap };
+  });
+  lazy(W, 'ImageBitmap', function () { return bitmaps().ImageBitmap; });
+  lazy(W, 'createImageBitmap', function () { return bitmaps().createImageBitmap; });
+}
+
+// ---- MediaSource: no media pipeline to feed, so it stays closed and refuses every buffer.
+if (typeof read(W, 'MediaSource') !== 'function') {
+  var media = group('media', function () {
+    function SourceBufferList() { this.length = 0; }
+    put(SourceBufferList.prototype, 'item', function item() { return null; });
+    var SB = illegal();
+    var ET = read(W, 'EventTarget'), base = typeof ET === 'function' && isO(ET.prototype) ? ET.prototype : null;
+    function MediaSource() {
+      if (!(this instanceof MediaSource))
+        throw new TypeError("Failed to construct 'MediaSource': Please use the 'new' operator");
+      this.readyState = 'closed';
+      this.duration = NaN;
+      this.sourceBuffers = new SourceBufferList();
+      this.activeSourceBuffers = new SourceBufferList();
+      this.onsourceopen = null;
+      this.onsourceended = null;
+      this.onsourceclose = null;
+    }
+    var P = MediaSource.prototype = Object.create(base || Object.prototype);
+    put(P, 'constructor', MediaSource);
+    if (!base || typeof base.addEventListener !== 'function') {
+      put(P, 'addEventListener', noop);
+      put(P, 'removeEventListener', noop);
+      put(P, 'dispatchEvent', function dispatchEvent() { return true; });
+    }
+    put(MediaSource, 'isTypeSupported', function isTypeSupported() { return false; });
+    put(P, 'addSourceBuffer', function addSourceBuffer(type) {
+      throw domErr("Failed to execute 'addSourceBuffer' on 'MediaSource': The type provided ('" + String(type) +
+        "') is unsupported.", 'NotSupportedError');
+    });
+    put(P, 'removeSourceBuffer', function removeSourceBuffer() {
+      throw domErr('The SourceBuffer provided is not found.', 'NotFoundError');
+    });
+    var notOpen = function () { throw domErr("The MediaSource's readyState is not 'open'.", 'InvalidStateError'); };
+    put(P, 'endOfStream', notOpen);
+    put(P, 'setLiveSeekableRange', notOpen);
+    put(P, 'clearLiveSeekableRange', notOpen);
+    tag(MediaSource, 'MediaSource');
+    return { MediaSource: MediaSource, SourceBuffer: SB, SourceBufferList: SourceBufferList };
+  });
+  lazy(W, 'MediaSource', function () { return media().MediaSource; });
+  lazy(W, 'SourceBuffer', function () { return media().SourceBuffer; });
+  lazy(W, 'SourceBufferList', function () { return media().SourceBufferList; });
+}
+
+// ---- The service-worker container: registration is refused, so nothing ever controls the page.
+if (isO(N) && !has(N, 'serviceWorker')) {
+  if (typeof read(W, 'ServiceWorkerRegistration') !== 'function') put(W, 'ServiceWorkerRegistration', illegal());
+  lazy(N, 'serviceWorker', function () {
+    var never = new Promise(noop);
+    function ServiceWorkerContainer() {
+      this.controller = null;
+      this.oncontrollerchange = null;
+      this.onmessage = null;
+      this.onmessageerror = null;
+      put(this, '__l', []);
+    }
+    var P = ServiceWorkerContainer.prototype;
+    put(P, 'register', function register() {
+      return Promise.reject(domErr('Failed to register a ServiceWorker: The operation is insecure.', 'SecurityError'));
+    });
+    put(P, 'getRegistration', function getRegistration() { return Promise.resolve(undefined); });
+    put(P, 'getRegistrations', function getRegistrations() { return Promise.resolve([]); });
+    put(P, 'startMessages', noop);
+    // Listeners are kept (each once) but never called: no event ever comes.
+    put(P, 'addEventListener', function addEventListener(type, l) {
+      var a = this.__l;
+      for (var i = 0; i < a.length; i++) if (a[i].type === String(type) && a[i].l === l) return;
+      a.push({ type: String(type), l: l });
+    });
+    put(P, 'removeEventListener', function removeEventListener(type, l) {
+      var a = this.__l;
+      for (var i = 0; i < a.length; i++) if (a[i].type === String(type) && a[i].l === l) { a.splice(i, 1); return; }
+    });
+    put(P, 'dispatchEvent', function dispatchEvent() { return true; });
+    defProp(P, 'ready', { configurable: true, get: function () { return never; } });
+    tag(ServiceWorkerContainer, 'ServiceWorkerContainer');
+    return new ServiceWorkerContainer();
+  }, true);
+}
+
+// ---- navigator.share: the shared text goes to the clipboard, where there is one.
+if (isO(N) && !has(N, 'share')) {
+  var valid = function (d) {
+    if (!isO(d)) return false;
+    var files = read(d, 'files');
+    if (isO(files) && files.length > 0) return false;
+    return d.url != null || d.text != null || d.title != null;
+  };
+  if (!has(N, 'canShare')) put(N, 'canShare', function canShare(d) { return valid(d); });
+  put(N, 'share', function share(d) {
+    if (!valid(d))
+      return Promise.reject(new TypeError("Failed to execute 'share' on 'Navigator': No known share data fields supplied."));
+    var text = String(d.url != null ? d.url : d.text != null ? d.text : d.title);
+    var cb = read(N, 'clipboard');
+    if (!isO(cb) || typeof cb.writeText !== 'function') return Promise.reject(domErr('Share canceled', 'AbortError'));
+    return Promise.resolve().then(function () { return cb.writeText(text); }).then(function () { return undefined; },
+      function () { throw domErr('Must be handling a user gesture to perform a share request.', 'NotAllowedError'); });
+  });
+}
 })();

@@ -408,6 +408,177 @@ TEST_P(Tiers, CachesHoldResponsesForTheDocument) {
     steps(t, cases, std::size(cases));
 }
 
+TEST_P(Tiers, DevicesAndCredentialsAnswerUnavailable) {
+    Machine t(GetParam());
+    ASSERT_TRUE(t.load());
+    const Step cases[] = {
+        {"var o = []; navigator.geolocation.getCurrentPosition(null, function (e) { o.push(e.code + e.message + e.TIMEOUT) });"
+         "o.push(navigator.geolocation.watchPosition()); navigator.geolocation.clearWatch(0)",
+         2, "o.join() + ' ' + GeolocationPositionError.POSITION_UNAVAILABLE", "0,1User denied Geolocation3 2"},
+        {"o = []; var md = navigator.mediaDevices; md.enumerateDevices().then(function (l) { o.push(l.length) });"
+         "md.getUserMedia({}).catch(function (e) { o.push(e.name + ': ' + e.message) });"
+         "md.getDisplayMedia().catch(function (e) { o.push(e.name + ': ' + e.message) })",
+         2, "o.join() + ' ' + JSON.stringify(md.getSupportedConstraints()) + md.ondevicechange",
+         "0,NotFoundError: Requested device not found,NotAllowedError: Screen capture is not available {}null"},
+        {"o = []; var cr = navigator.credentials, k = {}; cr.get().then(function (v) { o.push(v) });"
+         "cr.store(k).then(function (v) { o.push(v === k) }); cr.create().catch(function (e) { o.push(e.name) });"
+         "cr.preventSilentAccess().then(function (v) { o.push(v) })",
+         2, "o.join()", ",true,NotSupportedError,"},
+    };
+    steps(t, cases, std::size(cases));
+}
+
+TEST_P(Tiers, RegisterPropertyChecksAndWritesTheInitialValue) {
+    // CSS from the natives without registerProperty (block 1's own CSS object carries a stub).
+    Machine t(GetParam(), "window.CSS = {};");
+    ASSERT_TRUE(t.load("<head><title>t</title></head><body></body>"));
+    const Case cases[] = {
+        {"try { CSS.registerProperty({name: 'color', inherits: false}) } catch (e) { e.message }",
+         "Failed to execute 'registerProperty' on 'CSS': The name provided is not a custom property name."},
+        {"try { CSS.registerProperty() } catch (e) { e.constructor.name }", "TypeError"},
+        {"try { CSS.registerProperty({name: '--a'}) } catch (e) { e.message }",
+         "Failed to execute 'registerProperty' on 'CSS': required member inherits is undefined."},
+        {"try { CSS.registerProperty({name: '--a', syntax: '<color>', inherits: true}) } catch (e) { e.name + ': ' + e.message }",
+         "SyntaxError: An initial value must be provided if the syntax is not '*'"},
+        {"CSS.registerProperty({name: '--a', syntax: '<color>', inherits: true, initialValue: 'red'});"
+         "var s = document.head.firstChild; s.nodeName + ' ' + s.getAttribute('data-tamrel-registered') + ' ' + s.textContent",
+         "STYLE --a :root{--a:red}"},
+        {"try { CSS.registerProperty({name: '--a', inherits: false}) } catch (e) { e.name + ': ' + e.message }",
+         "InvalidModificationError: The name provided has already been registered."},
+        {"CSS.registerProperty({name: '--b', inherits: false, initialValue: 3}); document.head.firstChild.textContent + ' ' +"
+         "CSS.registerProperty({name: '--c', inherits: false}) + ' ' + document.querySelectorAll('style').length",
+         "*{--b:3} undefined 2"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(t.eval(c.expr), c.want) << c.expr;
+}
+
+// A 2D context that records its calls, on canvas elements, as the media natives would give it.
+const char* const CANVAS = R"JS(
+var drawn = [];
+window.CanvasRenderingContext2D = function CanvasRenderingContext2D() {};
+CanvasRenderingContext2D.prototype.drawImage = function (img) {
+  drawn.push((img && img.nodeName) + ':' + [].slice.call(arguments, 1).join(' ')); };
+CanvasRenderingContext2D.prototype.putImageData = function (d, x, y) { drawn.push('put:' + x + ' ' + y); };
+window.ImageData = function ImageData(w, h) { this.width = w; this.height = h; };
+Element.prototype.getContext = function () { return this.__c || (this.__c = new CanvasRenderingContext2D()); };
+)JS";
+
+TEST_P(Tiers, CreateImageBitmapDrawsIntoACanvasOfItsOwn) {
+    Machine t(GetParam(), CANVAS);
+    ASSERT_TRUE(t.load());
+    const Step cases[] = {
+        {"var o = []; function mk(w, h) { var c = document.createElement('canvas'); c.width = w; c.height = h; return c }"
+         "createImageBitmap(mk(4, 3)).then(function (b) { o.push(b.width + 'x' + b.height + String(b)); window.bm = b });"
+         "createImageBitmap(mk(4, 3), 1, 2, 2, 5).then(function (b) { o.push(b.width + 'x' + b.height) })",
+         2, "o.join() + ' ' + drawn.join()", "4x3[object ImageBitmap],2x5 CANVAS:0 0,CANVAS:1 2 2 5 0 0 2 5"},
+        {"o = []; drawn = []; createImageBitmap(new ImageData(2, 2), 1, 1, 1, 1).then(function (b) { o.push(b.width) });"
+         "createImageBitmap(bm).then(function (b) { o.push(b.height) })",
+         2, "o.join() + ' ' + drawn.join()", "1,3 put:-1 -1,CANVAS:0 0"},
+        // drawImage takes a bitmap for its canvas and refuses a closed one.
+        {"drawn = []; var ctx = mk(1, 1).getContext('2d'); ctx.drawImage(bm, 5, 6); bm.close(); o = [bm.width + bm.height];"
+         "try { ctx.drawImage(bm, 0, 0) } catch (e) { o.push(e.name + ': ' + e.message) }",
+         0, "o.join() + ' ' + drawn.join()", "0,InvalidStateError: The image source is detached CANVAS:5 6"},
+        {"o = []; var why = function (e) { o.push(e.constructor.name + ': ' + e.message) };"
+         "createImageBitmap(null).catch(why); createImageBitmap(mk(2, 2), 0, 0, 0, 5).catch(why);"
+         "createImageBitmap(mk(0, 2)).catch(why)",
+         2, "o.join(' | ')",
+         "TypeError: Failed to execute 'createImageBitmap' on 'Window': The provided value is not of type '(Blob or "
+         "HTMLCanvasElement or HTMLImageElement or ImageBitmap or ImageData or OffscreenCanvas)'. | "
+         "RangeError: The crop rect width or height is 0. | DOMException: The source image has zero width or height."},
+        {"try { new ImageBitmap() } catch (e) { o = e.message }", 0, "o", "Illegal constructor"},
+    };
+    steps(t, cases, std::size(cases));
+}
+
+TEST_P(Tiers, CreateImageBitmapOfABlobGoesThroughAnImage) {
+    // An Image whose load answers from the object-URL table, as the image natives would.
+    Machine t(GetParam(), std::string(NET) + CANVAS +
+                              "window.Image = function Image() { var self = this; this.width = 7; this.height = 1;"
+                              " Object.defineProperty(this, 'src', {set: function (u) { self.url = u; setTimeout(function () {"
+                              " if (window.__tamrelBlobs[u].__b === 'png') self.onload(); else self.onerror() }, 0) }}) };");
+    ASSERT_TRUE(t.load());
+    const Step cases[] = {
+        {"var o = []; createImageBitmap(new Blob(['png'])).then(function (b) { o.push(b.width) });"
+         "createImageBitmap(new Blob(['junk'])).catch(function (e) { o.push(e.name + ': ' + e.message) })",
+         3, "o.join() + ' ' + Object.keys(window.__tamrelBlobs).length",
+         "7,InvalidStateError: The source image could not be decoded. 0"},
+    };
+    steps(t, cases, std::size(cases));
+}
+
+TEST_P(Tiers, MediaSourceStaysClosed) {
+    Machine t(GetParam());
+    ASSERT_TRUE(t.load());
+    const Case cases[] = {
+        {"var ms = new MediaSource(); [ms.readyState, ms.duration, ms.sourceBuffers.length, ms.activeSourceBuffers.item(0),"
+         " ms.onsourceopen, MediaSource.isTypeSupported('video/mp4'), ms instanceof EventTarget].join()",
+         "closed,NaN,0,,,false,true"},
+        {"try { ms.addSourceBuffer('video/webm') } catch (e) { e.name + ': ' + e.message }",
+         "NotSupportedError: Failed to execute 'addSourceBuffer' on 'MediaSource': The type provided ('video/webm') is "
+         "unsupported."},
+        {"try { ms.removeSourceBuffer({}) } catch (e) { e.name }", "NotFoundError"},
+        {"['endOfStream', 'setLiveSeekableRange', 'clearLiveSeekableRange'].map(function (k) { try { ms[k]() } catch (e) {"
+         " return e.name + ': ' + e.message } }).join(' | ')",
+         "InvalidStateError: The MediaSource's readyState is not 'open'. | InvalidStateError: The MediaSource's readyState "
+         "is not 'open'. | InvalidStateError: The MediaSource's readyState is not 'open'."},
+        {"var m = []; try { MediaSource() } catch (e) { m.push(e.message) } try { new SourceBuffer() } catch (e) {"
+         " m.push(e.message) } m.join(' | ') + ' ' + typeof SourceBufferList",
+         "Failed to construct 'MediaSource': Please use the 'new' operator | Illegal constructor function"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(t.eval(c.expr), c.want) << c.expr;
+}
+
+TEST_P(Tiers, ServiceWorkerRegistrationIsRefused) {
+    Machine t(GetParam());
+    ASSERT_TRUE(t.load());
+    const Step cases[] = {
+        {"var sw = navigator.serviceWorker, o = []; sw.register('/sw.js').catch(function (e) { o.push(e.name + ': ' + e.message) });"
+         "sw.ready.then(function () { o.push('ready') }); sw.getRegistration().then(function (r) { o.push(r) });"
+         "sw.getRegistrations().then(function (l) { o.push(l.length) }); sw.addEventListener('message', function () {"
+         " o.push('never') }); o.push(sw.dispatchEvent({type: 'message'}))",
+         50, "o.join() + ' ' + sw.controller + ' ' + sw.ready === sw.ready",
+         "false"},
+        {"", 0, "o.join() + ' ' + sw.controller + ' ' + (sw.ready === sw.ready)",
+         "true,SecurityError: Failed to register a ServiceWorker: The operation is insecure.,,0 null true"},
+        {"var k = Object.keys(navigator).indexOf('serviceWorker') >= 0; try { new ServiceWorkerRegistration() } catch (e) {"
+         " k += ' ' + e.message }",
+         0, "k", "true Illegal constructor"},
+    };
+    steps(t, cases, std::size(cases));
+}
+
+TEST_P(Tiers, ShareWritesToTheClipboard) {
+    Machine t(GetParam());
+    ASSERT_TRUE(t.load());
+    const Step cases[] = {
+        {"var o = [], why = function (e) { o.push(e.name + ': ' + e.message) };"
+         "navigator.share({files: [{}]}).catch(why); navigator.share({}).catch(why);"
+         "navigator.share({title: 't'}).catch(why)",
+         2, "o.join(' | ') + ' ' + navigator.canShare({text: ''}) + navigator.canShare({files: [1], url: 'u'})",
+         "TypeError: Failed to execute 'share' on 'Navigator': No known share data fields supplied. | TypeError: Failed to "
+         "execute 'share' on 'Navigator': No known share data fields supplied. | NotAllowedError: Must be handling a user "
+         "gesture to perform a share request. truefalse"},
+        {"var put = []; navigator.clipboard = {writeText: function (s) { put.push(s); return Promise.resolve() }}; o = [];"
+         "navigator.share({title: 't', text: 'x', url: 'https://u'}).then(function (v) { o.push(v) });"
+         "navigator.share({title: 7}).then(function (v) { o.push(v) })",
+         2, "o.join() + ' ' + put.join()", ", https://u,7"},
+        {"navigator.clipboard = {}; o = []; navigator.share({text: 'a'}).catch(why)", 2, "o.join()",
+         "AbortError: Share canceled"},
+    };
+    steps(t, cases, std::size(cases));
+}
+
+TEST_P(Tiers, NativeMembersAreKept) {
+    Machine t(GetParam(), "window.Worker = function Worker() {}; window.EventSource = function EventSource() {};"
+                          "navigator.share = function share() { return 'native' }; window.caches = {mine: 1};"
+                          "document.timeline = {mine: 2}; window.createImageBitmap = function () { return 'native' };");
+    ASSERT_TRUE(t.load());
+    EXPECT_EQ(t.eval("new Worker() instanceof Worker && Worker.prototype.postMessage === undefined"), "true");
+    EXPECT_EQ(t.eval("navigator.share() + caches.mine + document.timeline.mine + createImageBitmap() + "
+                     "(EventSource.prototype.close === undefined)"),
+              "native12nativetrue");
+}
+
 TEST_P(Tiers, MessagePortComesFromTheNativeChannel) {
     Machine t(GetParam(), "function P() {} window.MessageChannel = function MessageChannel() { this.port1 = new P();"
                           " this.port2 = new P() };");
@@ -418,9 +589,9 @@ TEST_P(Tiers, MessagePortComesFromTheNativeChannel) {
 TEST_P(Tiers, NothingIsBuiltBeforeItIsRead) {
     Machine t(GetParam());
     ASSERT_TRUE(t.load());
-    EXPECT_EQ(t.eval("['Worker', 'SharedWorker', 'EventSource'].map(function (k) {"
+    EXPECT_EQ(t.eval("['Worker', 'SharedWorker', 'EventSource', 'MediaSource', 'createImageBitmap'].map(function (k) {"
                      " return typeof Object.getOwnPropertyDescriptor(window, k).get }).join()"),
-              "function,function,function");
+              "function,function,function,function,function");
     EXPECT_EQ(t.eval("typeof Worker + ' ' + ('value' in Object.getOwnPropertyDescriptor(window, 'Worker'))"), "function true");
     EXPECT_EQ(t.eval("window.EventSource = 5; EventSource"), "5");
 }
