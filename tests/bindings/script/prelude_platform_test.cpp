@@ -104,6 +104,9 @@ struct Machine {
         if (l.rfind("EVAL ", 0) == 0) return l.substr(5, l.size() - 6);
         return "!" + l;
     }
+    // The cases that fill a bound to its end take longer than a script's run budget on a loaded
+    // machine with sanitizers.
+    void roomy() { script::machine_budget(*m, 1000000000, 600000); }
     // Advances the page clock a millisecond at a time, so that chains of zero-delay timers and
     // promise reactions run out.
     void pass(uint64_t ms) {
@@ -164,6 +167,7 @@ TEST_P(Tiers, ObjectUrlsKeepTheNativeNamesAndAreBounded) {
     Machine t(GetParam(), std::string(NET) + "URL.createObjectURL = function () { return 'blob:native/' + (++URL.n) };"
                                              "URL.n = 0; URL.revokeObjectURL = function (u) { URL.gone = u };");
     ASSERT_TRUE(t.load());
+    t.roomy();
     const Case cases[] = {
         {"var b = new Blob(['x']); var u = URL.createObjectURL(b); u + ' ' + (window.__tamrelBlobs[u] === b)",
          "blob:native/1 true"},
@@ -278,6 +282,7 @@ TEST_P(Tiers, WorkerMessagesAreBounded) {
         {"var wide = []; for (var j = 0; j < 1000001; j++) wide.push({}); try { w.postMessage(wide) } catch (e) { e.name }",
          "DataCloneError"},
     };
+    t.roomy();
     for (const Case& c : cases) EXPECT_EQ(t.eval(c.expr), c.want) << c.expr;
 }
 
@@ -380,6 +385,7 @@ TEST_P(Tiers, DocumentTimeline) {
 TEST_P(Tiers, CachesHoldResponsesForTheDocument) {
     Machine t(GetParam(), NET);
     ASSERT_TRUE(t.load());
+    t.roomy();
     const Step cases[] = {
         {"var o = [], c1, r = new Response('one'); caches.open('a').then(function (c) { c1 = c; return c.put('x', r) })"
          ".then(function () { return c1.match('https://example.org/dir/x') })"
