@@ -46,9 +46,10 @@ if (typeof F === 'function' && typeof R === 'function')
 lazy(W, 'Worker', function () { return kit().Worker(); });
 lazy(W, 'SharedWorker', function () { return kit().SharedWorker(); });
 lazy(W, 'EventSource', function () { return kit().EventSource(); });
-// MessagePort: the natives' port constructor, when they have MessageChannel but no MessagePort.
-if (typeof read(W, 'MessagePort') !== 'function' && typeof read(W, 'MessageChannel') === 'function')
-  try { put(W, 'MessagePort', new W.MessageChannel().port1.constructor); } catch (e) {}
+// MessagePort: the constructor of a channel's ports, where there is a MessageChannel but no
+// MessagePort (read when first asked for, so that a channel made on first use stays so).
+if (!has(W, 'MessagePort') && has(W, 'MessageChannel'))
+  lazy(W, 'MessagePort', function () { return new W.MessageChannel().port1.constructor; });
 if (isO(D) && !read(D, 'timeline')) {
   lazy(W, 'AnimationTimeline', function () { return kit().timelines().AnimationTimeline; });
   lazy(W, 'DocumentTimeline', function () { return kit().timelines().DocumentTimeline; });

@@ -24,14 +24,10 @@ uint32_t natives_installer(ScriptMachine& m, val::Realm* realm) {
     return STATUS_OK;
 }
 
-// Stand-ins for the network natives: a Blob of the documented shape ("__b", "__t"), a URL that
-// joins relative addresses to the base's folder, a Response and Request, and a fetch that serves
-// the table `served` (a value or a function of the init) and records every request in `asked`.
+// Stand-ins for the network natives: a URL that joins relative addresses to the base's folder, a
+// Response and Request, and a fetch that serves the table `served` (a value or a function of the
+// init) and records every request in `asked`. Blob is the prelude's own.
 const char* const NET = R"JS(
-function Blob(bits, o) { this.__b = (bits || []).join(''); this.__t = o && o.type ? String(o.type) : ''; }
-Object.defineProperty(Blob.prototype, 'type', {get: function () { return this.__t; }});
-Blob.prototype.text = function () { return Promise.resolve(this.__b); };
-window.Blob = Blob;
 window.URL = function URL(u, base) {
   u = String(u);
   if (!/^[a-z][a-z0-9+.-]*:/i.test(u)) {
@@ -501,7 +497,7 @@ TEST_P(Tiers, CreateImageBitmapOfABlobGoesThroughAnImage) {
     Machine t(GetParam(), std::string(NET) + CANVAS +
                               "window.Image = function Image() { var self = this; this.width = 7; this.height = 1;"
                               " Object.defineProperty(this, 'src', {set: function (u) { self.url = u; setTimeout(function () {"
-                              " if (window.__tamrelBlobs[u].__b === 'png') self.onload(); else self.onerror() }, 0) }}) };");
+                              " if (window.__tamrelBlobs[u].size === 3) self.onload(); else self.onerror() }, 0) }}) };");
     ASSERT_TRUE(t.load());
     const Step cases[] = {
         {"var o = []; createImageBitmap(new Blob(['png'])).then(function (b) { o.push(b.width) });"
@@ -590,6 +586,12 @@ TEST_P(Tiers, MessagePortComesFromTheNativeChannel) {
                           " this.port2 = new P() };");
     ASSERT_TRUE(t.load());
     EXPECT_EQ(t.eval("MessagePort === P"), "true");
+}
+
+TEST_P(Tiers, ThePreludesChannelHasMessagePorts) {
+    Machine t(GetParam());
+    ASSERT_TRUE(t.load());
+    EXPECT_EQ(t.eval("new MessageChannel().port1 instanceof MessagePort"), "true");
 }
 
 TEST_P(Tiers, NothingIsBuiltBeforeItIsRead) {
