@@ -2412,6 +2412,8 @@ TEST_F(Val, PrivateKeysJobsAndBoxes) {
 // the keys put after the deletes come after the survivors, and middle and newest deletes still
 // close their gaps.
 TEST(ValTiers, DeletingTheOldestKeysOfALargeObjectTakesLinearTime) {
+    js_host::host_close(js_host::host_open(1));
+    if (gc::stress()) GTEST_SKIP() << "time bounds do not hold when every allocation collects";
     static const tier_cases::Case cases[] = {
         {"linear deletes",
          "function phase(n) { var o = {}; for (var i = 0; i < n; i++) o['k' + i] = i;\n"
