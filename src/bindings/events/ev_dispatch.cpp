@@ -28,6 +28,11 @@ uint32_t call_record(DomHost& h, Realm* realm, const Listener* r, uint64_t this_
     return res.status;
 }
 
+bool is_load(uint64_t type) {
+    return val::is_string(type) && val::str_len(type) == 4 && val::str_at(type, 0) == 'l' &&
+           val::str_at(type, 1) == 'o' && val::str_at(type, 2) == 'a' && val::str_at(type, 3) == 'd';
+}
+
 struct Walk {
     ListenerList* l;
     explicit Walk(ListenerList* list) : l(list) { walk_begin(l); }
@@ -44,43 +49,49 @@ void swallow(DomHost& h, Realm* realm) {
     realm->ctx->state = interp::ST_NORMAL;
 }
 
-Result<gc::GcVec*> event_path(Node* n) {
+Result<gc::GcVec*> event_path(DomHost& h, Node* n, uint64_t type) {
     Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
     if (!v.ok() || !v.value) return {STATUS_NO_MEMORY, nullptr};
     // Iterative and bounded: a path deeper than the bound ends at the bound.
     uint64_t steps = 0;
-    for (Node* p = n; p && steps <= PATH_STEPS; p = p->parent, steps++)
+    Node* root = nullptr;
+    for (Node* p = n; p && steps <= PATH_STEPS; p = p->parent, steps++) {
         if (gc::vec_push_ref(v.value, p) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+        root = p;
+    }
+    if (h.window_obj && root && root == h.main_document && (!is_load(type) || n == h.main_document))
+        if (gc::vec_push_ref(v.value, h.window_obj) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
     return v;
 }
 
-Step call_listeners(DomHost& h, Realm* realm, Node* n, DomObj* ev, uint8_t capture, uint64_t phase) {
-    Result<ListenerList*> l = listeners_of(h, n, 0);
+Step call_listeners(DomHost& h, Realm* realm, uint64_t entry, DomObj* ev, uint8_t capture, uint64_t phase) {
+    if (ev_flags(ev) & EV_STOP) return {STATUS_OK, 0};
+    const bool at_window = h.window_obj && entry == reinterpret_cast<uint64_t>(h.window_obj);
+    Node* n = at_window ? nullptr : reinterpret_cast<Node*>(entry);
+    Result<ListenerList*> l = at_window ? window_listeners(h, 0) : listeners_of(h, n, 0);
     if (!l.ok()) return {l.status, 0};
-    set_phase(ev, phase);
-    uint64_t self = 0;
-    if (phase != PHASE_CAPTURING) {
+    uint64_t self = val::as_value(h.window_obj);
+    if (!at_window) {
         Result<uint64_t> w = wrap_node(h, realm, n);
         if (!w.ok()) return {w.status, 0};
         self = w.value;
-        set_current(ev, val::is_object(self) ? self : 0);
-        const Step s = call_on_handler(h, realm, n, ev);
+    }
+    set_phase(ev, phase);
+    set_current(ev, val::is_object(self) ? self : 0);
+    // An on-handler is a listener of the bubble pass; it runs before the others of its target.
+    if (!capture) {
+        const Step s = at_window ? window_on_attr(h, realm, ev) : call_on_handler(h, realm, n, ev);
         if (s.status != STATUS_OK || !s.go_on) return s;
         if (ev_flags(ev) & EV_STOP_NOW) return {STATUS_OK, 0};
     }
     if (!l.value) return {STATUS_OK, 1};
-    if (!self) {
-        Result<uint64_t> w = wrap_node(h, realm, n);
-        if (!w.ok()) return {w.status, 0};
-        self = w.value;
-    }
-    set_current(ev, val::is_object(self) ? self : 0);
     Walk walk(l.value);
+    // Records added by a listener wait for the next dispatch.
     const uint64_t len = gc::vec_len(l.value->recs);
     for (uint64_t i = 0; i < len; i++) {
         Listener* r = gc::vec_get_ref<Listener>(l.value->recs, i);
         if (!r || (r->bits & LS_REMOVED)) continue;
-        if (phase != PHASE_AT_TARGET && ((r->bits & LS_CAPTURE) != 0) != (capture != 0)) continue;
+        if (((r->bits & LS_CAPTURE) != 0) != (capture != 0)) continue;
         if (!val::str_equal(r->type, ev_type(ev))) continue;
         if (r->bits & LS_ONCE) listener_drop(l.value, r);
         const uint32_t st = call_record(h, realm, r, self, ev);
@@ -94,40 +105,61 @@ Step call_listeners(DomHost& h, Realm* realm, Node* n, DomObj* ev, uint8_t captu
     return {STATUS_OK, 1};
 }
 
-uint32_t do_dispatch(DomHost& h, Realm* realm, Node* target, DomObj* ev) {
-    h.events_fired++;
-    gc::set(ev, &ev->payload, reinterpret_cast<uint64_t>(target));
-    ev_set_flags(ev, ev_flags(ev) & ~(EV_CANCELED | EV_STOP | EV_STOP_NOW));
-    Result<gc::GcVec*> path = event_path(target);
-    if (!path.ok()) return path.status;
-    gc::GcVec* p = path.value;
+namespace {
+
+// The capture pass from the root down to the target, then the bubble pass back up (past the
+// target only for a bubbling event). Each entry checks the stop bit before it runs, so a bit set
+// before the dispatch keeps every listener from running.
+uint32_t run_path(DomHost& h, Realm* realm, gc::GcVec* p, DomObj* ev) {
     const uint64_t n = gc::vec_len(p);
-    bool go = true;
-    for (uint64_t i = n; go && i-- > 1;) {
-        const Step s = call_listeners(h, realm, gc::vec_get_ref<Node>(p, i), ev, 1, PHASE_CAPTURING);
+    const uint64_t win = h.window_obj ? reinterpret_cast<uint64_t>(h.window_obj) : 0;
+    // The window's own load at the document: the window is a second target.
+    const bool window_load = n > 1 && win && gc::vec_get(p, n - 1) == win && is_load(ev_type(ev));
+    auto target_like = [&](uint64_t i) { return i == 0 || (window_load && i == n - 1); };
+    for (uint64_t i = n; i-- > 0;) {
+        const Step s = call_listeners(h, realm, gc::vec_get(p, i), ev, 1, target_like(i) ? PHASE_AT_TARGET : PHASE_CAPTURING);
         if (s.status != STATUS_OK) return s.status;
-        go = s.go_on && !(ev_flags(ev) & EV_STOP);
+        if (!s.go_on && budget_out(realm)) return STATUS_OK;
     }
-    if (go) {
-        const Step s = call_listeners(h, realm, target, ev, 0, PHASE_AT_TARGET);
+    for (uint64_t i = 0; i < n; i++) {
+        if (!target_like(i) && !(ev_flags(ev) & EV_BUBBLES)) continue;
+        const Step s = call_listeners(h, realm, gc::vec_get(p, i), ev, 0, target_like(i) ? PHASE_AT_TARGET : PHASE_BUBBLING);
         if (s.status != STATUS_OK) return s.status;
-        go = s.go_on && !(ev_flags(ev) & EV_STOP);
+        if (!s.go_on && budget_out(realm)) return STATUS_OK;
     }
-    if (go && target == h.main_document && h.window_obj) {
-        const Step s = window_on_attr(h, realm, ev);
-        if (s.status != STATUS_OK) return s.status;
-        go = s.go_on;
-    }
-    if (go && (ev_flags(ev) & EV_BUBBLES)) {
-        for (uint64_t i = 1; go && i < n; i++) {
-            const Step s = call_listeners(h, realm, gc::vec_get_ref<Node>(p, i), ev, 0, PHASE_BUBBLING);
-            if (s.status != STATUS_OK) return s.status;
-            go = s.go_on && !(ev_flags(ev) & EV_STOP);
-        }
-    }
+    return STATUS_OK;
+}
+
+uint32_t dispatch_path(DomHost& h, Realm* realm, gc::GcVec* p, DomObj* ev) {
+    h.events_fired++;
+    ev_set_flags(ev, ev_flags(ev) | EV_DISPATCH);
+    const uint32_t st = run_path(h, realm, p, ev);
+    // The stop bits live as long as the dispatch; the canceled bit stays for the caller.
+    ev_set_flags(ev, ev_flags(ev) & ~(EV_DISPATCH | EV_STOP | EV_STOP_NOW | EV_IN_PASSIVE));
     set_phase(ev, PHASE_NONE);
     set_current(ev, 0);
-    return STATUS_OK;
+    return st;
+}
+
+}  // namespace
+
+uint32_t do_dispatch(DomHost& h, Realm* realm, Node* target, DomObj* ev) {
+    if (!target) return dispatch_at_window(h, realm, ev);
+    gc::set(ev, &ev->payload, reinterpret_cast<uint64_t>(target));
+    gc::set(ev, &ev->extra6, uint64_t(0));
+    Result<gc::GcVec*> path = event_path(h, target, ev_type(ev));
+    if (!path.ok()) return path.status;
+    return dispatch_path(h, realm, path.value, ev);
+}
+
+uint32_t dispatch_at_window(DomHost& h, Realm* realm, DomObj* ev) {
+    if (!h.window_obj) return STATUS_OK;
+    gc::set(ev, &ev->payload, uint64_t(0));
+    gc::set(ev, &ev->extra6, val::as_value(h.window_obj));
+    Result<gc::GcVec*> path = gc::vec_new(gc::VEC_REFS);
+    if (!path.ok() || !path.value) return STATUS_NO_MEMORY;
+    if (gc::vec_push_ref(path.value, h.window_obj) != STATUS_OK) return STATUS_NO_MEMORY;
+    return dispatch_path(h, realm, path.value, ev);
 }
 
 Result<uint8_t> host_dispatch_named(DomHost& h, Realm* realm, Node* target, const char* type, uint64_t type_n,
@@ -161,35 +193,9 @@ Step host_dispatch_window(DomHost& h, Realm* realm, const char* type, uint64_t t
 }
 
 Step dispatch_to_window(DomHost& h, Realm* realm, DomObj* ev) {
-    Document* doc = h.main_document;
-    if (!doc) return {STATUS_OK, 0};
-    h.events_fired++;
-    gc::set(ev, &ev->payload, reinterpret_cast<uint64_t>(doc));
-    const Step s = window_on_attr(h, realm, ev);
-    if (s.status != STATUS_OK) return s;
-    if (!s.go_on) return {STATUS_OK, 0};
-    Result<ListenerList*> l = listeners_of(h, doc, 0);
-    if (!l.ok()) return {l.status, 0};
-    if (!l.value) return {STATUS_OK, 1};
-    const uint64_t win = h.window_obj ? val::as_value(h.window_obj) : val::realm_undefined(realm);
-    Walk walk(l.value);
-    // Records added by a listener are visited too; the bound keeps a page that adds one per call
-    // from running for ever.
-    for (uint64_t i = 0; i < gc::vec_len(l.value->recs) && i < gc::VEC_MAX_LEN; i++) {
-        Listener* r = gc::vec_get_ref<Listener>(l.value->recs, i);
-        if (!r || (r->bits & LS_REMOVED) || !val::str_equal(r->type, ev_type(ev))) continue;
-        if (r->bits & LS_ONCE) listener_drop(l.value, r);
-        Result<Args*> a = one_arg(realm, ev);
-        if (!a.ok()) return {a.status, 0};
-        h.listeners_run++;
-        const uint64_t saved = ev_flags(ev) & EV_IN_PASSIVE;
-        if (r->bits & LS_PASSIVE) ev_set_flags(ev, ev_flags(ev) | EV_IN_PASSIVE);
-        Result<uint64_t> res = interp::call_function(realm, r->callback, win, a.value);
-        ev_set_flags(ev, (ev_flags(ev) & ~EV_IN_PASSIVE) | saved);
-        if (!res.ok()) return {res.status, 0};
-        if (interp::abrupt(realm)) return {STATUS_OK, 0};
-    }
-    return {STATUS_OK, 1};
+    if (!h.main_document || !h.window_obj) return {STATUS_OK, 0};
+    const uint32_t st = dispatch_at_window(h, realm, ev);
+    return {st, uint8_t(st == STATUS_OK && !budget_out(realm) ? 1 : 0)};
 }
 
 Step host_dispatch_event_obj(DomHost& h, Realm* realm, DomObj* ev) {
@@ -199,7 +205,7 @@ Step host_dispatch_event_obj(DomHost& h, Realm* realm, DomObj* ev) {
 
 Result<uint8_t> host_has_window_listener(DomHost& h, Realm* realm, const char* type, uint64_t type_n) {
     if (!h.window_obj || !h.main_document) return {STATUS_OK, 0};
-    Result<ListenerList*> l = listeners_of(h, h.main_document, 0);
+    Result<ListenerList*> l = window_listeners(h, 0);
     if (!l.ok() || !l.value) return {l.status, 0};
     Result<uint64_t> t = ascii_js(realm, type, type_n);
     if (!t.ok()) return {t.status, 0};

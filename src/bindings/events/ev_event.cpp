@@ -87,8 +87,9 @@ bool type_is(uint64_t type, const char* lit) {
 }
 
 Result<uint64_t> register_listener(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args) {
-    Node* t = target_node(h, this_v);
-    if (!t) return not_a_node(realm);
+    const EvTarget et = event_target(h, this_v);
+    Node* t = et.node;
+    if (!t && !et.window) return not_a_node(realm);
     Result<uint64_t> type = interp::to_string(realm, arg(realm, args, 0));
     if (!type.ok()) return type;
     // A throwing conversion leaves the empty type and the exception pending for the caller.
@@ -103,7 +104,7 @@ Result<uint64_t> register_listener(DomHost& h, Realm* realm, uint64_t id, uint64
         o = ro.value;
     }
     if (id == NID_REMOVE_EVENT_LISTENER) {
-        Result<ListenerList*> l = listeners_of(h, t, 0);
+        Result<ListenerList*> l = et.window ? window_listeners(h, 0) : listeners_of(h, t, 0);
         if (!l.ok()) return {l.status, 0};
         if (!l.value) return undef(realm);
         const uint64_t n = gc::vec_len(l.value->recs);
@@ -118,13 +119,13 @@ Result<uint64_t> register_listener(DomHost& h, Realm* realm, uint64_t id, uint64
     if (!val::is_callable(cb)) return undef(realm);
     uint8_t passive = 0;
     if (o.passive < 0) {
-        Result<uint8_t> d = passiv_vorgabe(h, realm, t, ty);
+        Result<uint8_t> d = passiv_vorgabe(h, realm, et.window ? h.main_document : t, ty);
         if (!d.ok()) return {d.status, 0};
         passive = d.value;
     } else {
         passive = uint8_t(o.passive);
     }
-    Result<ListenerList*> l = listeners_of(h, t, 1);
+    Result<ListenerList*> l = et.window ? window_listeners(h, 1) : listeners_of(h, t, 1);
     if (!l.ok() || !l.value) return {STATUS_NO_MEMORY, 0};
     const uint64_t n = gc::vec_len(l.value->recs);
     for (uint64_t i = 0; i < n; i++) {
@@ -143,13 +144,15 @@ Result<uint64_t> register_listener(DomHost& h, Realm* realm, uint64_t id, uint64
 }
 
 Result<uint64_t> dispatch_event(DomHost& h, Realm* realm, uint64_t this_v, Args* args) {
-    Node* t = target_node(h, this_v);
+    const EvTarget et = event_target(h, this_v);
     const uint64_t a0 = arg(realm, args, 0);
     Result<DomObj*> ev = event_of(realm, a0);
     if (!ev.ok()) return {ev.status, 0};
-    if (!t || !event_kind(ev.value)) return not_a_node(realm);
+    if ((!et.node && !et.window) || !event_kind(ev.value)) return not_a_node(realm);
+    // An event runs one dispatch at a time.
+    if (ev_flags(ev.value) & EV_DISPATCH) return dom_throw(realm, 11, "the event is being dispatched", 29);
     uint32_t st = event_sync(realm, a0, ev.value);
-    if (st == STATUS_OK) st = do_dispatch(h, realm, t, ev.value);
+    if (st == STATUS_OK) st = et.window ? dispatch_at_window(h, realm, ev.value) : do_dispatch(h, realm, et.node, ev.value);
     if (st != STATUS_OK) return {st, 0};
     return {STATUS_OK, boolean(realm, (ev_flags(ev.value) & EV_CANCELED) == 0)};
 }
@@ -197,18 +200,22 @@ Result<uint64_t> composed_path(DomHost& h, Realm* realm, DomObj* ev) {
     if (!a.ok() || !a.value) return {STATUS_NO_MEMORY, 0};
     Node* t = reinterpret_cast<Node*>(ev->payload);
     uint64_t n = 0;
-    if (t) {
-        Result<gc::GcVec*> path = event_path(t);
+    if (ev->extra6) {
+        if (val::elems_push(realm, a.value, ev->extra6) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+        n++;
+    } else if (t) {
+        Result<gc::GcVec*> path = event_path(h, t, ev_type(ev));
         if (!path.ok()) return {path.status, 0};
         const uint64_t len = gc::vec_len(path.value);
         for (uint64_t i = 0; i < len; i++) {
-            Result<uint64_t> w = wrap_node(h, realm, gc::vec_get_ref<Node>(path.value, i));
-            if (!w.ok()) return w;
-            if (val::elems_push(realm, a.value, w.value) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
-            n++;
-        }
-        if (h.window_obj) {
-            if (val::elems_push(realm, a.value, val::as_value(h.window_obj)) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+            const uint64_t e = gc::vec_get(path.value, i);
+            uint64_t v = val::as_value(h.window_obj);
+            if (!h.window_obj || e != reinterpret_cast<uint64_t>(h.window_obj)) {
+                Result<uint64_t> w = wrap_node(h, realm, reinterpret_cast<Node*>(e));
+                if (!w.ok()) return w;
+                v = w.value;
+            }
+            if (val::elems_push(realm, a.value, v) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
             n++;
         }
     }
@@ -241,11 +248,13 @@ Result<DomObj*> event_new(DomHost& h, Realm* realm, uint64_t type, uint64_t flag
 
 // ---- Listeners ----
 
-Result<ListenerList*> listeners_of(DomHost& h, Node* n, uint8_t create) {
-    if (!n) return {STATUS_OK, nullptr};
+namespace {
+
+// The list kept under a key of the listener map: a node, or the window object.
+Result<ListenerList*> list_of_key(DomHost& h, uint64_t key, uint8_t create) {
+    if (!key) return {STATUS_OK, nullptr};
     uint64_t w = 0;
-    if (h.listeners && gc::map_get(h.listeners, reinterpret_cast<uint64_t>(n), &w) && w != 0)
-        return {STATUS_OK, reinterpret_cast<ListenerList*>(w)};
+    if (h.listeners && gc::map_get(h.listeners, key, &w) && w != 0) return {STATUS_OK, reinterpret_cast<ListenerList*>(w)};
     if (!create) return {STATUS_OK, nullptr};
     if (types_ready() != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
     if (!h.listeners) {
@@ -258,9 +267,18 @@ Result<ListenerList*> listeners_of(DomHost& h, Node* n, uint8_t create) {
     Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
     if (!v.ok() || !v.value) return {STATUS_NO_MEMORY, nullptr};
     gc::set(l.value, &l.value->recs, v.value);
-    if (gc::map_put(h.listeners, reinterpret_cast<uint64_t>(n), reinterpret_cast<uint64_t>(l.value)) != STATUS_OK)
-        return {STATUS_NO_MEMORY, nullptr};
+    if (gc::map_put(h.listeners, key, reinterpret_cast<uint64_t>(l.value)) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
     return l;
+}
+
+}  // namespace
+
+Result<ListenerList*> listeners_of(DomHost& h, Node* n, uint8_t create) {
+    return list_of_key(h, reinterpret_cast<uint64_t>(n), create);
+}
+
+Result<ListenerList*> window_listeners(DomHost& h, uint8_t create) {
+    return list_of_key(h, reinterpret_cast<uint64_t>(h.window_obj), create);
 }
 
 void listener_drop(ListenerList* l, Listener* r) {
@@ -287,16 +305,17 @@ Result<uint8_t> passiv_vorgabe(DomHost& h, Realm* realm, Node* n, uint64_t type)
     return {STATUS_OK, uint8_t(hit ? 1 : 0)};
 }
 
-Node* target_node(DomHost& h, uint64_t this_v) {
+EvTarget event_target(DomHost& h, uint64_t this_v) {
     DomObj* o = as_dom(this_v);
-    if (!o) return h.main_document;
+    // The window itself, and a call without a this value of its own, act on the window.
+    if (!o) return h.window_obj ? EvTarget{nullptr, 1} : EvTarget{h.main_document, 0};
     // A frame's window listens through its frame element, where its messages arrive.
     if (o->kind == KIND_FRAME_WINDOW) {
         Node* f = reinterpret_cast<Node*>(o->payload);
-        return ist_rahmen(f) ? f : h.main_document;
+        return ist_rahmen(f) ? EvTarget{f, 0} : EvTarget{h.main_document, 0};
     }
-    if (o->kind != KIND_NODE) return nullptr;
-    return reinterpret_cast<Node*>(o->payload);
+    if (o->kind != KIND_NODE) return {nullptr, 0};
+    return {reinterpret_cast<Node*>(o->payload), 0};
 }
 
 // ---- The subclass link ----
@@ -372,20 +391,27 @@ Result<uint64_t> event_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v
         case NID_STOP_PROPAGATION: ev_set_flags(ev, f | EV_STOP); return undef(realm);
         case NID_STOP_IMMEDIATE: ev_set_flags(ev, f | EV_STOP | EV_STOP_NOW); return undef(realm);
         case NID_INIT_EVENT: {
+            // An init during the event's own dispatch changes nothing.
+            if (f & EV_DISPATCH) return undef(realm);
             Result<uint64_t> type = interp::to_string(realm, arg(realm, args, 0));
             if (!type.ok()) return type;
             const uint64_t ty = interp::abrupt(realm) || !val::is_string(type.value)
                                     ? val::as_value(realm->empty_str)
                                     : type.value;
             gc::set(ev, &ev->extra1, ty);
-            uint64_t nf = f & EV_IN_PASSIVE;
+            gc::set(ev, &ev->payload, uint64_t(0));
+            gc::set(ev, &ev->extra6, uint64_t(0));
+            // The stop and canceled bits start anew; composed is the constructor's alone.
+            uint64_t nf = f & EV_COMPOSED;
             if (interp::to_boolean(realm, arg(realm, args, 1))) nf |= EV_BUBBLES;
             if (interp::to_boolean(realm, arg(realm, args, 2))) nf |= EV_CANCELABLE;
             ev_set_flags(ev, nf);
             return undef(realm);
         }
         case NID_EV_TYPE: return {STATUS_OK, ev->extra1 ? ev->extra1 : val::as_value(realm->empty_str)};
-        case NID_EV_TARGET: return wrap_node(h, realm, reinterpret_cast<Node*>(ev->payload));
+        case NID_EV_TARGET:
+            if (ev->extra6) return {STATUS_OK, ev->extra6};
+            return wrap_node(h, realm, reinterpret_cast<Node*>(ev->payload));
         case NID_EV_CURRENT_TARGET: return {STATUS_OK, ev->extra4 ? ev->extra4 : val::realm_null(realm)};
         case NID_EV_PHASE: return {STATUS_OK, val::is_smi(ev->extra3) ? ev->extra3 : val::smi_new(0)};
         case NID_EV_BUBBLES: return {STATUS_OK, boolean(realm, f & EV_BUBBLES)};
@@ -422,6 +448,7 @@ Result<uint64_t> custom_event_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t
     if (id == NID_CUSTOM_DETAIL) return {STATUS_OK, ev && ev->extra5 ? ev->extra5 : val::realm_null(realm)};
     if (id == NID_INIT_CUSTOM_EVENT) {
         if (!ev) return not_a_node(realm);
+        if (ev_flags(ev) & EV_DISPATCH) return undef(realm);
         Result<uint64_t> r = event_fn(h, realm, NID_INIT_EVENT, this_v, args, 0);
         if (!r.ok()) return r;
         gc::set(ev, &ev->extra5, arg(realm, args, 3));

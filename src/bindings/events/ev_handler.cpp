@@ -86,6 +86,23 @@ Step run_handler(DomHost& h, Realm* realm, uint64_t fn, uint64_t this_v, DomObj*
     return {STATUS_OK, 1};
 }
 
+// The types whose handler attributes on body stand for the window's (HTML's window-reflecting
+// body handlers); body's other attributes are body's own, run when the event reaches body.
+bool window_reflecting(uint64_t type) {
+    static const char* const TYPES[] = {"blur", "error", "focus", "load", "resize", "scroll", "afterprint",
+                                        "beforeprint", "beforeunload", "hashchange", "languagechange", "message",
+                                        "messageerror", "offline", "online", "pagehide", "pageshow", "popstate",
+                                        "rejectionhandled", "storage", "unhandledrejection", "unload"};
+    if (!val::is_string(type)) return false;
+    const uint64_t n = val::str_len(type);
+    for (const char* t : TYPES) {
+        uint64_t i = 0;
+        while (t[i] && i < n && val::str_at(type, i) == uint8_t(t[i])) i++;
+        if (!t[i] && i == n) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Result<uint64_t> handler_compile(Realm* realm, const uint8_t* text, uint64_t n) {
@@ -197,6 +214,7 @@ Step window_on_attr(DomHost& h, Realm* realm, DomObj* ev) {
     uint64_t f = fn.value;
     if (!val::is_callable(f)) {
         // The body's attributes stand for the window's handlers (<body onload=...>).
+        if (!window_reflecting(ev_type(ev))) return {STATUS_OK, 1};
         Elem* body = body_of_doc(h);
         if (!body) return {STATUS_OK, 1};
         Result<uint64_t> bw = wrap_node(h, realm, body);

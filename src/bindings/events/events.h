@@ -59,7 +59,8 @@ constexpr uint64_t NID_LOCATION_HREF_SET = 40153;
 // ---- The event object ----
 // An event is a DomObj of KIND_EVENT with the Event prototype: payload the target node, extra1
 // the type (a string), extra2 the flags and extra3 the phase (both small integers), extra4 the
-// current target (a script value, 0 for none), extra5 a CustomEvent's detail (0 for none).
+// current target (a script value, 0 for none), extra5 a CustomEvent's detail (0 for none), extra6
+// the window when the window is the target (0 otherwise; payload is then none).
 constexpr uint64_t EV_STOP = 1;
 constexpr uint64_t EV_STOP_NOW = 2;
 constexpr uint64_t EV_CANCELED = 4;
@@ -67,6 +68,7 @@ constexpr uint64_t EV_BUBBLES = 8;
 constexpr uint64_t EV_CANCELABLE = 16;
 constexpr uint64_t EV_COMPOSED = 32;
 constexpr uint64_t EV_IN_PASSIVE = 64;
+constexpr uint64_t EV_DISPATCH = 128;  // a dispatch of the event is running
 
 constexpr uint64_t PHASE_NONE = 0;
 constexpr uint64_t PHASE_CAPTURING = 1;
@@ -106,12 +108,20 @@ struct ListenerList {
 
 // The node's list; none when it has none and create is 0.
 Result<ListenerList*> listeners_of(DomHost& h, Node* n, uint8_t create);
+// The window's own list, the same way.
+Result<ListenerList*> window_listeners(DomHost& h, uint8_t create);
 // Marks a record removed (once, removeEventListener) and compacts when nothing walks the list.
 void listener_drop(ListenerList* l, Listener* r);
 void walk_begin(ListenerList* l);
 void walk_end(ListenerList* l);
 Result<uint8_t> passiv_vorgabe(DomHost& h, Realm* realm, Node* n, uint64_t type);
-Node* target_node(DomHost& h, uint64_t this_v);
+// What an EventTarget method acts on: a node, or the window (window 1, node none). Neither for
+// a host object that is no event target.
+struct EvTarget {
+    Node* node;
+    uint8_t window;
+};
+EvTarget event_target(DomHost& h, uint64_t this_v);
 
 // ---- The subclass link ----
 void c074_evsub(uint8_t on);
@@ -126,9 +136,17 @@ struct Step {
     uint32_t status;
     uint8_t go_on;
 };
-Result<gc::GcVec*> event_path(Node* n);
+// The event path of a dispatch at n: n and its ancestors, then the window when the root is the
+// main document (not for "load", which the DOM keeps from the window unless it is the window's
+// own load at the document, where the window is served as a second target).
+Result<gc::GcVec*> event_path(DomHost& h, Node* n, uint64_t type);
+// Dispatches at the node, or at the window for none; status only: the script sees what the
+// listeners left in the event.
 [[nodiscard]] uint32_t do_dispatch(DomHost& h, Realm* realm, Node* target, DomObj* ev);
-Step call_listeners(DomHost& h, Realm* realm, Node* n, DomObj* ev, uint8_t capture, uint64_t phase);
+[[nodiscard]] uint32_t dispatch_at_window(DomHost& h, Realm* realm, DomObj* ev);
+// Runs one entry of the path (a node, or the window object) for one pass: the capture pass
+// calls the capture listeners, the bubble pass the on-handler and the others.
+Step call_listeners(DomHost& h, Realm* realm, uint64_t entry, DomObj* ev, uint8_t capture, uint64_t phase);
 // Fires an event made here at a node; the value is 1 when it was not canceled.
 Result<uint8_t> host_dispatch_named(DomHost& h, Realm* realm, Node* target, const char* type, uint64_t type_n,
                                     uint8_t bubbles, uint8_t cancelable);

@@ -99,12 +99,20 @@ const char* const TREE =
 TEST(Events, DispatchRunsCaptureTargetThenBubble) {
     Page p;
     ASSERT_TRUE(p.load(TREE));
+    // At the target the capture listeners come first, then the on-handler and the others.
     EXPECT_EQ(p.eval("fire(true)"),
-              "doc-cap:1,outer-cap:1,t:onping,t:2,t-cap:2,outer:3,doc:3|true|0");
-    // A non-bubbling event ends at the target; window listeners share the document's list.
-    EXPECT_EQ(p.eval("fire(false)"), "doc-cap:1,outer-cap:1,t:onping,t:2,t-cap:2|true|0");
-    EXPECT_EQ(p.eval("window.addEventListener('ping', function () { log.push('win'); }); fire(true)"),
-              "doc-cap:1,outer-cap:1,t:onping,t:2,t-cap:2,outer:3,doc:3,win|true|0");
+              "doc-cap:1,outer-cap:1,t-cap:2,t:onping,t:2,outer:3,doc:3|true|0");
+    // A non-bubbling event ends at the target.
+    EXPECT_EQ(p.eval("fire(false)"), "doc-cap:1,outer-cap:1,t-cap:2,t:onping,t:2|true|0");
+    // The window is the last entry of the path, a target of its own.
+    EXPECT_EQ(p.eval("window.addEventListener('ping', function (e) {"
+                     "  log.push('win:' + e.eventPhase + ':' + (this === window) + ':' + (e.currentTarget === window)); });"
+                     "window.addEventListener('ping', function (e) { log.push('win-cap:' + e.eventPhase); }, true);"
+                     "fire(true)"),
+              "win-cap:1,doc-cap:1,outer-cap:1,t-cap:2,t:onping,t:2,outer:3,doc:3,win:3:true:true|true|0");
+    EXPECT_EQ(p.eval("log = []; var w = new Event('ping'); window.dispatchEvent(w);"
+                     "log.join() + ':' + (w.target === window) + ':' + w.composedPath().length"),
+              "win-cap:2,win:2:true:true:true:1");
     EXPECT_EQ(p.eval("var e = new Event('ping'); t.dispatchEvent(e); "
                      "e.composedPath().length + ':' + (e.target === t) + ':' + (e.currentTarget === null)"),
               "6:true:true");  // p, div, body, html, document, window
@@ -121,10 +129,13 @@ TEST(Events, StopBitsEndTheWalkWhereTheyShould) {
         {"on(document, 'now', true, function (e) { e.stopImmediatePropagation(); }); on(document, 'late', true)",
          "doc-cap:1,now:1"},
         // At the target the remaining listeners run, but nothing bubbles.
-        {"on(t, 'stop', false, function (e) { e.stopPropagation(); })", "doc-cap:1,outer-cap:1,t:onping,t:2,t-cap:2,stop:2"},
+        {"on(t, 'stop', false, function (e) { e.stopPropagation(); })", "doc-cap:1,outer-cap:1,t-cap:2,t:onping,t:2,stop:2"},
         // preventDefault in a passive listener is ignored; dispatchEvent answers true.
         {"t.addEventListener('ping', function (e) { e.preventDefault(); log.push('passive'); }, {passive: true})",
-         "doc-cap:1,outer-cap:1,t:onping,t:2,t-cap:2,passive,outer:3,doc:3"},
+         "doc-cap:1,outer-cap:1,t-cap:2,t:onping,t:2,passive,outer:3,doc:3"},
+        // An init during the dispatch changes nothing, not even the bubbles bit.
+        {"on(outer, 'init', true, function (e) { e.initEvent('other', false, false); })",
+         "doc-cap:1,outer-cap:1,init:1,t-cap:2,t:onping,t:2,outer:3,doc:3"},
     };
     for (const auto& c : CASES) {
         Page p;
@@ -134,6 +145,24 @@ TEST(Events, StopBitsEndTheWalkWhereTheyShould) {
         EXPECT_EQ(got.substr(0, got.find('|')), c.want) << c.setup;
         EXPECT_EQ(got.substr(got.find('|')), "|true|0") << c.setup;
     }
+}
+
+TEST(Events, StopBitsLastUntilTheDispatchEnds) {
+    Page p;
+    ASSERT_TRUE(p.load(TREE));
+    // Set before the dispatch, the bit keeps every listener from running; the dispatch clears it,
+    // so the next one runs them all.
+    EXPECT_EQ(p.eval("var e = new Event('ping', {bubbles: true}); e.stopPropagation(); log = [];"
+                     "t.dispatchEvent(e); var first = log.join(); log = []; t.dispatchEvent(e);"
+                     "'[' + first + '] ' + log.join()"),
+              "[] doc-cap:1,outer-cap:1,t-cap:2,t:onping,t:2,outer:3,doc:3");
+    // An event runs one dispatch at a time; initEvent starts the bits anew.
+    EXPECT_EQ(p.eval("var again; var f = function (ev) { try { t.dispatchEvent(ev); } catch (x) { again = x.name; } };"
+                     "t.addEventListener('re', f); t.dispatchEvent(new Event('re')); again"),
+              "InvalidStateError");
+    EXPECT_EQ(p.eval("var c = new Event('ping', {cancelable: true}); c.preventDefault(); var was = c.defaultPrevented;"
+                     "c.initEvent('ping', true, true); was + ':' + c.defaultPrevented"),
+              "true:false");
 }
 
 TEST(Events, OnceListenerRunsOnceEvenWhenItRefiresTheEvent) {
@@ -231,7 +260,7 @@ TEST(Events, DeepTreePathIsBoundedAndIterative) {
         node::append_child(at, e.value);
         at = e.value;
     }
-    Result<gc::GcVec*> path = domjs::event_path(at);
+    Result<gc::GcVec*> path = domjs::event_path(h, at, val::realm_undefined(p.m->realm));
     ASSERT_TRUE(path.ok());
     EXPECT_EQ(gc::vec_len(path.value), domjs::PATH_STEPS + 1);
     Result<uint8_t> r = domjs::host_dispatch_named(h, p.m->realm, at, "deep", 4, 1, 1);
@@ -247,7 +276,8 @@ TEST(Events, LoadEventsComeInOrder) {
                        "</script><script>order.push('script2')</script></body>"));
     EXPECT_EQ(p.eval("order.join()"), "script2");
     EXPECT_EQ(script::machine_loaded(*p.m), 1u);
-    EXPECT_EQ(p.eval("order.join()"), "script2,dcl:true,load:false,body-onload:true");
+    // The body's onload stands for the window's handler, set before the script's listener.
+    EXPECT_EQ(p.eval("order.join()"), "script2,dcl:true,body-onload:true,load:false");
     EXPECT_EQ(p.eval("typeof window.onload"), "function");
 }
 
