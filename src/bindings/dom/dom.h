@@ -316,6 +316,10 @@ Result<uint64_t> dom_throw(Realm* realm, uint64_t code, const char* msg, uint64_
 Result<uint64_t> dom_throw_named(Realm* realm, const char* name, uint64_t nn, const char* msg, uint64_t n);
 Result<uint64_t> type_err(Realm* realm, const char* msg, uint64_t n);
 Result<uint64_t> not_a_node(Realm* realm);
+// The count of arguments WebIDL requires of the DOM native with the id (0 for none), and the
+// TypeError of a call that passes fewer (dom_args.cpp).
+uint64_t args_required(uint64_t id);
+Result<uint64_t> too_few_args(Realm* realm, uint64_t need);
 Result<uint64_t> hierarchy_err(Realm* realm);
 Result<uint64_t> throw_index_size(Realm* realm);
 Result<uint64_t> throw_not_supported(Realm* realm);

@@ -160,6 +160,11 @@ TEST(Events, StopBitsLastUntilTheDispatchEnds) {
     EXPECT_EQ(p.eval("var again; var f = function (ev) { try { t.dispatchEvent(ev); } catch (x) { again = x.name; } };"
                      "t.addEventListener('re', f); t.dispatchEvent(new Event('re')); again"),
               "InvalidStateError");
+    // The type is a required argument.
+    EXPECT_EQ(p.eval("var names = []; [function () { new Event(); }, function () { new Event('a').initEvent(); },"
+                     "function () { t.addEventListener('a'); }].forEach(function (f) {"
+                     "  try { f(); names.push('none'); } catch (x) { names.push(x.name); } }); names.join()"),
+              "TypeError,TypeError,TypeError");
     EXPECT_EQ(p.eval("var c = new Event('ping', {cancelable: true}); c.preventDefault(); var was = c.defaultPrevented;"
                      "c.initEvent('ping', true, true); was + ':' + c.defaultPrevented"),
               "true:false");
