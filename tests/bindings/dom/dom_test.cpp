@@ -72,6 +72,9 @@ const Case CASES[] = {
                 "document.getElementsByTagName('*').length, document.getElementsByClassName('y').length, "
                 "document.querySelector('p').textContent, document.getElementById('a').querySelectorAll('p.y').length)",
      "2 true 8 2 one 1\n"},
+    {"class_name_sets", "var d = document; print(d.getElementsByClassName('y\\tx ').length, d.getElementsByClassName(' \\n').length, "
+                        "d.getElementsByClassName('Y').length, d.getElementById('a').getElementsByClassName('y').length)",
+     "1 0 0 1\n"},
     {"invalid_selector", "try { document.querySelector('[[['); } catch (e) { print(e.name, e.code); }",
      "SyntaxError 12\n"},
     {"insert_and_move", "var a = document.getElementById('a'), p1 = document.getElementById('p1'), "
@@ -154,6 +157,14 @@ TEST_P(DomScript, CasesAnswerAsTheStandardSays) {
         auto page = std::make_unique<Page>(PAGE, GetParam());
         EXPECT_EQ(page->run_script(c.src), c.want) << c.name << " in " << dom_bed::tier_name(GetParam());
     }
+}
+
+// A document in quirks mode compares class names ASCII case-insensitively.
+TEST(DomQuirks, ClassNamesIgnoreAsciiCase) {
+    Page page("<html><body><p class='Foo bar'>q</p><p class=foo>r</p></body></html>", Tier::TREE);
+    EXPECT_EQ(page.run_script("print(document.compatMode, document.getElementsByClassName('FOO').length, "
+                              "document.getElementsByClassName('foo BAR').length)"),
+              "BackCompat 2 1\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiers, DomScript, ::testing::Values(Tier::TREE, Tier::BC, Tier::JIT),
