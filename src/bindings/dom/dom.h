@@ -46,6 +46,7 @@ constexpr uint64_t KIND_NODE = 0;
 constexpr uint64_t KIND_CLASS_LIST = 2;
 constexpr uint64_t KIND_EVENT = 3;
 constexpr uint64_t KIND_LOCATION = 4;
+constexpr uint64_t KIND_DATASET = 6;  // the trap handler of an element's dataset
 constexpr uint64_t KIND_IMPLEMENTATION = 7;
 constexpr uint64_t KIND_SHEET_HOLDER = 10;
 
@@ -402,6 +403,11 @@ Result<uint64_t> inner_text_of(DomHost& h, Realm* realm, Elem* e);
 // Moves the reference of every live NodeIterator out of the subtree of n, which is about to leave
 // its parent; called before every removal.
 void ni_all_will_remove(DomHost& h, Node* n);
+
+// element.dataset (dom_dataset.cpp): the element's one DOMStringMap, and the natives of its traps.
+Result<uint64_t> dataset_of(DomHost& h, Realm* realm, uint64_t this_v);
+uint8_t dataset_serves(uint64_t id);
+Result<uint64_t> dataset_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
 
 // ---- Attributes, markup, title and token lists (dom_attr.cpp, dom_html.cpp, dom_tokens.cpp) ----
 // The attribute methods and insertAdjacent* (40040-40049).

@@ -306,59 +306,6 @@ Result<uint64_t> adopt_node(DomHost& h, Realm* realm, uint64_t this_v, Args* arg
     return wrap_node(h, realm, n);
 }
 
-Result<uint64_t> dataset(DomHost& h, Realm* realm, uint64_t this_v) {
-    Result<JsObj*> o = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_OBJECT));
-    if (!o.ok() || !o.value) return {STATUS_NO_MEMORY, 0};
-    const Elem* e = elem_of(this_v);
-    if (!e || !h.name_table) return {STATUS_OK, val::as_value(o.value)};
-    CpBuf name{};
-    mem::cp_new(name);
-    uint32_t st = STATUS_OK;
-    uint64_t steps = 0;
-    for (const Attr* a = e->first_attr; a && st == STATUS_OK && steps++ < e->attr_count; a = a->next) {
-        mem::cp_clear(name);
-        if (a->name == 0 || a->name > names::names_count(*h.name_table)) continue;
-        names::names_after_cpbuf(*h.name_table, a->name, name);
-        if (name.len < 6 || !(name.ptr[0] == 'd' && name.ptr[1] == 'a' && name.ptr[2] == 't' && name.ptr[3] == 'a' &&
-                              name.ptr[4] == '-'))
-            continue;
-        // The key: the rest after "data-", each hyphen dropped and the letter after it raised.
-        uint64_t k = 0;
-        bool raise = false;
-        for (uint64_t i = 5; i < name.len; i++) {
-            uint32_t u = name.ptr[i];
-            if (u == '-') {
-                raise = true;
-                continue;
-            }
-            if (raise && u >= 'a' && u <= 'z') u -= 0x20;
-            raise = false;
-            name.ptr[k++] = u;
-        }
-        name.len = k;
-        Result<val::JsStr*> ks = val::str_from_units(realm, name, 0, name.len);
-        if (!ks.ok() || !ks.value) {
-            st = STATUS_NO_MEMORY;
-            break;
-        }
-        Result<uint64_t> key = val::key_for_str(realm, ks.value);
-        if (!key.ok()) {
-            st = key.status;
-            break;
-        }
-        Result<uint64_t> value = chain_to_js(realm, a->value, h.scratch1);
-        if (!value.ok()) {
-            st = value.status;
-            break;
-        }
-        st = interp::define_value(realm, o.value, key.value, value.value,
-                                  val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
-    }
-    mem::cp_free(name);
-    if (st != STATUS_OK) return {st, 0};
-    return {STATUS_OK, val::as_value(o.value)};
-}
-
 Result<uint64_t> attr_map(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args) {
     JsObj* o = val::as_obj(this_v);
     if (!o) return null_of(realm);
@@ -473,7 +420,7 @@ Result<uint64_t> start_view_transition(DomHost& h, Realm* realm, Args* args) {
 }  // namespace
 
 uint8_t doc_serves(uint64_t id) {
-    return id == NID_HAS_INSTANCE || in(id, NID_IMPLEMENTATION, NID_IMPORT_NODE) || id == NID_DATASET ||
+    return id == NID_HAS_INSTANCE || in(id, NID_IMPLEMENTATION, NID_IMPORT_NODE) || id == NID_DATASET || dataset_serves(id) ||
            id == NID_START_VIEW_TRANSITION || id == NID_UNDEFINED || in(id, NID_CREATE_DOCUMENT, NID_LOCATION) ||
            id == NID_CREATE_CDATA || id == NID_DOCUMENT_CTOR || in(id, 40650, 40659) ||
            in(id, NID_ATTR_GET_NAMED, NID_ATTR_ITEM) || in(id, 40740, 40763) || in(id, NID_TEXT_CTOR, NID_FRAGMENT_CTOR) ||
@@ -510,6 +457,7 @@ Result<uint64_t> doc_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, 
     if (in(id, 40650, 40659)) return tagproto_fn(h, realm, id, this_v, args);
     if (in(id, 40753, 40760) || id == 40763) return iter_fn(h, realm, id, this_v, args);
     if (in(id, 40740, 40763)) return methoden_fn(h, realm, id, this_v, args);
+    if (dataset_serves(id)) return dataset_fn(h, realm, id, this_v, args);
     switch (id) {
         case NID_HAS_INSTANCE: return has_instance(h, realm, args);
         case NID_IMPLEMENTATION: return implementation(h, realm, this_v);
@@ -569,7 +517,7 @@ Result<uint64_t> doc_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, 
         case NID_FRAGMENT_CTOR: return node_ctor(h, realm, id, args);
         case NID_IMPORT_NODE: return import_node(h, realm, this_v, args);
         case NID_ADOPT_NODE: return adopt_node(h, realm, this_v, args);
-        case NID_DATASET: return dataset(h, realm, this_v);
+        case NID_DATASET: return dataset_of(h, realm, this_v);
         case NID_ATTR_GET_NAMED:
         case NID_ATTR_ITEM: return attr_map(h, realm, id, this_v, args);
         case NID_FONTS: return fonts(h, realm);

@@ -191,7 +191,7 @@ const Case CASES[] = {
      "true true true\n"},
     {"dataset", "var e = document.createElement('i'); e.setAttribute = null; "
                 "print(JSON.stringify(document.getElementById('a').dataset), document.body.dataset === document.body.dataset)",
-     "{} false\n"},
+     "{} true\n"},
     {"fonts", "var f = document.fonts; print(f === document.fonts, f.size, f.status, f.check('x'), "
               "Object.prototype.toString.call(f), f.add(1), typeof f.ready.then); "
               "var got = []; f.ready.then(function (v) { got.push(v); }); f.load('x').then(function (a) { got.push(a.length); }); "
@@ -229,7 +229,7 @@ TEST(DocHost, EncodingModeAddressAndDataset) {
         Page page("<!DOCTYPE html><div id=d data-foo-bar=1 data-x=2 data-foo-1=3 data-=4 data-a=5 data-a=6></div>");
         EXPECT_EQ(page.run_script("var d = document.getElementById('d'); d.dataset.y = 1; "
                                   "print(JSON.stringify(d.dataset))"),
-                  "{\"fooBar\":\"1\",\"x\":\"2\",\"foo1\":\"3\",\"a\":\"5\"}\n");
+                  "{\"fooBar\":\"1\",\"x\":\"2\",\"foo-1\":\"3\",\"\":\"4\",\"a\":\"5\",\"y\":\"1\"}\n");
     }
 }
 

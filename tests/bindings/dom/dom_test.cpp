@@ -75,6 +75,11 @@ const Case CASES[] = {
     {"class_name_sets", "var d = document; print(d.getElementsByClassName('y\\tx ').length, d.getElementsByClassName(' \\n').length, "
                         "d.getElementsByClassName('Y').length, d.getElementById('a').getElementsByClassName('y').length)",
      "1 0 0 1\n"},
+    {"dataset_writes", "var a = document.getElementById('a'), ds = a.dataset; ds.fooBar = 1; var names = [];"
+                       "['x-y', 'x y'].forEach(function (n) { try { ds[n] = 2; } catch (e) { names.push(e.name); } });"
+                       "print(ds === a.dataset, a.getAttribute('data-foo-bar'), names.join(), Object.keys(ds).join());"
+                       "delete ds.fooBar; print(a.hasAttribute('data-foo-bar'), 'fooBar' in ds, Object.keys(ds).length)",
+     "true 1 SyntaxError,InvalidCharacterError fooBar\nfalse false 0\n"},
     {"invalid_selector", "try { document.querySelector('[[['); } catch (e) { print(e.name, e.code); }",
      "SyntaxError 12\n"},
     {"insert_and_move", "var a = document.getElementById('a'), p1 = document.getElementById('p1'), "
