@@ -112,37 +112,49 @@ Result<uint64_t> create_html_document(DomHost& h, Realm* realm, Args* args) {
 Result<uint64_t> invalid_name(Realm* realm) { return dom_throw(realm, 5, "the name is not a valid name", 28); }
 
 Result<uint64_t> create_document(DomHost& h, Realm* realm, Args* args) {
-    // Every check before anything is made.
+    // Every check before anything is made: the arguments' conversions first (a namespace of null
+    // or undefined is none, a qualified name of null the empty one, a doctype null, undefined or a
+    // DocumentType), then the name's.
     const uint64_t qv = arg(realm, args, 1);
-    Node* dtn = node_of(arg(realm, args, 2));
-    if (dtn && dtn->kind != node::KIND_DOCTYPE) dtn = nullptr;
+    const uint64_t dv = arg(realm, args, 2);
+    Node* dtn = node_of(dv);
     mem::cp_clear(h.scratch2);
     if (!val::is_nullish(arg(realm, args, 0))) {
         const uint32_t st = arg_str(realm, args, 0, h.scratch2);
         if (st != STATUS_OK) return {st, 0};
         if (interp::abrupt(realm)) return undef(realm);
     }
+    mem::cp_clear(h.scratch1);
+    if (!val::is_null(qv)) {
+        const uint32_t st = arg_str(realm, args, 1, h.scratch1);
+        if (st != STATUS_OK) return {st, 0};
+        if (interp::abrupt(realm)) return undef(realm);
+    }
+    if (!val::is_nullish(dv) && (!dtn || dtn->kind != node::KIND_DOCTYPE))
+        return type_err(realm, "the doctype is not a DocumentType", 33);
     const uint32_t mark = ns_marke(h.scratch2);
     uint32_t ns = mark == node::NS_NONE && h.scratch2.len != 0 ? NS_OTHER : mark;
     if (ns > node::NS_MATHML) ns = NS_OTHER;
     const uint8_t ns_empty = h.scratch2.len == 0 ? 1 : 0;
     uint32_t name = 0;
-    if (!val::is_nullish(qv)) {
-        const uint32_t st = arg_str(realm, args, 1, h.scratch1);
-        if (st != STATUS_OK) return {st, 0};
-        if (interp::abrupt(realm)) return undef(realm);
-        if (h.scratch1.len != 0) {
-            uint64_t colon = 0;
-            Result<uint8_t> ok = qname_ns_pruefen(realm, h.scratch1, mark, ns_empty, &colon);
-            if (!ok.ok() || !ok.value) return {ok.status, 0};
-            name = intern_cp(h, h.scratch1);
-            if (name == 0) return {STATUS_NO_MEMORY, 0};
-        }
+    if (h.scratch1.len != 0) {
+        uint64_t colon = 0;
+        Result<uint8_t> ok = qname_ns_pruefen(realm, h.scratch1, mark, ns_empty, &colon);
+        if (!ok.ok() || !ok.value) return {ok.status, 0};
+        name = intern_cp(h, h.scratch1);
+        if (name == 0) return {STATUS_NO_MEMORY, 0};
     }
     Result<Document*> d = node::document_new();
     if (!d.ok() || !d.value) return {STATUS_NO_MEMORY, 0};
     uint32_t st = doc_register(h, realm, d.value, 1);
     if (st != STATUS_OK) return {st, 0};
+    // The content type follows the namespace: XHTML and SVG have their own.
+    if (mark == node::NS_HTML || mark == node::NS_SVG) {
+        Result<uint64_t> ct = mark == node::NS_HTML ? ascii_js(realm, "application/xhtml+xml", 21)
+                                                    : ascii_js(realm, "image/svg+xml", 13);
+        if (!ct.ok()) return ct;
+        if (DocInfo* info = doc_info(h, d.value)) gc::set(info, &info->content_type, ct.value);
+    }
     if (dtn) {
         if (dtn->parent && (st = remove_logged(h, realm, dtn->parent, dtn)) != STATUS_OK) return {st, 0};
         node::append_child(d.value, dtn);
@@ -249,7 +261,11 @@ Result<uint64_t> document_ctor(DomHost& h, Realm* realm) {
     if (!d.ok() || !d.value) return {STATUS_NO_MEMORY, 0};
     const uint32_t st = doc_register(h, realm, d.value, 1);
     if (st != STATUS_OK) return {st, 0};
-    return wrap_node(h, realm, d.value);
+    // An XML document, yet a Document and not an XMLDocument.
+    Result<uint64_t> w = wrap_node(h, realm, d.value);
+    if (!w.ok() || !val::is_object(w.value)) return w;
+    if (JsObj* proto = host_proto(h, P_DOCUMENT)) val::obj_set_proto(val::as_obj(w.value), proto);
+    return w;
 }
 
 }  // namespace

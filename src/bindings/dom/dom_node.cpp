@@ -323,6 +323,15 @@ Result<uint64_t> node_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v,
                 const uint32_t st = adopt_into(h, c.value, od);
                 if (st != STATUS_OK) return {st, 0};
             }
+            if (self->kind == node::KIND_DOCUMENT) {
+                // A document's copy keeps its type and content type, and owns its copied nodes.
+                Document* copy = static_cast<Document*>(c.value);
+                DocInfo* info = self != h.main_document ? doc_info(h, static_cast<Document*>(self)) : nullptr;
+                uint32_t st = info ? gc::map_put(h.doc_infos, reinterpret_cast<uint64_t>(copy), reinterpret_cast<uint64_t>(info))
+                                   : doc_register(h, realm, copy, 0);
+                if (st == STATUS_OK) st = adopt_into(h, copy, copy);
+                if (st != STATUS_OK) return {st, 0};
+            }
             return wrap_node(h, realm, c.value);
         }
         case NID_CONTAINS: {
