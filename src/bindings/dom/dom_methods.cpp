@@ -217,7 +217,9 @@ Result<uint64_t> by_name(DomHost& h, Realm* realm, uint64_t this_v, Args* args) 
     const uint32_t st = arg_str(realm, args, 0, h.scratch1);
     if (st != STATUS_OK) return {st, 0};
     Own want(h.scratch1);
+    // Only HTML elements are named (HTML's getElementsByName).
     return gather(h, realm, this_doc(h, this_v), [&](const Elem* e) {
+        if (e->ns != node::NS_HTML) return false;
         const Attr* a = node::attr_find(e, tag::NAME, node::NS_NONE);
         return a && api::dom_chain_equal_cp(a->value, want.b);
     });

@@ -299,6 +299,9 @@ Result<uint64_t> node_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v,
             Node* n = node_of(arg(realm, args, 0));
             if (!n) return not_a_node(realm);
             Node* ref = id == NID_INSERT_BEFORE ? node_of(arg(realm, args, 1)) : nullptr;
+            // The reference child is a Node or null (undefined converts to null), nothing else.
+            if (id == NID_INSERT_BEFORE && !ref && !val::is_nullish(arg(realm, args, 1)))
+                return type_err(realm, "the reference child is not a node", 33);
             Result<uint8_t> r = insert_checked(h, realm, self, n, ref);
             return {r.status, arg(realm, args, 0)};
         }
