@@ -87,7 +87,8 @@ uint32_t mark_scripts_started(DomHost& h, Node* root) {
 uint32_t markup_units(Realm* realm, uint64_t value, CpBuf& b, bool* too_long) {
     mem::cp_clear(b);
     *too_long = false;
-    if (val::is_nullish(value)) return STATUS_OK;
+    // innerHTML takes null as the empty string; undefined is "undefined" like any other value.
+    if (val::is_null(value)) return STATUS_OK;
     Result<uint64_t> s = interp::to_string(realm, value);
     if (!s.ok()) return s.status;
     if (interp::abrupt(realm)) return STATUS_OK;

@@ -283,15 +283,15 @@ Result<uint64_t> split_text(DomHost& h, Realm* realm, uint64_t this_v, Args* arg
     Node* n = node_of(this_v);
     if (!n || n->kind != node::KIND_TEXT) return not_a_node(realm);
     Text* t = static_cast<Text*>(n);
-    Result<uint64_t> num = interp::to_number(realm, arg(realm, args, 0));
-    if (!num.ok()) return num;
-    double d;
-    __builtin_memcpy(&d, &num.value, 8);
+    // The offset is an unsigned long: NaN reads as 0, -1 as 4294967295.
+    Result<uint32_t> off = interp::to_uint32(realm, arg(realm, args, 0));
+    if (!off.ok()) return {off.status, 0};
+    if (interp::abrupt(realm)) return undef(realm);
     Own data;
     node::chain_after_cpbuf(t->data, data.b);
     const uint64_t count = data.b.len;
-    if (!(d >= 0) || d >= double(count) + 1) return dom_throw(realm, 1, "the offset is past the end", 26);
-    const uint64_t at = uint64_t(d);
+    if (off.value > count) return dom_throw(realm, 1, "the offset is past the end", 26);
+    const uint64_t at = off.value;
     CpBuf tail{data.b.ptr + at, count - at, count - at};
     CpBuf head{data.b.ptr, at, at};
     Result<Chain*> tc = chain_of_cp(tail);

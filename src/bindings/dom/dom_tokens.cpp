@@ -278,7 +278,8 @@ Result<uint64_t> change(DomHost& h, Realm* realm, uint64_t id, Elem* e, Args* ar
         args_free(a);
         return {ok.status, val::realm_undefined(realm)};
     }
-    const bool force_given = id == NID_TOGGLE && argc > 1;
+    // An optional argument passed as undefined counts as not passed (WebIDL).
+    const bool force_given = id == NID_TOGGLE && argc > 1 && !val::is_undefined(arg(realm, args, 1));
     const bool force = force_given && interp::to_boolean(realm, arg(realm, args, 1));
     TokenSet t;
     ts_init(t);

@@ -25,6 +25,9 @@ const Case CASES[] = {
                    "<br><img src=x><input><!--c--><hr/>'; print(d.innerHTML); print(d.childNodes.length, "
                    "d.firstChild.tagName, d.firstChild.textContent)",
      "<p class=\"a\" title=\"q&quot;\">x &amp; y</p><br><img src=\"x\"><input><!--c--><hr>\n6 P x & y\n"},
+    {"null_and_undefined", "var d = document.createElement('div'); d.innerHTML = undefined; var u = d.innerHTML;"
+                           "d.innerHTML = null; print(u, '[' + d.innerHTML + ']', d.childNodes.length)",
+     "undefined [] 0\n"},
     {"entities", "var d = document.createElement('div'); d.innerHTML = '&lt;&nbsp;&copy;&#x41;&amp&gt'; "
                  "print(d.textContent.length, d.textContent.charCodeAt(1), d.textContent.charCodeAt(2)); print(d.innerHTML)",
      "6 160 169\n&lt;&nbsp;\xC2\xA9" "A&amp;&gt;\n"},

@@ -80,6 +80,11 @@ const Case CASES[] = {
                        "print(ds === a.dataset, a.getAttribute('data-foo-bar'), names.join(), Object.keys(ds).join());"
                        "delete ds.fooBar; print(a.hasAttribute('data-foo-bar'), 'fooBar' in ds, Object.keys(ds).length)",
      "true 1 SyntaxError,InvalidCharacterError fooBar\nfalse false 0\n"},
+    {"undefined_and_null_arguments", "var t = document.createTextNode('abc'), p = document.createElement('p');"
+                                     "var tail = t.splitText(undefined); p.classList.toggle('k', undefined); var k = p.classList.contains('k');"
+                                     "var d = document.implementation.createDocument(null, undefined);"
+                                     "print(tail.data, '[' + t.data + ']', k, d.documentElement.nodeName)",
+     "abc [] true undefined\n"},
     {"invalid_selector", "try { document.querySelector('[[['); } catch (e) { print(e.name, e.code); }",
      "SyntaxError 12\n"},
     {"insert_and_move", "var a = document.getElementById('a'), p1 = document.getElementById('p1'), "
