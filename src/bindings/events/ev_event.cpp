@@ -379,7 +379,8 @@ Result<uint64_t> event_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v
     if (!e.ok()) return {e.status, 0};
     DomObj* ev = event_kind(e.value) ? e.value : nullptr;
     if (!ev) {
-        if (id == NID_PREVENT_DEFAULT || id == NID_STOP_PROPAGATION || id == NID_STOP_IMMEDIATE || id == NID_INIT_EVENT)
+        if (id == NID_PREVENT_DEFAULT || id == NID_STOP_PROPAGATION || id == NID_STOP_IMMEDIATE || id == NID_INIT_EVENT ||
+            id == NID_EV_CANCEL_BUBBLE_SET || id == NID_EV_RETURN_VALUE_SET)
             return not_a_node(realm);
         return undef(realm);
     }
@@ -387,6 +388,17 @@ Result<uint64_t> event_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v
     switch (id) {
         case NID_PREVENT_DEFAULT:
             if (!(f & EV_IN_PASSIVE) && (f & EV_CANCELABLE)) ev_set_flags(ev, f | EV_CANCELED);
+            return undef(realm);
+        case NID_EV_CANCEL_BUBBLE: return {STATUS_OK, boolean(realm, f & EV_STOP)};
+        case NID_EV_RETURN_VALUE: return {STATUS_OK, boolean(realm, !(f & EV_CANCELED))};
+        // Each setter only ever sets its bit: cancelBubble = false and returnValue = true change
+        // nothing, as the DOM standard has it.
+        case NID_EV_CANCEL_BUBBLE_SET:
+            if (interp::to_boolean(realm, arg(realm, args, 0))) ev_set_flags(ev, f | EV_STOP);
+            return undef(realm);
+        case NID_EV_RETURN_VALUE_SET:
+            if (!interp::to_boolean(realm, arg(realm, args, 0)) && !(f & EV_IN_PASSIVE) && (f & EV_CANCELABLE))
+                ev_set_flags(ev, f | EV_CANCELED);
             return undef(realm);
         case NID_STOP_PROPAGATION: ev_set_flags(ev, f | EV_STOP); return undef(realm);
         case NID_STOP_IMMEDIATE: ev_set_flags(ev, f | EV_STOP | EV_STOP_NOW); return undef(realm);

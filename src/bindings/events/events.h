@@ -37,6 +37,12 @@ constexpr uint64_t NID_EV_DEFAULT_PREVENTED = 40316;
 constexpr uint64_t NID_COMPOSED_PATH = 40317;
 constexpr uint64_t NID_EV_COMPOSED = 40318;
 constexpr uint64_t NID_EV_IS_TRUSTED = 40319;
+// The legacy views of the stop and canceled bits: cancelBubble (getter, setter) and returnValue
+// (getter, setter), for the event installation to register on Event.prototype.
+constexpr uint64_t NID_EV_CANCEL_BUBBLE = 40340;
+constexpr uint64_t NID_EV_CANCEL_BUBBLE_SET = 40341;
+constexpr uint64_t NID_EV_RETURN_VALUE = 40342;
+constexpr uint64_t NID_EV_RETURN_VALUE_SET = 40343;
 
 constexpr uint64_t NID_LOCATION_PART = 40700;
 constexpr uint64_t NID_INNER_WIDTH = 40712;

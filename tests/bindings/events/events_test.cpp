@@ -170,6 +170,29 @@ TEST(Events, StopBitsLastUntilTheDispatchEnds) {
               "true:false");
 }
 
+// cancelBubble and returnValue read and set the stop and canceled bits; the accessors are defined
+// here as the event installation is to register them.
+TEST(Events, CancelBubbleAndReturnValueAreViewsOfTheBits) {
+    Page p;
+    ASSERT_TRUE(p.load(TREE));
+    domjs::DomHost& h = p.host();
+    val::JsObj* ev = domjs::host_proto(h, domjs::P_EVENT);
+    ASSERT_NE(ev, nullptr);
+    ASSERT_EQ(domjs::acc(p.m->realm, ev, "cancelBubble", 12, domjs::NID_EV_CANCEL_BUBBLE, domjs::NID_EV_CANCEL_BUBBLE_SET, 0),
+              STATUS_OK);
+    ASSERT_EQ(domjs::acc(p.m->realm, ev, "returnValue", 11, domjs::NID_EV_RETURN_VALUE, domjs::NID_EV_RETURN_VALUE_SET, 0),
+              STATUS_OK);
+    EXPECT_EQ(p.eval("var e = new Event('ping', {bubbles: true, cancelable: true}); var r = [e.cancelBubble, e.returnValue];"
+                     "e.stopPropagation(); r.push(e.cancelBubble); e.cancelBubble = false; r.push(e.cancelBubble);"
+                     "e.returnValue = false; r.push(e.defaultPrevented); e.returnValue = true; r.push(e.returnValue);"
+                     "e.initEvent('ping', true, false); r.push(e.cancelBubble, e.returnValue); e.returnValue = false;"
+                     "r.push(e.returnValue); r.join()"),
+              "false,true,true,true,true,false,false,true,true");
+    // Set in a listener, cancelBubble ends the walk as stopPropagation does.
+    EXPECT_EQ(p.eval("on(outer, 'cb', true, function (e) { e.cancelBubble = true; }); fire(true)"),
+              "doc-cap:1,outer-cap:1,cb:1|true|0");
+}
+
 TEST(Events, OnceListenerRunsOnceEvenWhenItRefiresTheEvent) {
     Page p;
     ASSERT_TRUE(p.load("<body><script>var n = 0, b = document.body;"
