@@ -159,6 +159,8 @@ Result<uint64_t> dispatch_event(DomHost& h, Realm* realm, uint64_t this_v, Args*
 
 // new Event(type, options) and the interfaces that share it.
 Result<uint64_t> construct_event(DomHost& h, Realm* realm, uint64_t this_v, Args* args, uint64_t nt) {
+    // An interface object is a constructor only: a call without new throws.
+    if (!val::is_object(nt)) return type_err(realm, "the constructor needs new", 25);
     Result<uint64_t> type = interp::to_string(realm, arg(realm, args, 0));
     if (!type.ok()) return type;
     const uint64_t ty = interp::abrupt(realm) || !val::is_string(type.value) ? val::as_value(realm->empty_str)
@@ -462,8 +464,10 @@ Result<uint64_t> custom_event_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t
         if (!ev) return not_a_node(realm);
         if (ev_flags(ev) & EV_DISPATCH) return undef(realm);
         Result<uint64_t> r = event_fn(h, realm, NID_INIT_EVENT, this_v, args, 0);
-        if (!r.ok()) return r;
-        gc::set(ev, &ev->extra5, arg(realm, args, 3));
+        if (!r.ok() || interp::abrupt(realm)) return r;
+        // detail is optional with null for its default.
+        const uint64_t d = arg(realm, args, 3);
+        gc::set(ev, &ev->extra5, val::is_undefined(d) ? val::realm_null(realm) : d);
         return r;
     }
     return undef(realm);
