@@ -16,16 +16,48 @@ Result<Args*> one_arg(Realm* realm, DomObj* ev) {
     return a;
 }
 
-// Calls one listener record with the passive bit in place; the status of a hard failure.
+// The listener's function and its this value: a callable is called on the current target, an
+// object with its handleEvent method on the object itself. No function: a TypeError is pending.
+Result<uint64_t> listener_fn(Realm* realm, const Listener* r, uint64_t* this_v) {
+    if (val::is_callable(r->callback)) return {STATUS_OK, r->callback};
+    *this_v = r->callback;
+    Result<uint64_t> k = key_ascii_dom(realm, "handleEvent", 11);
+    if (!k.ok()) return k;
+    Result<uint64_t> f = interp::get_prop(realm, r->callback, k.value);
+    if (!f.ok() || interp::abrupt(realm)) return f;
+    if (!val::is_callable(f.value)) return type_err(realm, "the listener has no handleEvent method", 38);
+    return f;
+}
+
+// Calls one listener record with the passive bit in place and the event as the window's current
+// event (window.event) while it runs; the status of a hard failure.
 uint32_t call_record(DomHost& h, Realm* realm, const Listener* r, uint64_t this_v, DomObj* ev) {
     Result<Args*> a = one_arg(realm, ev);
     if (!a.ok()) return a.status;
     h.listeners_run++;
+    Result<uint64_t> f = listener_fn(realm, r, &this_v);
+    if (!f.ok() || interp::abrupt(realm)) return f.status;
+    Result<uint64_t> ek = key_ascii_dom(realm, "event", 5);
+    if (!ek.ok()) return ek.status;
+    const uint64_t global = val::as_value(realm->global);
+    const val::Prop* old_p = val::obj_get_own(realm->global, ek.value);
+    const uint64_t old = old_p && !(old_p->attrs & val::ATTR_ACCESSOR) ? old_p->value : val::realm_undefined(realm);
+    Result<uint8_t> set = interp::set_prop(realm, global, ek.value, val::as_value(ev), 0);
+    if (!set.ok()) return set.status;
+    if (interp::abrupt(realm)) return STATUS_OK;
     const uint64_t saved = ev_flags(ev) & EV_IN_PASSIVE;
     if (r->bits & LS_PASSIVE) ev_set_flags(ev, ev_flags(ev) | EV_IN_PASSIVE);
-    Result<uint64_t> res = interp::call_function(realm, r->callback, this_v, a.value);
+    Result<uint64_t> res = interp::call_function(realm, f.value, this_v, a.value);
     ev_set_flags(ev, (ev_flags(ev) & ~EV_IN_PASSIVE) | saved);
-    return res.status;
+    if (!res.ok()) return res.status;
+    // The listener's completion stays pending while the old current event comes back.
+    const uint32_t st = realm->ctx->state;
+    const uint64_t completion = realm->completion;
+    realm->ctx->state = interp::ST_NORMAL;
+    Result<uint8_t> back = interp::set_prop(realm, global, ek.value, old, 0);
+    realm->ctx->state = st;
+    realm->completion = completion;
+    return back.status;
 }
 
 bool is_load(uint64_t type) {

@@ -116,7 +116,11 @@ Result<uint64_t> register_listener(DomHost& h, Realm* realm, uint64_t id, uint64
         }
         return undef(realm);
     }
-    if (!val::is_callable(cb)) return undef(realm);
+    // The callback is an EventListener: null and undefined register nothing, any other value
+    // that is not an object is a TypeError, and an object without a call is used through its
+    // handleEvent method.
+    if (val::is_nullish(cb) || interp::abrupt(realm)) return undef(realm);
+    if (!val::is_object(cb)) return type_err(realm, "the listener is not an object", 29);
     uint8_t passive = 0;
     if (o.passive < 0) {
         Result<uint8_t> d = passiv_vorgabe(h, realm, et.window ? h.main_document : t, ty);

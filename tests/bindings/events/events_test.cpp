@@ -193,6 +193,19 @@ TEST(Events, CancelBubbleAndReturnValueAreViewsOfTheBits) {
               "doc-cap:1,outer-cap:1,cb:1|true|0");
 }
 
+// An object listener is called through its handleEvent, looked up at each call, with itself as
+// this; window.event is the event while a listener runs and undefined again after.
+TEST(Events, ObjectListenersAndTheCurrentEvent) {
+    Page p;
+    ASSERT_TRUE(p.load(TREE));
+    EXPECT_EQ(p.eval("var o = {}, seen = []; t.addEventListener('obj', o);"
+                     "o.handleEvent = function (e) { seen.push((this === o) + ':' + (window.event === e)); };"
+                     "t.dispatchEvent(new Event('obj')); o.handleEvent = 5; t.dispatchEvent(new Event('obj'));"
+                     "var bad; try { t.addEventListener('obj', 7); } catch (x) { bad = x.name; }"
+                     "t.addEventListener('obj', null); seen.join() + ' ' + typeof window.event + ' ' + bad"),
+              "true:true undefined TypeError");
+}
+
 TEST(Events, OnceListenerRunsOnceEvenWhenItRefiresTheEvent) {
     Page p;
     ASSERT_TRUE(p.load("<body><script>var n = 0, b = document.body;"
