@@ -37,27 +37,11 @@ uint32_t call_record(DomHost& h, Realm* realm, const Listener* r, uint64_t this_
     h.listeners_run++;
     Result<uint64_t> f = listener_fn(realm, r, &this_v);
     if (!f.ok() || interp::abrupt(realm)) return f.status;
-    Result<uint64_t> ek = key_ascii_dom(realm, "event", 5);
-    if (!ek.ok()) return ek.status;
-    const uint64_t global = val::as_value(realm->global);
-    const val::Prop* old_p = val::obj_get_own(realm->global, ek.value);
-    const uint64_t old = old_p && !(old_p->attrs & val::ATTR_ACCESSOR) ? old_p->value : val::realm_undefined(realm);
-    Result<uint8_t> set = interp::set_prop(realm, global, ek.value, val::as_value(ev), 0);
-    if (!set.ok()) return set.status;
-    if (interp::abrupt(realm)) return STATUS_OK;
     const uint64_t saved = ev_flags(ev) & EV_IN_PASSIVE;
     if (r->bits & LS_PASSIVE) ev_set_flags(ev, ev_flags(ev) | EV_IN_PASSIVE);
-    Result<uint64_t> res = interp::call_function(realm, f.value, this_v, a.value);
+    Result<uint64_t> res = call_with_event(realm, f.value, this_v, a.value, ev);
     ev_set_flags(ev, (ev_flags(ev) & ~EV_IN_PASSIVE) | saved);
-    if (!res.ok()) return res.status;
-    // The listener's completion stays pending while the old current event comes back.
-    const uint32_t st = realm->ctx->state;
-    const uint64_t completion = realm->completion;
-    realm->ctx->state = interp::ST_NORMAL;
-    Result<uint8_t> back = interp::set_prop(realm, global, ek.value, old, 0);
-    realm->ctx->state = st;
-    realm->completion = completion;
-    return back.status;
+    return res.status;
 }
 
 bool is_load(uint64_t type) {
@@ -72,6 +56,28 @@ struct Walk {
 };
 
 }  // namespace
+
+Result<uint64_t> call_with_event(Realm* realm, uint64_t fn, uint64_t this_v, Args* args, DomObj* ev) {
+    Result<uint64_t> ek = key_ascii_dom(realm, "event", 5);
+    if (!ek.ok()) return ek;
+    const uint64_t global = val::as_value(realm->global);
+    const val::Prop* old_p = val::obj_get_own(realm->global, ek.value);
+    const uint64_t old = old_p && !(old_p->attrs & val::ATTR_ACCESSOR) ? old_p->value : val::realm_undefined(realm);
+    Result<uint8_t> set = interp::set_prop(realm, global, ek.value, val::as_value(ev), 0);
+    if (!set.ok()) return {set.status, 0};
+    if (interp::abrupt(realm)) return {STATUS_OK, val::realm_undefined(realm)};
+    Result<uint64_t> res = interp::call_function(realm, fn, this_v, args);
+    if (!res.ok()) return res;
+    // The call's completion stays pending while the old current event comes back.
+    const uint32_t st = realm->ctx->state;
+    const uint64_t completion = realm->completion;
+    realm->ctx->state = interp::ST_NORMAL;
+    Result<uint8_t> back = interp::set_prop(realm, global, ek.value, old, 0);
+    realm->ctx->state = st;
+    realm->completion = completion;
+    if (!back.ok()) return {back.status, 0};
+    return res;
+}
 
 uint8_t budget_out(Realm* realm) { return interp::ctx_budget_hit(realm) || interp::ctx_budget_grund(realm) ? 1 : 0; }
 

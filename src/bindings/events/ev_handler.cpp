@@ -74,7 +74,7 @@ Step run_handler(DomHost& h, Realm* realm, uint64_t fn, uint64_t this_v, DomObj*
     if (!a.ok() || !a.value) return {STATUS_NO_MEMORY, 0};
     if (gc::vec_push(a.value, val::as_value(ev)) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
     h.listeners_run++;
-    Result<uint64_t> r = interp::call_function(realm, fn, this_v, a.value);
+    Result<uint64_t> r = call_with_event(realm, fn, this_v, a.value, ev);
     if (!r.ok()) return {r.status, 0};
     if (interp::abrupt(realm)) {
         if (budget_out(realm)) return {STATUS_OK, 0};

@@ -162,6 +162,9 @@ Step host_dispatch_window(DomHost& h, Realm* realm, const char* type, uint64_t t
 Step dispatch_to_window(DomHost& h, Realm* realm, DomObj* ev);
 Step host_dispatch_event_obj(DomHost& h, Realm* realm, DomObj* ev);
 Result<uint8_t> host_has_window_listener(DomHost& h, Realm* realm, const char* type, uint64_t type_n);
+// Calls a listener or handler with the event as the window's current event (window.event) for
+// the length of the call.
+Result<uint64_t> call_with_event(Realm* realm, uint64_t fn, uint64_t this_v, Args* args, DomObj* ev);
 // Whether the script budget ran out (a listener's abrupt end that must not be swallowed).
 uint8_t budget_out(Realm* realm);
 // Clears an abrupt completion of a listener or handler, counting it.

@@ -202,8 +202,9 @@ TEST(Events, ObjectListenersAndTheCurrentEvent) {
                      "o.handleEvent = function (e) { seen.push((this === o) + ':' + (window.event === e)); };"
                      "t.dispatchEvent(new Event('obj')); o.handleEvent = 5; t.dispatchEvent(new Event('obj'));"
                      "var bad; try { t.addEventListener('obj', 7); } catch (x) { bad = x.name; }"
-                     "t.addEventListener('obj', null); seen.join() + ' ' + typeof window.event + ' ' + bad"),
-              "true:true undefined TypeError");
+                     "t.addEventListener('obj', null); t.onobj = function (e) { seen.push('on:' + (window.event === e)); };"
+                     "t.dispatchEvent(new Event('obj')); seen.join() + ' ' + typeof window.event + ' ' + bad"),
+              "true:true,on:true undefined TypeError");
 }
 
 TEST(Events, OnceListenerRunsOnceEvenWhenItRefiresTheEvent) {
