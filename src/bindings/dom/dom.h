@@ -154,6 +154,7 @@ constexpr uint64_t NID_SCREEN_WIDTH = 40144;
 constexpr uint64_t NID_SCREEN_HEIGHT = 40145;
 constexpr uint64_t NID_IMPORT_NODE = 40146;
 constexpr uint64_t NID_DATASET = 40148;
+constexpr uint64_t NID_DATASET_TRAP = 40161;  // the traps of a dataset's Proxy, each known by its data word
 constexpr uint64_t NID_START_VIEW_TRANSITION = 40155;
 constexpr uint64_t NID_UNDEFINED = 40156;
 constexpr uint64_t NID_CREATE_DOCUMENT = 40164;
@@ -407,8 +408,7 @@ void ni_all_will_remove(DomHost& h, Node* n);
 
 // element.dataset (dom_dataset.cpp): the element's one DOMStringMap, and the natives of its traps.
 Result<uint64_t> dataset_of(DomHost& h, Realm* realm, uint64_t this_v);
-uint8_t dataset_serves(uint64_t id);
-Result<uint64_t> dataset_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+Result<uint64_t> dataset_fn(DomHost& h, Realm* realm, uint64_t this_v, Args* args);
 
 // ---- Attributes, markup, title and token lists (dom_attr.cpp, dom_html.cpp, dom_tokens.cpp) ----
 // The attribute methods and insertAdjacent* (40040-40049).

@@ -8,12 +8,13 @@ namespace domjs {
 
 namespace {
 
-constexpr uint64_t NID_DS_GET = 40157;
-constexpr uint64_t NID_DS_SET = 40158;
-constexpr uint64_t NID_DS_HAS = 40159;
-constexpr uint64_t NID_DS_DELETE = 40160;
-constexpr uint64_t NID_DS_OWN_KEYS = 40161;
-constexpr uint64_t NID_DS_OWN = 40162;
+// The traps share one native id; each carries its trap in the function's data word.
+constexpr uint64_t DS_GET = 1;
+constexpr uint64_t DS_SET = 2;
+constexpr uint64_t DS_HAS = 3;
+constexpr uint64_t DS_DELETE = 4;
+constexpr uint64_t DS_OWN_KEYS = 5;
+constexpr uint64_t DS_OWN = 6;
 // setAttribute and removeAttribute, which attr_fn serves.
 constexpr uint64_t NID_ATTR_SET = 40041;
 constexpr uint64_t NID_ATTR_REMOVE = 40042;
@@ -91,7 +92,9 @@ Result<uint64_t> call_attr(DomHost& h, Realm* realm, uint64_t id, uint64_t elem_
     return attr_fn(h, realm, id, elem_v, a.value);
 }
 
-Result<uint64_t> boolean(Realm* realm, bool b) { return {STATUS_OK, val::as_value(b ? realm->true_val : realm->false_val)}; }
+Result<uint64_t> boolean(Realm* realm, bool b) {
+    return {STATUS_OK, val::as_value(b ? realm->true_val : realm->false_val)};
+}
 
 // The element a trap serves: the handler's payload.
 Elem* elem_of_handler(uint64_t this_v) {
@@ -137,25 +140,30 @@ Result<uint64_t> dataset_of(DomHost& h, Realm* realm, uint64_t this_v) {
     static const struct {
         const char* name;
         uint64_t n;
-        uint64_t id;
+        uint64_t trap;
         uint64_t arity;
-    } TRAPS[] = {{"get", 3, NID_DS_GET, 3},
-                 {"set", 3, NID_DS_SET, 4},
-                 {"has", 3, NID_DS_HAS, 2},
-                 {"deleteProperty", 14, NID_DS_DELETE, 2},
-                 {"ownKeys", 7, NID_DS_OWN_KEYS, 1},
-                 {"getOwnPropertyDescriptor", 24, NID_DS_OWN, 2}};
-    for (const auto& t : TRAPS)
-        if (const uint32_t st = nat(realm, handler.value, t.name, t.n, t.id, t.arity)) return {st, 0};
+    } TRAPS[] = {{"get", 3, DS_GET, 3},
+                 {"set", 3, DS_SET, 4},
+                 {"has", 3, DS_HAS, 2},
+                 {"deleteProperty", 14, DS_DELETE, 2},
+                 {"ownKeys", 7, DS_OWN_KEYS, 1},
+                 {"getOwnPropertyDescriptor", 24, DS_OWN, 2}};
+    for (const auto& t : TRAPS) {
+        Result<uint64_t> f =
+            interp::make_native(realm, NID_DATASET_TRAP, t.arity, reinterpret_cast<const uint8_t*>(t.name), t.n);
+        if (!f.ok()) return f;
+        val::full(val::as_obj(f.value))->node = t.trap;
+        if (const uint32_t st = put_obj(realm, handler.value, t.name, t.n, f.value)) return {st, 0};
+    }
     Result<uint64_t> px = proxy::proxy_create(realm, val::as_value(target.value), val::as_value(handler.value));
     if (!px.ok() || interp::abrupt(realm)) return px;
     if (gc::map_put(h.wrappers, key, px.value) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
     return px;
 }
 
-uint8_t dataset_serves(uint64_t id) { return id >= NID_DS_GET && id <= NID_DS_OWN; }
-
-Result<uint64_t> dataset_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args) {
+Result<uint64_t> dataset_fn(DomHost& h, Realm* realm, uint64_t this_v, Args* args) {
+    const uint64_t fn = interp::current_native(realm);
+    const uint64_t id = val::is_object(fn) ? val::full(val::as_obj(fn))->node : 0;
     Elem* e = elem_of_handler(this_v);
     const uint64_t target = arg(realm, args, 0);
     const uint64_t name = arg(realm, args, 1);
@@ -164,7 +172,7 @@ Result<uint64_t> dataset_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this
     const bool str = val::is_string(name);
     Result<uint64_t> elem_v = wrap_node(h, realm, e);
     if (!elem_v.ok()) return elem_v;
-    if (id == NID_DS_OWN_KEYS) {
+    if (id == DS_OWN_KEYS) {
         Result<JsObj*> a = val::array_new(realm);
         if (!a.ok() || !a.value) return {STATUS_NO_MEMORY, 0};
         uint64_t n = 0;
@@ -193,17 +201,17 @@ Result<uint64_t> dataset_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this
     Result<uint64_t> key = interp::to_property_key(realm, name);
     if (!key.ok() || interp::abrupt(realm)) return key;
     switch (id) {
-        case NID_DS_GET:
+        case DS_GET:
             if (a) return chain_to_js(realm, a->value, h.scratch1);
             return interp::get_prop_v(realm, target, key.value, arg(realm, args, 2));
-        case NID_DS_HAS:
+        case DS_HAS:
             if (a) return boolean(realm, true);
             return [&]() -> Result<uint64_t> {
                 Result<uint8_t> r = interp::has_prop(realm, target, key.value);
                 if (!r.ok()) return {r.status, 0};
                 return boolean(realm, r.value != 0);
             }();
-        case NID_DS_OWN:
+        case DS_OWN:
             if (a) {
                 Result<uint64_t> v = chain_to_js(realm, a->value, h.scratch1);
                 if (!v.ok()) return v;
@@ -212,7 +220,7 @@ Result<uint64_t> dataset_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this
                                              v.value, val::realm_undefined(realm));
             }
             return proxy::own_desc_obj(realm, t, key.value);
-        case NID_DS_DELETE: {
+        case DS_DELETE: {
             if (!a) {
                 Result<uint8_t> r = interp::delete_prop(realm, target, key.value, 0);
                 if (!r.ok()) return {r.status, 0};
@@ -224,9 +232,10 @@ Result<uint64_t> dataset_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this
             if (!r.ok() || interp::abrupt(realm)) return r;
             return boolean(realm, true);
         }
-        case NID_DS_SET: {
+        case DS_SET: {
             if (!str) {
-                Result<uint8_t> r = interp::set_prop_v(realm, target, key.value, arg(realm, args, 2), arg(realm, args, 3), 0);
+                Result<uint8_t> r =
+                    interp::set_prop_v(realm, target, key.value, arg(realm, args, 2), arg(realm, args, 3), 0);
                 if (!r.ok()) return {r.status, 0};
                 return boolean(realm, r.value != 0);
             }

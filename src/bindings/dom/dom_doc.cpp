@@ -436,10 +436,10 @@ Result<uint64_t> start_view_transition(DomHost& h, Realm* realm, Args* args) {
 }  // namespace
 
 uint8_t doc_serves(uint64_t id) {
-    return id == NID_HAS_INSTANCE || in(id, NID_IMPLEMENTATION, NID_IMPORT_NODE) || id == NID_DATASET || dataset_serves(id) ||
-           id == NID_START_VIEW_TRANSITION || id == NID_UNDEFINED || in(id, NID_CREATE_DOCUMENT, NID_LOCATION) ||
-           id == NID_CREATE_CDATA || id == NID_DOCUMENT_CTOR || in(id, 40650, 40659) ||
-           in(id, NID_ATTR_GET_NAMED, NID_ATTR_ITEM) || in(id, 40740, 40763) || in(id, NID_TEXT_CTOR, NID_FRAGMENT_CTOR) ||
+    return id == NID_HAS_INSTANCE || in(id, NID_IMPLEMENTATION, NID_IMPORT_NODE) || id == NID_DATASET ||
+           id == NID_DATASET_TRAP || id == NID_START_VIEW_TRANSITION || id == NID_UNDEFINED ||
+           in(id, NID_CREATE_DOCUMENT, NID_LOCATION) || id == NID_CREATE_CDATA || id == NID_DOCUMENT_CTOR ||
+           in(id, 40650, 40659) || in(id, NID_ATTR_GET_NAMED, NID_ATTR_ITEM) || in(id, 40740, 40763) || in(id, NID_TEXT_CTOR, NID_FRAGMENT_CTOR) ||
            in(id, NID_FONTS, NID_FONTS_LOAD);
 }
 
@@ -473,7 +473,7 @@ Result<uint64_t> doc_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, 
     if (in(id, 40650, 40659)) return tagproto_fn(h, realm, id, this_v, args);
     if (in(id, 40753, 40760) || id == 40763) return iter_fn(h, realm, id, this_v, args);
     if (in(id, 40740, 40763)) return methoden_fn(h, realm, id, this_v, args);
-    if (dataset_serves(id)) return dataset_fn(h, realm, id, this_v, args);
+    if (id == NID_DATASET_TRAP) return dataset_fn(h, realm, this_v, args);
     switch (id) {
         case NID_HAS_INSTANCE: return has_instance(h, realm, args);
         case NID_IMPLEMENTATION: return implementation(h, realm, this_v);

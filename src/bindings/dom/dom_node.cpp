@@ -330,7 +330,8 @@ Result<uint64_t> node_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v,
                 // A document's copy keeps its type and content type, and owns its copied nodes.
                 Document* copy = static_cast<Document*>(c.value);
                 DocInfo* info = self != h.main_document ? doc_info(h, static_cast<Document*>(self)) : nullptr;
-                uint32_t st = info ? gc::map_put(h.doc_infos, reinterpret_cast<uint64_t>(copy), reinterpret_cast<uint64_t>(info))
+                uint32_t st = info ? gc::map_put(h.doc_infos, reinterpret_cast<uint64_t>(copy),
+                                                 reinterpret_cast<uint64_t>(info))
                                    : doc_register(h, realm, copy, 0);
                 if (st == STATUS_OK) st = adopt_into(h, copy, copy);
                 if (st != STATUS_OK) return {st, 0};

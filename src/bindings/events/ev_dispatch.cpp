@@ -155,13 +155,15 @@ uint32_t run_path(DomHost& h, Realm* realm, gc::GcVec* p, DomObj* ev) {
     const bool window_load = n > 1 && win && gc::vec_get(p, n - 1) == win && is_load(ev_type(ev));
     auto target_like = [&](uint64_t i) { return i == 0 || (window_load && i == n - 1); };
     for (uint64_t i = n; i-- > 0;) {
-        const Step s = call_listeners(h, realm, gc::vec_get(p, i), ev, 1, target_like(i) ? PHASE_AT_TARGET : PHASE_CAPTURING);
+        const uint64_t phase = target_like(i) ? PHASE_AT_TARGET : PHASE_CAPTURING;
+        const Step s = call_listeners(h, realm, gc::vec_get(p, i), ev, 1, phase);
         if (s.status != STATUS_OK) return s.status;
         if (!s.go_on && budget_out(realm)) return STATUS_OK;
     }
     for (uint64_t i = 0; i < n; i++) {
         if (!target_like(i) && !(ev_flags(ev) & EV_BUBBLES)) continue;
-        const Step s = call_listeners(h, realm, gc::vec_get(p, i), ev, 0, target_like(i) ? PHASE_AT_TARGET : PHASE_BUBBLING);
+        const uint64_t phase = target_like(i) ? PHASE_AT_TARGET : PHASE_BUBBLING;
+        const Step s = call_listeners(h, realm, gc::vec_get(p, i), ev, 0, phase);
         if (s.status != STATUS_OK) return s.status;
         if (!s.go_on && budget_out(realm)) return STATUS_OK;
     }

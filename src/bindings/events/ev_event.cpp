@@ -156,7 +156,8 @@ Result<uint64_t> dispatch_event(DomHost& h, Realm* realm, uint64_t this_v, Args*
     // An event runs one dispatch at a time.
     if (ev_flags(ev.value) & EV_DISPATCH) return dom_throw(realm, 11, "the event is being dispatched", 29);
     uint32_t st = event_sync(realm, a0, ev.value);
-    if (st == STATUS_OK) st = et.window ? dispatch_at_window(h, realm, ev.value) : do_dispatch(h, realm, et.node, ev.value);
+    if (st == STATUS_OK)
+        st = et.window ? dispatch_at_window(h, realm, ev.value) : do_dispatch(h, realm, et.node, ev.value);
     if (st != STATUS_OK) return {st, 0};
     return {STATUS_OK, boolean(realm, (ev_flags(ev.value) & EV_CANCELED) == 0)};
 }
@@ -260,7 +261,8 @@ namespace {
 Result<ListenerList*> list_of_key(DomHost& h, uint64_t key, uint8_t create) {
     if (!key) return {STATUS_OK, nullptr};
     uint64_t w = 0;
-    if (h.listeners && gc::map_get(h.listeners, key, &w) && w != 0) return {STATUS_OK, reinterpret_cast<ListenerList*>(w)};
+    if (h.listeners && gc::map_get(h.listeners, key, &w) && w != 0)
+        return {STATUS_OK, reinterpret_cast<ListenerList*>(w)};
     if (!create) return {STATUS_OK, nullptr};
     if (types_ready() != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
     if (!h.listeners) {
@@ -273,7 +275,8 @@ Result<ListenerList*> list_of_key(DomHost& h, uint64_t key, uint8_t create) {
     Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
     if (!v.ok() || !v.value) return {STATUS_NO_MEMORY, nullptr};
     gc::set(l.value, &l.value->recs, v.value);
-    if (gc::map_put(h.listeners, key, reinterpret_cast<uint64_t>(l.value)) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    if (gc::map_put(h.listeners, key, reinterpret_cast<uint64_t>(l.value)) != STATUS_OK)
+        return {STATUS_NO_MEMORY, nullptr};
     return l;
 }
 
@@ -385,8 +388,8 @@ Result<uint64_t> event_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v
     if (!e.ok()) return {e.status, 0};
     DomObj* ev = event_kind(e.value) ? e.value : nullptr;
     if (!ev) {
-        if (id == NID_PREVENT_DEFAULT || id == NID_STOP_PROPAGATION || id == NID_STOP_IMMEDIATE || id == NID_INIT_EVENT ||
-            id == NID_EV_CANCEL_BUBBLE_SET || id == NID_EV_RETURN_VALUE_SET)
+        if (id == NID_PREVENT_DEFAULT || id == NID_STOP_PROPAGATION || id == NID_STOP_IMMEDIATE ||
+            id == NID_INIT_EVENT || id == NID_EV_CANCEL_BUBBLE_SET || id == NID_EV_RETURN_VALUE_SET)
             return not_a_node(realm);
         return undef(realm);
     }
