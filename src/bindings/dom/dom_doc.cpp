@@ -439,7 +439,8 @@ uint8_t doc_serves(uint64_t id) {
     return id == NID_HAS_INSTANCE || in(id, NID_IMPLEMENTATION, NID_IMPORT_NODE) || id == NID_DATASET ||
            id == NID_DATASET_TRAP || id == NID_START_VIEW_TRANSITION || id == NID_UNDEFINED ||
            in(id, NID_CREATE_DOCUMENT, NID_LOCATION) || id == NID_CREATE_CDATA || id == NID_DOCUMENT_CTOR ||
-           in(id, 40650, 40659) || in(id, NID_ATTR_GET_NAMED, NID_ATTR_ITEM) || in(id, 40740, 40763) || in(id, NID_TEXT_CTOR, NID_FRAGMENT_CTOR) ||
+           in(id, 40650, 40659) || in(id, NID_ATTR_GET_NAMED, NID_ATTR_ITEM) || in(id, 40740, 40763) ||
+           in(id, NID_TEXT_CTOR, NID_FRAGMENT_CTOR) ||
            in(id, NID_FONTS, NID_FONTS_LOAD);
 }
 
