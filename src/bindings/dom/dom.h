@@ -452,6 +452,14 @@ void live_did_insert(DomHost& h, Node* parent, Node* first, uint64_t count);
 void live_data_change(DomHost& h, Node* n, uint64_t removed, uint64_t inserted);
 [[nodiscard]] uint32_t live_attr_changed(DomHost& h, Realm* realm, Elem* e, uint32_t name);
 
+// ---- Live collections and Attr objects (dom_live.cpp) ----
+// childNodes, children, the getElementsBy* lists, querySelectorAll's static list, attributes,
+// the NodeList, HTMLCollection and NamedNodeMap members, Attr and the attribute-node methods.
+uint8_t live_serves(uint64_t id);
+Result<uint64_t> live_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+// Their interfaces and members, installed right after the installer's run.
+[[nodiscard]] uint32_t live_install(DomHost& h, Realm* realm);
+
 // ---- Installation (dom_install.cpp, dom_tags.cpp) ----
 // The shadow-root prototype switch ("--srproto="): 1 at start, any non-zero word counts as on.
 // The shell sets it before the first document; the installer reads it once per document.

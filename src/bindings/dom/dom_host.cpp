@@ -149,6 +149,11 @@ void host_free(DomHost& h) {
     h.ran_scripts = nullptr;
     h.dw_scripts = nullptr;
     h.root_order = nullptr;
+    h.live_lists = nullptr;
+    h.attr_nodes = nullptr;
+    h.live_handler = nullptr;
+    h.nodelist_proto = nullptr;
+    h.attrmap_proto = nullptr;
 }
 
 uint32_t host_make_tables(DomHost& h) {

@@ -209,6 +209,14 @@ struct DomHost {
     gc::GcMap* root_order;
     uint64_t next_root_order;
     gc::GcMap* frame_wins;  // frame element -> its window object; made on first use
+    // Live collections and Attr objects (dom_live.cpp): node -> the vector of its lists, attribute
+    // record -> its Attr object, the traps every collection shares, the NodeList and NamedNodeMap
+    // prototypes (HTMLCollection's is collection_proto).
+    gc::GcMap* live_lists;
+    gc::GcMap* attr_nodes;
+    val::JsObj* live_handler;
+    val::JsObj* nodelist_proto;
+    val::JsObj* attrmap_proto;
 };
 
 // Construction and release.

@@ -818,7 +818,8 @@ Result<uint8_t> install_dom(DomHost& h, Realm* realm) {
     interp::ctx_set_named(realm, &named_lookup_rec);
     interp::ctx_set_host(realm, &h);
     h.realm = realm;
-    const uint32_t st = run(h, realm);
+    uint32_t st = run(h, realm);
+    if (st == STATUS_OK) st = live_install(h, realm);
     return {st, uint8_t(st == STATUS_OK ? 1 : 0)};
 }
 

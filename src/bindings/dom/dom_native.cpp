@@ -98,6 +98,7 @@ Result<uint64_t> dom_native(Realm* realm, uint64_t id, uint64_t this_v, Args* ar
     DomHost& h = *hp;
     if (const uint64_t need = args_required(id); need && (!args || interp::args_count(args) < need))
         return too_few_args(realm, need);
+    if (live_serves(id)) return live_fn(h, realm, id, this_v, args);
     if (id <= 40019) return document_fn(h, realm, id, this_v, args);
     if (id <= 40039) return node_fn(h, realm, id, this_v, args);
     if (in(id, 40050, 40069) || in(id, 40090, 40099)) return mixin_fn(h, realm, id, this_v, args);
