@@ -27,6 +27,14 @@ const char* const OPS[] = {
     "a.innerHTML = '<p>q<template><i>t</i></template></p><table><td>c'", "a.innerHTML = a.innerHTML + b.innerHTML",
     "a.setAttribute('class', 'x y x')", "a.classList.toggle('y')", "a.classList.replace('x', 'z')",
     "a.toggleAttribute('h')", "a.removeAttribute('class')", "n.push(a.firstChild)", "document.title = 'T'",
+    // Live collections and Attr nodes (an Attr in the pool reaches every other call as a, b or c).
+    "n.push(a.childNodes[1])", "n.push(a.children.item(0))", "Object.keys(a.children).length",
+    "for (var k = a.childNodes, j = 0; k.length && j < 8; j++) a.removeChild(k[0])",
+    "n.push(document.getElementsByTagName('p')[1])", "n.push(a.getElementsByClassName(' y x ').item(0))",
+    "n.push([...a.querySelectorAll('p')].pop())", "a.children.namedItem('a')", "Object.getOwnPropertyNames(a.attributes)",
+    "n.push(a.attributes[0])", "n.push(a.getAttributeNode('class'))", "n.push(document.createAttribute('class'))",
+    "a.setAttributeNode(b)", "a.removeAttributeNode(b)", "a.attributes.setNamedItem(b)",
+    "a.attributes.removeNamedItem('class')", "a.value = 'x z'", "n.push(a.ownerElement)",
 };
 constexpr uint32_t NOPS = sizeof(OPS) / sizeof(OPS[0]);
 

@@ -217,6 +217,10 @@ struct DomHost {
     val::JsObj* live_handler;
     val::JsObj* nodelist_proto;
     val::JsObj* attrmap_proto;
+    // Raised whenever an attribute record goes into an element's list other than as a new record at
+    // its end (setAttributeNode and its kin): with the count and the last record, it tells that a
+    // list is the one it was.
+    uint64_t attr_relinks;
 };
 
 // Construction and release.

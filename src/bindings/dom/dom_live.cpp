@@ -195,13 +195,22 @@ bool has_class_token(const CpBuf& b) {
 uint32_t refresh(DomHost& h, DomObj* t) {
     const uint64_t k = word(t, W_KIND);
     if (k == L_STATIC || k == L_CHILD_NODES) return STATUS_OK;
-    const bool by_attr = k == L_CLASS || k == L_NAME || k == L_ATTRS;
-    if (word(t, W_VALID) && (k == L_ATTRS || word(t, W_STAMP) == h.child_count_gen) &&
-        (!by_attr || word(t, W_ATTR_STAMP) == api::attr_epoch))
-        return STATUS_OK;
     gc::GcVec* v = items_of(t);
-    gc::vec_truncate(v, 0);
     Node* root = root_of(t);
+    if (k == L_ATTRS) {
+        const Elem* e = node::node_as_elem(root);
+        if (!e) return STATUS_OK;
+        // Attributes only ever join a list at its end (but for the relinks counted), so the same
+        // count and the same last record mean the same list: a change of values costs nothing.
+        const uint64_t n = gc::vec_len(v);
+        if (word(t, W_VALID) && word(t, W_STAMP) == h.attr_relinks && n == e->attr_count &&
+            (n == 0 || gc::vec_get_ref<Attr>(v, n - 1) == e->last_attr))
+            return STATUS_OK;
+    } else if (word(t, W_VALID) && word(t, W_STAMP) == h.child_count_gen &&
+               (!(k == L_CLASS || k == L_NAME) || word(t, W_ATTR_STAMP) == api::attr_epoch)) {
+        return STATUS_OK;
+    }
+    gc::vec_truncate(v, 0);
     if (k == L_ATTRS) {
         const Elem* e = node::node_as_elem(root);
         uint64_t n = 0;
@@ -224,7 +233,7 @@ uint32_t refresh(DomHost& h, DomObj* t) {
         mem::cp_free(text);
         if (st != STATUS_OK) return st;
     }
-    word_set(t, W_STAMP, h.child_count_gen);
+    word_set(t, W_STAMP, k == L_ATTRS ? h.attr_relinks : h.child_count_gen);
     word_set(t, W_ATTR_STAMP, api::attr_epoch);
     word_set(t, W_VALID, 1);
     return STATUS_OK;
@@ -292,24 +301,32 @@ bool attr_linked(const Elem* e, const Attr* a) {
     return false;
 }
 
-// The element the attribute belongs to, checked again after any attribute change: a removal by
-// any member (removeAttribute, toggleAttribute, classList) leaves the Attr without one.
-Elem* attr_owner(DomObj* o) {
+// The element the attribute belongs to, checked again once its list changed: a removal by any
+// member (removeAttribute, toggleAttribute, classList) leaves the Attr without one. The check is
+// stamped with the list's count, last record and the host's relinks (extra4 to extra6), which
+// together tell the same list, so changes of values never make it walk the list again.
+Elem* attr_owner(const DomHost& h, DomObj* o) {
     Elem* e = reinterpret_cast<Elem*>(o->extra1);
     if (!e) return nullptr;
-    const uint64_t stamp = val::smi_new(int64_t(api::attr_epoch & 0xFFFFFFFFFFFFull));
-    if (o->extra2 == stamp) return e;
+    if (o->extra4 == val::smi_new(e->attr_count) && o->extra5 == reinterpret_cast<uint64_t>(e->last_attr) &&
+        o->extra6 == val::smi_new(int64_t(h.attr_relinks & 0xFFFFFFFFFFFFull)))
+        return e;
     if (!attr_linked(e, attr_rec(o))) {
         gc::set(o, &o->extra1, uint64_t(0));
-        e = nullptr;
+        return nullptr;
     }
-    o->extra2 = stamp;
+    o->extra4 = val::smi_new(e->attr_count);
+    gc::set(o, &o->extra5, reinterpret_cast<uint64_t>(e->last_attr));
+    o->extra6 = val::smi_new(int64_t(h.attr_relinks & 0xFFFFFFFFFFFFull));
     return e;
 }
 
-void attr_owner_set(DomObj* o, Elem* e) {
+// Records the element an attribute is known to be linked into now (none for a detached one).
+void attr_owner_set(const DomHost& h, DomObj* o, Elem* e) {
     gc::set(o, &o->extra1, reinterpret_cast<uint64_t>(e));
-    o->extra2 = val::smi_new(int64_t(api::attr_epoch & 0xFFFFFFFFFFFFull));
+    o->extra4 = e ? val::smi_new(e->attr_count) : 0;
+    gc::set(o, &o->extra5, e ? reinterpret_cast<uint64_t>(e->last_attr) : uint64_t(0));
+    o->extra6 = val::smi_new(int64_t(h.attr_relinks & 0xFFFFFFFFFFFFull));
 }
 
 // The one Attr object of an attribute record.
@@ -317,12 +334,12 @@ Result<uint64_t> wrap_attr(DomHost& h, Realm* realm, Attr* a, Elem* owner) {
     if (!a) return null_of(realm);
     uint64_t w = 0;
     if (gc::map_get(h.attr_nodes, reinterpret_cast<uint64_t>(a), &w) && w != 0) {
-        if (owner) attr_owner_set(reinterpret_cast<DomObj*>(w), owner);
+        if (owner) attr_owner_set(h, reinterpret_cast<DomObj*>(w), owner);
         return {STATUS_OK, w};
     }
     Result<DomObj*> o = dom_obj(h, realm, P_ATTR, reinterpret_cast<uint64_t>(a), KIND_ATTR_NODE);
     if (!o.ok() || !o.value) return oom();
-    attr_owner_set(o.value, owner);
+    attr_owner_set(h, o.value, owner);
     if (gc::map_put(h.attr_nodes, reinterpret_cast<uint64_t>(a), val::as_value(o.value)) != STATUS_OK) return oom();
     return {STATUS_OK, val::as_value(o.value)};
 }
@@ -419,7 +436,7 @@ Result<uint64_t> remove_attr(DomHost& h, Realm* realm, Elem* e, Attr* a) {
     Result<uint64_t> old = old_value_of(h, realm, a);
     if (!old.ok()) return old;
     unlink_attr(e, a);
-    attr_owner_set(attr_obj(w.value), nullptr);
+    attr_owner_set(h, attr_obj(w.value), nullptr);
     const uint32_t st = attr_changed(h, realm, e, a->name, old.value);
     return {st, w.value};
 }
@@ -429,7 +446,7 @@ Result<uint64_t> set_attr_node(DomHost& h, Realm* realm, Elem* e, Args* args) {
     DomObj* o = attr_obj(arg(realm, args, 0));
     if (!o) return type_err(realm, "not an Attr", 11);
     Attr* a = attr_rec(o);
-    Elem* owner = attr_owner(o);
+    Elem* owner = attr_owner(h, o);
     if (owner && owner != e)
         return dom_ex(realm, "InUseAttributeError", 19, "the attribute is in use", 23, 10);
     Attr* old = attr_by_ns(e, a->name, a->ns);
@@ -448,7 +465,7 @@ Result<uint64_t> set_attr_node(DomHost& h, Realm* realm, Elem* e, Args* args) {
         else gc::set(e, &e->first_attr, a);
         if (e->last_attr == old) gc::set(e, &e->last_attr, a);
         gc::set(old, &old->next, static_cast<Attr*>(nullptr));
-        attr_owner_set(attr_obj(old_w.value), nullptr);
+        attr_owner_set(h, attr_obj(old_w.value), nullptr);
     } else {
         gc::set(a, &a->next, static_cast<Attr*>(nullptr));
         if (e->last_attr) gc::set(e->last_attr, &e->last_attr->next, a);
@@ -457,7 +474,8 @@ Result<uint64_t> set_attr_node(DomHost& h, Realm* realm, Elem* e, Args* args) {
         e->attr_count++;
     }
     api::attr_epoch++;
-    attr_owner_set(o, e);
+    h.attr_relinks++;
+    attr_owner_set(h, o, e);
     const uint32_t st = attr_changed(h, realm, e, a->name, old_v.value);
     return {st, old_w.value};
 }
@@ -474,14 +492,14 @@ Result<uint64_t> attr_get(DomHost& h, Realm* realm, uint64_t field, uint64_t thi
     switch (field) {
         case F_NAME: attr_qname(h, a, h.scratch2); return cp_to_js(realm, h.scratch2);
         case F_VALUE: return chain_to_js(realm, a->value, h.scratch2);
-        case F_OWNER: return wrap_node(h, realm, attr_owner(o));
+        case F_OWNER: return wrap_node(h, realm, attr_owner(h, o));
         case F_NS: return ns_text(realm, a->ns);
         case F_PREFIX: return a->prefix ? name_js(h, realm, a->prefix) : null_of(realm);
         case F_LOCAL: return name_js(h, realm, a->name);
         case F_TRUE: return yes_no(realm, true);
         case F_NODE_TYPE: return {STATUS_OK, val::smi_new(ATTR_NODE_TYPE)};
         case F_OWNER_DOC: {
-            Elem* e = attr_owner(o);
+            Elem* e = attr_owner(h, o);
             Node* d = e ? owner_doc(h, e) : o->extra3 ? reinterpret_cast<Node*>(o->extra3) : h.main_document;
             return wrap_node(h, realm, d);
         }
@@ -496,14 +514,14 @@ Result<uint64_t> attr_set(DomHost& h, Realm* realm, uint64_t this_v, Args* args)
     Attr* a = attr_rec(o);
     uint32_t st = arg_str(realm, args, 0, h.scratch1);
     if (st != STATUS_OK) return {st, 0};
-    Elem* e = attr_owner(o);
+    Elem* e = attr_owner(h, o);
     Result<uint64_t> old = e ? old_value_of(h, realm, a) : null_of(realm);
     if (!old.ok()) return old;
     Result<Chain*> c = chain_of_cp(h.scratch1);
     if (!c.ok() || !c.value) return oom();
     gc::set(a, &a->value, c.value);
     api::attr_epoch++;
-    if (e) attr_owner_set(o, e);
+    if (e) attr_owner_set(h, o, e);
     if (e && (st = attr_changed(h, realm, e, a->name, old.value)) != STATUS_OK) return {st, 0};
     return undef(realm);
 }

@@ -227,6 +227,8 @@ Result<Document*> frame_parse_document(DomHost& h, Realm* realm, const uint8_t* 
         st = adopt_into(h, c, doc);
     }
     doc->mode = parsed->mode;
+    // The document's children changed under any live list of it.
+    mark_children(h, doc);
     driver::run_parse_release(*run);
     if (st != STATUS_OK) return {st, nullptr};
     return {STATUS_OK, doc};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -145,6 +146,9 @@ TEST_P(LiveScript, CasesAnswerAsTheStandardSays) {
 INSTANTIATE_TEST_SUITE_P(Tiers, LiveScript, ::testing::Values(Tier::TREE, Tier::BC, Tier::JIT),
                          [](const auto& info) { return std::string(dom_bed::tier_name(info.param)); });
 
+// Under the collector's stress run every allocation collects: times say nothing there.
+bool stressed() { return std::getenv("TAMREL_GC_STRESS") != nullptr; }
+
 double seconds_of(MarkupPage& page, const std::string& src, const std::string& want) {
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(page.run_script(src), want);
@@ -154,6 +158,7 @@ double seconds_of(MarkupPage& page, const std::string& src, const std::string& w
 // Reading every member of a list of 10^5 costs time linear in its length: four times the
 // members take well under sixteen times as long (with slack for a loaded machine).
 TEST(LiveTime, ReadsAreLinear) {
+    if (stressed()) GTEST_SKIP();
     const char* const LOOPS[] = {
         "var k = d.childNodes; var s = 0; for (var i = 0; i < k.length; i++) if (k[i]) s++; print(s === N)",
         "var k = d.children; var s = 0; for (var i = 0; i < k.length; i++) if (k[i]) s++; print(s === N)",
@@ -178,13 +183,15 @@ TEST(LiveTime, ReadsAreLinear) {
 
 // Hostile sizes: an element of 10^5 attributes answers its map and its Attr objects in linear time.
 TEST(LiveTime, ManyAttributes) {
+    if (stressed()) GTEST_SKIP();
     MarkupPage page("<body><div id=d></div>", Tier::JIT);
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(page.run_script("var d = document.getElementById('d'); var N = 100000; "
                               "for (var i = 0; i < N; i++) d.setAttribute('a' + i, i); var m = d.attributes, s = 0; "
                               "for (var i = 0; i < m.length; i++) if (m[i].ownerElement === d) s++; "
-                              "print(s === N + 1, m.a99999.value, m.getNamedItem('a5').value)"),
-              "true 99999 5\n");
+                              "for (var i = 0; i < m.length; i++) m[i].value = 'w' + i; "
+                              "print(s === N + 1, m.a99999.value, m.getNamedItem('a5').value, d.getAttribute('a7'))"),
+              "true w100000 w6 w8\n");
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 60.0);
 }
 
