@@ -12,8 +12,9 @@
 // dispatcher and the property natives), dom_tree.cpp (validation, insertion, cloning, equality,
 // mutation records), dom_node.cpp (the Node and Document natives), dom_mixin.cpp (ChildNode,
 // ParentNode, CharacterData), dom_args.cpp (the argument counts the dispatcher requires),
-// dom_dataset.cpp (element.dataset), dom_install.cpp (the installation run and its registration
-// tables), dom_tags.cpp (the interface objects and the marker interfaces).
+// dom_dataset.cpp (element.dataset), dom_live.cpp (live collections and Attr objects),
+// dom_install.cpp (the installation run and its registration tables), dom_tags.cpp (the interface
+// objects and the marker interfaces).
 #pragma once
 #include <cstdint>
 

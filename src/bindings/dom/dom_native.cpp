@@ -23,15 +23,6 @@ Result<uint64_t> child_elem(DomHost& h, Realm* realm, Node* n, bool first) {
     return {STATUS_OK, val::realm_null(realm)};
 }
 
-Result<uint64_t> child_list(DomHost& h, Realm* realm, Node* n, bool elements) {
-    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
-    if (!v.ok() || !v.value) return {STATUS_NO_MEMORY, 0};
-    for (Node* c = n->first_child; c; c = c->next_sibling)
-        if ((!elements || c->kind == node::KIND_ELEM) && gc::vec_push_ref(v.value, c) != STATUS_OK)
-            return {STATUS_NO_MEMORY, 0};
-    return nodes_to_list(h, realm, v.value, elements ? 1 : 0);
-}
-
 // The qualified name of an element as nodeName and tagName give it: upper case for HTML elements
 // of an HTML document.
 Result<uint64_t> elem_name_js(DomHost& h, Realm* realm, Elem* e) {
@@ -147,8 +138,6 @@ Result<uint64_t> prop_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v,
         case NID_LAST_CHILD:
         case NID_NEXT_SIBLING:
         case NID_PREVIOUS_SIBLING:
-        case NID_CHILD_NODES:
-        case NID_CHILDREN:
         case NID_FIRST_ELEMENT_CHILD:
         case NID_LAST_ELEMENT_CHILD:
         case NID_TEXT_CONTENT:
@@ -175,8 +164,6 @@ Result<uint64_t> prop_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v,
         case NID_LAST_CHILD: return wrap_node(h, realm, n->last_child);
         case NID_NEXT_SIBLING: return wrap_node(h, realm, n->next_sibling);
         case NID_PREVIOUS_SIBLING: return wrap_node(h, realm, n->prev_sibling);
-        case NID_CHILD_NODES: return child_list(h, realm, n, false);
-        case NID_CHILDREN: return child_list(h, realm, n, true);
         case NID_FIRST_ELEMENT_CHILD: return child_elem(h, realm, n, true);
         case NID_LAST_ELEMENT_CHILD: return child_elem(h, realm, n, false);
         case NID_TEXT_CONTENT: return text_content(h, realm, n);

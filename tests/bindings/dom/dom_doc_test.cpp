@@ -167,10 +167,13 @@ const Case CASES[] = {
                    "try { t.splitText(2); } catch (err) { print(err.name, err.code, err.message); } "
                    "print(new Text('\\ud83d\\ude00').splitText(1).length)",
      "o ne 2 true\n\"\" 3\nab null\nIndexSizeError 1 the offset is past the end\n1\n"},
-    {"collection_item", "var c = document.getElementsByTagName('p'); print(c.item(0) === c[0], c.item(1.9) === c[1], c.item(-0.5), "
-                        "c.item(NaN), c.item(), c.item(2), c.namedItem('p2') === c[1], c.namedItem('n'), c.namedItem(''), "
+    // The index is WebIDL's unsigned long (NaN and -0.5 read as 0); a name matches an HTML element's
+    // name attribute also when the element has an id.
+    {"collection_item", "var c = document.getElementsByTagName('p'); print(c.item(0) === c[0], c.item(1.9) === c[1], "
+                        "c.item(-0.5) === c[0], c.item(NaN) === c[0], c.item() === c[0], c.item(2), "
+                        "c.namedItem('p2') === c[1], c.namedItem('n') === c[1], c.namedItem(''), "
                         "c instanceof HTMLCollection, c.length, typeof c.forEach)",
-     "true true null null null null true null null true 2 function\n"},
+     "true true true true true null true true null true 2 undefined\n"},
     {"collection_named_by_name", "var c = document.body.getElementsByTagName('input'); print(c.namedItem('n') === c[0])",
      "true\n"},
     // Node natives.

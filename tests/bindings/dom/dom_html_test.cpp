@@ -66,10 +66,10 @@ const Case CASES[] = {
                      "var c = document.createComment('c'); c.textContent = 'new'; print(c.data); "
                      "a.textContent = null; print(a.childNodes.length)",
      "0\n1 3 &lt;b&gt;\nnew\n0\n"},
-    {"child_arrays", "var a = document.getElementById('a'); var x = a.childNodes, y = a.childNodes; "
-                     "print(x === y, x[0] === y[0], x.length); a.appendChild(document.createTextNode('t')); "
-                     "print(x.length, a.childNodes.length, a.children.length)",
-     "false true 2\n2 3 2\n"},
+    {"child_lists_are_live", "var a = document.getElementById('a'); var x = a.childNodes, y = a.childNodes; "
+                             "print(x === y, x[0] === y[0], x.length); a.appendChild(document.createTextNode('t')); "
+                             "print(x.length, a.childNodes.length, a.children.length)",
+     "true true 2\n3 3 2\n"},
     {"title_get_set", "print(JSON.stringify(document.title)); document.title = '  new  one '; "
                       "print(JSON.stringify(document.title), document.getElementsByTagName('title').length, "
                       "document.head === undefined || true); document.title = null; print(document.title)",
