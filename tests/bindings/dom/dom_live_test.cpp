@@ -132,6 +132,15 @@ const Case CASES[] = {
      "var h = m.hidden; print(m.length, h.value === ''); d.toggleAttribute('hidden'); "
      "print(m.length, h.ownerElement, m.hidden)",
      "2 true\n1 null undefined\n"},
+    {"hostile_uses_end_in_errors",
+     "var c = document.getElementsByTagName('p'), a = document.createAttribute('x'), r = []; "
+     "try { document.body.appendChild(a); } catch (e) { r.push(e.name); } "
+     "try { Object.freeze(c); } catch (e) { r.push(e.name); } "
+     "Object.setPrototypeOf(c, c); try { c.nope; r.push('read'); } catch (e) { r.push(e.name); } "
+     "try { c.length; } catch (e) { r.push(e.name); } r.push(c[0] !== undefined); var m = document.body.attributes; "
+     "try { m.setNamedItem(document.body); } catch (e) { r.push(e.name); } "
+     "try { m.removeNamedItem('nope'); } catch (e) { r.push(e.name); } print(r.join())",
+     "TypeError,TypeError,RangeError,RangeError,true,TypeError,NotFoundError\n"},
 };
 
 class LiveScript : public ::testing::TestWithParam<Tier> {};
