@@ -56,6 +56,8 @@ constexpr uint64_t NID_DOC_BY_TAG_NS = 40745;
 constexpr uint64_t NID_BY_TAG_NS = 40746;
 constexpr uint64_t NID_BY_NAME = 40747;
 constexpr uint64_t NID_ILLEGAL_CONSTRUCTOR = 40307;
+constexpr uint64_t NID_IMPORT_NODE = 40146;
+constexpr uint64_t NID_ADOPT_NODE = 40166;
 
 constexpr uint64_t KIND_LIVE_LIST = 30;
 constexpr uint64_t KIND_ATTR_NODE = 31;
@@ -500,8 +502,7 @@ Result<uint64_t> attr_get(DomHost& h, Realm* realm, uint64_t field, uint64_t thi
         case F_NODE_TYPE: return {STATUS_OK, val::smi_new(ATTR_NODE_TYPE)};
         case F_OWNER_DOC: {
             Elem* e = attr_owner(h, o);
-            Node* d = e ? owner_doc(h, e) : o->extra3 ? reinterpret_cast<Node*>(o->extra3) : h.main_document;
-            return wrap_node(h, realm, d);
+            return wrap_node(h, realm, e ? owner_doc(h, e) : o->extra3 ? reinterpret_cast<Node*>(o->extra3) : h.main_document);
         }
         case F_FALSE: return yes_no(realm, false);
         default: return null_of(realm);
@@ -966,6 +967,34 @@ Result<uint64_t> map_member(DomHost& h, Realm* realm, uint64_t id, Elem* e, Args
     }
 }
 
+// The document an Attr belongs to: its element's, else the one it was made or adopted in.
+Document* attr_doc(DomHost& h, DomObj* o) {
+    if (Elem* e = attr_owner(h, o)) return owner_doc(h, e);
+    return o->extra3 ? reinterpret_cast<Document*>(o->extra3) : h.main_document;
+}
+
+// cloneNode, importNode and adoptNode of an Attr: a copy of no element (value chains are never
+// changed in place, so the copy shares its chain), or the Attr itself taken off its element.
+Result<uint64_t> attr_node_call(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, DomObj* o) {
+    Attr* a = attr_rec(o);
+    if (id == NID_ADOPT_NODE) {
+        if (Elem* e = attr_owner(h, o)) {
+            Result<uint64_t> r = remove_attr(h, realm, e, a);
+            if (!r.ok()) return r;
+        }
+        gc::set(o, &o->extra3, reinterpret_cast<uint64_t>(this_doc(h, this_v)));
+        return {STATUS_OK, val::as_value(o)};
+    }
+    Result<Attr*> c = attr_record_new(a->name, a->ns, a->prefix);
+    if (!c.ok()) return oom();
+    gc::set(c.value, &c.value->value, a->value);
+    Result<uint64_t> w = wrap_attr(h, realm, c.value, nullptr);
+    if (!w.ok()) return w;
+    Document* doc = id == NID_IMPORT_NODE ? this_doc(h, this_v) : attr_doc(h, o);
+    gc::set(attr_obj(w.value), &attr_obj(w.value)->extra3, reinterpret_cast<uint64_t>(doc));
+    return w;
+}
+
 Result<uint64_t> create_attribute(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args) {
     Document* doc = this_doc(h, this_v);
     uint32_t mark = 0;
@@ -1015,6 +1044,7 @@ uint8_t live_serves(uint64_t id) {
         case NID_BY_TAG: case NID_BY_CLASS: case NID_CHILD_NODES: case NID_CHILDREN: case NID_ATTRIBUTES:
         case NID_GET_NAMED: case NID_MAP_ITEM: case NID_ITEM: case NID_NAMED_ITEM: case NID_CREATE_ATTRIBUTE:
         case NID_CREATE_ATTRIBUTE_NS: case NID_DOC_BY_TAG_NS: case NID_BY_TAG_NS: case NID_BY_NAME:
+        case NID_CLONE_NODE: case NID_IMPORT_NODE: case NID_ADOPT_NODE:
             return 1;
         default: return in(id, NID_LIST_LENGTH, NID_LIVE_LAST) ? 1 : 0;
     }
@@ -1023,6 +1053,13 @@ uint8_t live_serves(uint64_t id) {
 Result<uint64_t> live_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args) {
     if (in(id, NID_TRAP_GET, NID_TRAP_PREVENT)) return trap(h, realm, id, args);
     switch (id) {
+        case NID_CLONE_NODE:
+            if (DomObj* o = attr_obj(this_v)) return attr_node_call(h, realm, id, this_v, o);
+            return node_fn(h, realm, id, this_v, args);
+        case NID_IMPORT_NODE:
+        case NID_ADOPT_NODE:
+            if (DomObj* o = attr_obj(arg(realm, args, 0))) return attr_node_call(h, realm, id, this_v, o);
+            return doc_fn(h, realm, id, this_v, args);
         case NID_DOC_QUERY_SELECTOR_ALL: return static_of(h, realm, document_fn(h, realm, id, this_v, args));
         case NID_QUERY_SELECTOR_ALL: return static_of(h, realm, node_fn(h, realm, id, this_v, args));
         case NID_CREATE_ATTRIBUTE:

@@ -132,6 +132,13 @@ const Case CASES[] = {
      "var h = m.hidden; print(m.length, h.value === ''); d.toggleAttribute('hidden'); "
      "print(m.length, h.ownerElement, m.hidden)",
      "2 true\n1 null undefined\n"},
+    {"clone_import_adopt_attr",
+     "var d = document.getElementById('a'); var a = d.getAttributeNode('class'); var c = a.cloneNode(); "
+     "print(c === a, c instanceof Attr, c.name, c.value, c.ownerElement, c.ownerDocument === document); a.value = 'z'; "
+     "print(c.value); var doc = document.implementation.createHTMLDocument('x'); var i = doc.importNode(a); "
+     "print(i.value, i.ownerDocument === doc, a.ownerElement === d); print(doc.adoptNode(a) === a, a.ownerElement, "
+     "a.ownerDocument === doc, d.hasAttribute('class'), d.cloneNode().nodeName)",
+     "false true class x y null true\nx y\nz true true\ntrue null true false DIV\n"},
     {"hostile_uses_end_in_errors",
      "var c = document.getElementsByTagName('p'), a = document.createAttribute('x'), r = []; "
      "try { document.body.appendChild(a); } catch (e) { r.push(e.name); } "
