@@ -1044,7 +1044,8 @@ uint8_t live_serves(uint64_t id) {
         case NID_BY_TAG: case NID_BY_CLASS: case NID_CHILD_NODES: case NID_CHILDREN: case NID_ATTRIBUTES:
         case NID_GET_NAMED: case NID_MAP_ITEM: case NID_ITEM: case NID_NAMED_ITEM: case NID_CREATE_ATTRIBUTE:
         case NID_CREATE_ATTRIBUTE_NS: case NID_DOC_BY_TAG_NS: case NID_BY_TAG_NS: case NID_BY_NAME:
-        case NID_CLONE_NODE: case NID_IMPORT_NODE: case NID_ADOPT_NODE:
+        case NID_CLONE_NODE: case NID_IMPORT_NODE: case NID_ADOPT_NODE: case NID_APPEND_CHILD:
+        case NID_INSERT_BEFORE: case NID_REPLACE_CHILD:
             return 1;
         default: return in(id, NID_LIST_LENGTH, NID_LIVE_LAST) ? 1 : 0;
     }
@@ -1055,6 +1056,12 @@ Result<uint64_t> live_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v,
     switch (id) {
         case NID_CLONE_NODE:
             if (DomObj* o = attr_obj(this_v)) return attr_node_call(h, realm, id, this_v, o);
+            return node_fn(h, realm, id, this_v, args);
+        case NID_APPEND_CHILD:
+        case NID_INSERT_BEFORE:
+        case NID_REPLACE_CHILD:
+            // An Attr is a node, but never a child nor a parent.
+            if (attr_obj(this_v) || attr_obj(arg(realm, args, 0))) return hierarchy_err(realm);
             return node_fn(h, realm, id, this_v, args);
         case NID_IMPORT_NODE:
         case NID_ADOPT_NODE:

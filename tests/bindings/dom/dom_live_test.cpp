@@ -142,12 +142,13 @@ const Case CASES[] = {
     {"hostile_uses_end_in_errors",
      "var c = document.getElementsByTagName('p'), a = document.createAttribute('x'), r = []; "
      "try { document.body.appendChild(a); } catch (e) { r.push(e.name); } "
+     "try { a.appendChild(document.body); } catch (e) { r.push(e.name); } "
      "try { Object.freeze(c); } catch (e) { r.push(e.name); } "
      "Object.setPrototypeOf(c, c); try { c.nope; r.push('read'); } catch (e) { r.push(e.name); } "
      "try { c.length; } catch (e) { r.push(e.name); } r.push(c[0] !== undefined); var m = document.body.attributes; "
      "try { m.setNamedItem(document.body); } catch (e) { r.push(e.name); } "
      "try { m.removeNamedItem('nope'); } catch (e) { r.push(e.name); } print(r.join())",
-     "TypeError,TypeError,RangeError,RangeError,true,TypeError,NotFoundError\n"},
+     "HierarchyRequestError,HierarchyRequestError,TypeError,RangeError,RangeError,true,TypeError,NotFoundError\n"},
 };
 
 class LiveScript : public ::testing::TestWithParam<Tier> {};
