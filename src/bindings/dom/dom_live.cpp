@@ -56,8 +56,6 @@ constexpr uint64_t NID_DOC_BY_TAG_NS = 40745;
 constexpr uint64_t NID_BY_TAG_NS = 40746;
 constexpr uint64_t NID_BY_NAME = 40747;
 constexpr uint64_t NID_ILLEGAL_CONSTRUCTOR = 40307;
-constexpr uint64_t NID_IMPORT_NODE = 40146;
-constexpr uint64_t NID_ADOPT_NODE = 40166;
 
 constexpr uint64_t KIND_LIVE_LIST = 30;
 constexpr uint64_t KIND_ATTR_NODE = 31;
@@ -1199,6 +1197,7 @@ uint32_t live_install(DomHost& h, Realm* realm) {
         Result<uint64_t> f = interp::make_native(realm, NID_ILLEGAL_CONSTRUCTOR, 0,
                                                  reinterpret_cast<const uint8_t*>(name), len(name));
         if (!f.ok()) return f.status;
+        val::as_obj(f.value)->flags |= val::FN_CONSTRUCTOR;
         if ((st = put_obj(realm, val::as_obj(f.value), "prototype", 9, val::as_value(p.value))) ||
             (st = put_obj(realm, p.value, "constructor", 11, f.value)) ||
             (st = put_obj(realm, realm->global, name, len(name), f.value)))

@@ -41,7 +41,8 @@ const Case CASES[] = {
      "print(chain(document.createAttribute('a'))); print(chain(document.createNodeIterator(document))); "
      "print(chain(new Event('x'))); print(chain(window)); print(chain(document.body.children)); "
      "print(Object.getPrototypeOf(Object.getPrototypeOf(location)) === Object.prototype)",
-     "Attr Object\nNodeIterator Object\nEvent Object\nWindow EventTarget Object\nHTMLCollection Array Object\ntrue\n"},
+     "Attr Node EventTarget Object\nNodeIterator Object\nEvent Object\nWindow EventTarget Object\nHTMLCollection Object\n"
+     "true\n"},
     {"descriptors",
      "function d(o, k) { var x = Object.getOwnPropertyDescriptor(o, k); return [x.writable, x.enumerable, "
      "x.configurable, typeof x.get, typeof x.set].join(); } "
@@ -85,14 +86,14 @@ const Case CASES[] = {
      "HTMLHeadingElement, document.createDocumentFragment() instanceof DocumentFragment, window instanceof Window, "
      "Object.create(Window.prototype) instanceof Window, document.body.childNodes instanceof NodeList, "
      "document.body.children instanceof HTMLCollection, Object.create(HTMLDivElement.prototype) instanceof HTMLDivElement)",
-     "true false true true false true true true false false true false\n"},
+     "true false true true false true true true false true true false\n"},
     {"marker_shapes",
      "print(Object.getPrototypeOf(HTMLDivElement.prototype) === HTMLElement.prototype, "
      "Object.getPrototypeOf(NodeList.prototype) === HTMLElement.prototype, HTMLTrackElement.LOADED, "
      "'LOADED' in HTMLTrackElement.prototype, Document.ELEMENT_NODE, Document.prototype.constructor === Document, "
      "window.constructor === Window, Object.getPrototypeOf(MouseEvent.prototype) === Event.prototype, "
      "MouseEvent.prototype.BUBBLING_PHASE, typeof __tamrel_tagproto)",
-     "true true 2 false 1 true true true 3 function\n"},
+     "true false 2 false 1 true true true 3 function\n"},
     {"construction",
      "function name(f) { try { return new f('a') instanceof f; } catch (e) { return e.name + ': ' + e.message; } } "
      "print([Text, Comment, Document, Event, DOMException, DocumentFragment].map(name).join()); "
