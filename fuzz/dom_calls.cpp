@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     driver::run_new(b->frag);
     if (!driver::run_init(b->frag)) abort();
     domjs::host_set_fragment_parser(b->host, &b->frag);
-    if (domjs::install_dom(b->host, b->js->realm) != 1) abort();
+    const Result<uint8_t> installed = domjs::install_dom(b->host, b->js->realm);
+    if (!installed.ok() || installed.value != 1) abort();
     domjs::host_mut_on(b->host, 0);
     std::string s =
         "var n = [document, document.documentElement, document.body, document.getElementById('a'), "
