@@ -145,7 +145,32 @@ uint64_t proxy_value(const DomObj* t) { return t->extra5; }
 
 bool named_kind(uint64_t k) { return k != L_CHILD_NODES && k != L_NAME && k != L_STATIC; }
 
-bool matches(const DomHost& h, const DomObj* t, const Elem* e, uint8_t xml, const CpBuf& classes) {
+uint32_t fold_ascii(uint32_t u, bool fold) { return fold && u >= 'A' && u <= 'Z' ? u + 32 : u; }
+
+// Whether classes[from, from + n) is one of the whitespace-separated tokens of list, compared
+// ASCII case-insensitively when fold is set.
+bool token_in(const CpBuf& list, const CpBuf& classes, uint64_t from, uint64_t n, bool fold) {
+    uint64_t i = 0;
+    while (i < list.len) {
+        while (i < list.len && api::is_space(list.ptr[i])) i++;
+        const uint64_t start = i;
+        while (i < list.len && !api::is_space(list.ptr[i])) i++;
+        if (i - start != n || n == 0) continue;
+        uint64_t k = 0;
+        while (k < n && fold_ascii(list.ptr[start + k], fold) == fold_ascii(classes.ptr[from + k], fold)) k++;
+        if (k == n) return true;
+    }
+    return false;
+}
+
+// The scratch buffers of one refresh: the element's class text and one class of the argument.
+struct MatchScratch {
+    CpBuf list;
+    CpBuf one;
+    bool fold;  // classes compare ASCII case-insensitively (a document in quirks mode)
+};
+
+bool matches(const DomObj* t, const Elem* e, uint8_t xml, const CpBuf& classes, MatchScratch& m) {
     switch (word(t, W_KIND)) {
         case L_CHILDREN: return true;
         case L_TAG: {
@@ -162,18 +187,25 @@ bool matches(const DomHost& h, const DomObj* t, const Elem* e, uint8_t xml, cons
             const Chain* c = node::attr_value(e, NAME_CLASS, node::NS_NONE);
             if (!c) return false;
             // Every whitespace-separated class of the argument must be one of the element's.
-            CpBuf one{};
-            mem::cp_new(one);
+            if (m.fold) {
+                mem::cp_clear(m.list);
+                node::chain_after_cpbuf(c, m.list);
+            }
             bool all = true;
             uint64_t i = 0;
             while (all && i < classes.len) {
                 while (i < classes.len && api::is_space(classes.ptr[i])) i++;
                 if (i >= classes.len) break;
-                mem::cp_clear(one);
-                while (i < classes.len && !api::is_space(classes.ptr[i])) mem::cp_push(one, classes.ptr[i++]);
-                all = api::dom_class_has(c, one);
+                const uint64_t start = i;
+                while (i < classes.len && !api::is_space(classes.ptr[i])) i++;
+                if (m.fold) {
+                    all = token_in(m.list, classes, start, i - start, true);
+                } else {
+                    mem::cp_clear(m.one);
+                    for (uint64_t k = start; k < i; k++) mem::cp_push(m.one, classes.ptr[k]);
+                    all = api::dom_class_has(c, m.one);
+                }
             }
-            mem::cp_free(one);
             return all;
         }
         case L_NAME: {
@@ -182,7 +214,6 @@ bool matches(const DomHost& h, const DomObj* t, const Elem* e, uint8_t xml, cons
         }
         default: return false;
     }
-    (void)h;
 }
 
 bool has_class_token(const CpBuf& b) {
@@ -227,8 +258,17 @@ uint32_t refresh(DomHost& h, DomObj* t) {
             for (Node* c = root->first_child; c && st == STATUS_OK; c = c->next_sibling)
                 if (c->kind == node::KIND_ELEM) st = gc::vec_push_ref(v, c);
         } else if (!none) {
+            MatchScratch m{};
+            mem::cp_new(m.list);
+            mem::cp_new(m.one);
+            const Node* doc = owner_doc(h, root);
+            m.fold = k == L_CLASS && doc && doc->kind == node::KIND_DOCUMENT &&
+                     static_cast<const Document*>(doc)->mode == node::MODE_QUIRKS &&
+                     (doc == h.main_document || !doc_info(h, static_cast<const Document*>(doc)));
             for (Node* n = root->first_child; n && st == STATUS_OK; n = api::dom_next(n, root))
-                if (const Elem* e = node::node_as_elem(n); e && matches(h, t, e, xml, text)) st = gc::vec_push_ref(v, n);
+                if (const Elem* e = node::node_as_elem(n); e && matches(t, e, xml, text, m)) st = gc::vec_push_ref(v, n);
+            mem::cp_free(m.list);
+            mem::cp_free(m.one);
         }
         mem::cp_free(text);
         if (st != STATUS_OK) return st;
