@@ -12,20 +12,13 @@ namespace domjs {
 
 namespace {
 
-constexpr uint64_t NID_COLLECTION_ITEM = 40740;
 constexpr uint64_t NID_CREATE_PI = 40742;
-constexpr uint64_t NID_CREATE_ATTRIBUTE = 40743;
-constexpr uint64_t NID_CREATE_ATTRIBUTE_NS = 40744;
-constexpr uint64_t NID_DOC_BY_TAG_NS = 40745;
-constexpr uint64_t NID_ELEM_BY_TAG_NS = 40746;
-constexpr uint64_t NID_BY_NAME = 40747;
 constexpr uint64_t NID_SET_ATTRIBUTE_NS = 40748;
 constexpr uint64_t NID_GET_ATTRIBUTE_NS = 40749;
 constexpr uint64_t NID_HAS_ATTRIBUTE_NS = 40750;
 constexpr uint64_t NID_REMOVE_ATTRIBUTE_NS = 40751;
 constexpr uint64_t NID_SPLIT_TEXT = 40752;
 constexpr uint64_t NID_PI_TARGET = 40761;
-constexpr uint64_t NID_COLLECTION_NAMED_ITEM = 40762;
 
 Result<uint64_t> undef(Realm* realm) { return {STATUS_OK, val::realm_undefined(realm)}; }
 Result<uint64_t> null_of(Realm* realm) { return {STATUS_OK, val::realm_null(realm)}; }
@@ -95,79 +88,6 @@ uint32_t intern_part(DomHost& h, const CpBuf& b, uint64_t from, uint64_t to) {
     return intern_cp(h, view);
 }
 
-Result<uint64_t> part_js(Realm* realm, const CpBuf& b, uint64_t from, uint64_t to) {
-    Result<val::JsStr*> s = val::str_from_units(realm, b, from, to - from);
-    if (!s.ok() || !s.value) return {STATUS_NO_MEMORY, 0};
-    return {STATUS_OK, val::as_value(s.value)};
-}
-
-Result<uint64_t> ns_uri_js(Realm* realm, uint32_t mark) {
-    static const char* const URI[7] = {nullptr,
-                                       "http://www.w3.org/1999/xhtml",
-                                       "http://www.w3.org/2000/svg",
-                                       "http://www.w3.org/1998/Math/MathML",
-                                       "http://www.w3.org/1999/xlink",
-                                       "http://www.w3.org/XML/1998/namespace",
-                                       "http://www.w3.org/2000/xmlns/"};
-    if (mark == 0 || mark > 6) return null_of(realm);
-    uint64_t n = 0;
-    while (URI[mark][n]) n++;
-    return ascii_js(realm, URI[mark], n);
-}
-
-// An Attr not attached to any element: six own data properties on the Attr prototype.
-Result<uint64_t> attr_object(DomHost& h, Realm* realm, const CpBuf& name, int64_t colon, uint32_t mark) {
-    Result<JsObj*> o = val::obj_new_proto(realm, host_proto(h, P_ATTR));
-    if (!o.ok() || !o.value) return {STATUS_NO_MEMORY, 0};
-    const uint64_t c = colon < 0 ? name.len : uint64_t(colon);
-    const bool prefixed = c < name.len;
-    Result<uint64_t> whole = part_js(realm, name, 0, name.len);
-    Result<uint64_t> empty = ascii_js(realm, "", 0);
-    Result<uint64_t> local = prefixed ? part_js(realm, name, c + 1, name.len) : whole;
-    Result<uint64_t> prefix = prefixed ? part_js(realm, name, 0, c) : null_of(realm);
-    Result<uint64_t> uri = ns_uri_js(realm, mark);
-    if (!whole.ok() || !empty.ok() || !local.ok() || !prefix.ok() || !uri.ok()) return {STATUS_NO_MEMORY, 0};
-    uint32_t st;
-    if ((st = put_obj(realm, o.value, "name", 4, whole.value)) || (st = put_obj(realm, o.value, "value", 5, empty.value)) ||
-        (st = put_obj(realm, o.value, "localName", 9, local.value)) ||
-        (st = put_obj(realm, o.value, "prefix", 6, prefix.value)) ||
-        (st = put_obj(realm, o.value, "namespaceURI", 12, uri.value)) ||
-        (st = put_obj(realm, o.value, "ownerElement", 12, val::realm_null(realm))))
-        return {st, 0};
-    return {STATUS_OK, val::as_value(o.value)};
-}
-
-Result<uint64_t> collection_item(Realm* realm, uint64_t this_v, Args* args) {
-    JsObj* o = val::as_obj(this_v);
-    if (!o) return null_of(realm);
-    Result<uint64_t> num = interp::to_number(realm, arg(realm, args, 0));
-    if (!num.ok()) return num;
-    double d;
-    __builtin_memcpy(&d, &num.value, 8);
-    const uint64_t n = val::elems_len(o);
-    if (!(d >= 0) || d >= double(n)) return null_of(realm);
-    return {STATUS_OK, val::elems_get(realm, o, uint64_t(d))};
-}
-
-Result<uint64_t> collection_named_item(DomHost& h, Realm* realm, uint64_t this_v, Args* args) {
-    JsObj* o = val::as_obj(this_v);
-    if (!o) return null_of(realm);
-    const uint32_t st = arg_str(realm, args, 0, h.scratch1);
-    if (st != STATUS_OK) return {st, 0};
-    if (h.scratch1.len == 0) return null_of(realm);
-    const uint64_t n = val::elems_len(o);
-    for (uint64_t i = 0; i < n; i++) {
-        const uint64_t item = val::elems_get(realm, o, i);
-        const Elem* e = elem_of(item);
-        if (!e) continue;
-        // The id decides when there is one; only an HTML element without an id goes by its name.
-        const Attr* a = node::attr_find(e, tag::ID, node::NS_NONE);
-        if (!a && e->ns == node::NS_HTML) a = node::attr_find(e, tag::NAME, node::NS_NONE);
-        if (a && api::dom_chain_equal_cp(a->value, h.scratch1)) return {STATUS_OK, item};
-    }
-    return null_of(realm);
-}
-
 Result<uint64_t> create_pi(DomHost& h, Realm* realm, uint64_t this_v, Args* args) {
     uint32_t st = arg_str(realm, args, 0, h.scratch1);
     if (st != STATUS_OK) return {st, 0};
@@ -196,33 +116,6 @@ Result<uint64_t> gather(DomHost& h, Realm* realm, Node* root, Test test) {
         if (Elem* e = node::node_as_elem(n); e && test(e) && gc::vec_push_ref(v.value, e) != STATUS_OK)
             return {STATUS_NO_MEMORY, 0};
     return nodes_to_list(h, realm, v.value, 0);
-}
-
-Result<uint64_t> by_tag_ns(DomHost& h, Realm* realm, Node* root, Args* args) {
-    uint32_t st = arg_str(realm, args, 0, h.scratch1);
-    if (st != STATUS_OK) return {st, 0};
-    const bool any_ns = h.scratch1.len == 1 && h.scratch1.ptr[0] == '*';
-    const uint32_t mark = ns_marke(h.scratch1);
-    if ((st = arg_str(realm, args, 1, h.scratch1)) != STATUS_OK) return {st, 0};
-    const bool any_name = h.scratch1.len == 1 && h.scratch1.ptr[0] == '*';
-    const uint32_t name = any_name ? 0 : intern_cp(h, h.scratch1);
-    return gather(h, realm, root, [&](const Elem* e) {
-        // Elements of an unknown namespace carry no URI here, as attributes of one carry mark 0.
-        const uint32_t ens = e->ns == NS_OTHER ? 0 : e->ns;
-        return (any_name || e->name == name) && (any_ns || ens == mark);
-    });
-}
-
-Result<uint64_t> by_name(DomHost& h, Realm* realm, uint64_t this_v, Args* args) {
-    const uint32_t st = arg_str(realm, args, 0, h.scratch1);
-    if (st != STATUS_OK) return {st, 0};
-    Own want(h.scratch1);
-    // Only HTML elements are named (HTML's getElementsByName).
-    return gather(h, realm, this_doc(h, this_v), [&](const Elem* e) {
-        if (e->ns != node::NS_HTML) return false;
-        const Attr* a = node::attr_find(e, tag::NAME, node::NS_NONE);
-        return a && api::dom_chain_equal_cp(a->value, want.b);
-    });
 }
 
 // The old value of a namespaced attribute for the mutation record (null without one).
@@ -317,36 +210,7 @@ Result<uint64_t> split_text(DomHost& h, Realm* realm, uint64_t this_v, Args* arg
 
 Result<uint64_t> methoden_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args) {
     switch (id) {
-        case NID_COLLECTION_ITEM: return collection_item(realm, this_v, args);
-        case NID_COLLECTION_NAMED_ITEM: return collection_named_item(h, realm, this_v, args);
         case NID_CREATE_PI: return create_pi(h, realm, this_v, args);
-        case NID_CREATE_ATTRIBUTE: {
-            const uint32_t st = arg_str(realm, args, 0, h.scratch1);
-            if (st != STATUS_OK) return {st, 0};
-            cp_lower(h.scratch1);
-            if (!ist_xml_name(h.scratch1)) return invalid_name(realm);
-            Own name(h.scratch1);
-            return attr_object(h, realm, name.b, -1, 0);
-        }
-        case NID_CREATE_ATTRIBUTE_NS: {
-            uint32_t st = arg_str(realm, args, 0, h.scratch1);
-            if (st != STATUS_OK) return {st, 0};
-            const uint32_t mark = ns_marke(h.scratch1);
-            const bool ns_empty = h.scratch1.len == 0 || val::is_nullish(arg(realm, args, 0));
-            if ((st = arg_str(realm, args, 1, h.scratch1)) != STATUS_OK) return {st, 0};
-            Own name(h.scratch1);
-            const int64_t colon = qname_check(name.b);
-            if (colon < 0) return invalid_name(realm);
-            if (!ns_prefix_ok(name.b, colon, mark, ns_empty)) return namespace_err(realm);
-            return attr_object(h, realm, name.b, colon, mark);
-        }
-        case NID_DOC_BY_TAG_NS: return by_tag_ns(h, realm, this_doc(h, this_v), args);
-        case NID_ELEM_BY_TAG_NS: {
-            Node* n = node_of(this_v);
-            if (!n) return not_a_node(realm);
-            return by_tag_ns(h, realm, n, args);
-        }
-        case NID_BY_NAME: return by_name(h, realm, this_v, args);
         case NID_SET_ATTRIBUTE_NS:
         case NID_GET_ATTRIBUTE_NS:
         case NID_HAS_ATTRIBUTE_NS:

@@ -46,66 +46,6 @@ Result<uint64_t> query(DomHost& h, Realm* realm, Node* root, Args* args, bool al
     return nodes_to_list(h, realm, v.value, 0);
 }
 
-Result<uint64_t> by_tag(DomHost& h, Realm* realm, Node* root, Args* args) {
-    const uint32_t st = arg_str(realm, args, 0, h.scratch1);
-    if (st != STATUS_OK) return {st, 0};
-    if (!ist_xml_doc(h, root)) cp_lower(h.scratch1);
-    Result<gc::GcVec*> v = api::dom_by_tag(root, tag_or_star(h, h.scratch1));
-    if (!v.ok()) return {v.status, 0};
-    return nodes_to_list(h, realm, v.value, 1);
-}
-
-bool ascii_space(uint32_t u) { return u == 0x20 || u == 0x09 || u == 0x0A || u == 0x0C || u == 0x0D; }
-
-uint32_t ascii_fold(uint32_t u, bool fold) { return fold && u >= 'A' && u <= 'Z' ? u + 32 : u; }
-
-// Whether the token b[from, from + n) is one of the whitespace-separated tokens of list.
-bool token_in(const CpBuf& list, const CpBuf& b, uint64_t from, uint64_t n, bool fold) {
-    uint64_t i = 0;
-    while (i < list.len) {
-        while (i < list.len && ascii_space(list.ptr[i])) i++;
-        const uint64_t start = i;
-        while (i < list.len && !ascii_space(list.ptr[i])) i++;
-        if (i - start != n || n == 0) continue;
-        uint64_t k = 0;
-        while (k < n && ascii_fold(list.ptr[start + k], fold) == ascii_fold(b.ptr[from + k], fold)) k++;
-        if (k == n) return true;
-    }
-    return false;
-}
-
-// getElementsByClassName: the argument is a set of classes split on ASCII whitespace (none
-// matches nothing); an element matches when its class attribute holds every one, compared ASCII
-// case-insensitively in a document in quirks mode.
-Result<uint64_t> by_class(DomHost& h, Realm* realm, Node* root, Args* args) {
-    const uint32_t st = arg_str(realm, args, 0, h.scratch1);
-    if (st != STATUS_OK) return {st, 0};
-    const Node* doc = owner_doc(h, root);
-    const bool fold = doc && doc->kind == node::KIND_DOCUMENT &&
-                      static_cast<const Document*>(doc)->mode == node::MODE_QUIRKS &&
-                      (doc == h.main_document || !doc_info(h, static_cast<const Document*>(doc)));
-    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
-    if (!v.ok() || !v.value) return {STATUS_NO_MEMORY, 0};
-    bool any = false;
-    for (uint64_t i = 0; i < h.scratch1.len && !any; i++) any = !ascii_space(h.scratch1.ptr[i]);
-    for (Elem* e = any ? api::dom_next_elem(root, root) : nullptr; e; e = api::dom_next_elem(e, root)) {
-        const Chain* c = node::attr_value(e, NAME_CLASS, 0);
-        if (!c) continue;
-        mem::cp_clear(h.scratch2);
-        node::chain_after_cpbuf(c, h.scratch2);
-        bool all = true;
-        uint64_t i = 0;
-        while (all && i < h.scratch1.len) {
-            while (i < h.scratch1.len && ascii_space(h.scratch1.ptr[i])) i++;
-            const uint64_t start = i;
-            while (i < h.scratch1.len && !ascii_space(h.scratch1.ptr[i])) i++;
-            if (i > start) all = token_in(h.scratch2, h.scratch1, start, i - start, fold);
-        }
-        if (all && gc::vec_push_ref(v.value, e) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
-    }
-    return nodes_to_list(h, realm, v.value, 1);
-}
-
 Result<uint64_t> by_id(DomHost& h, Realm* realm, Node* root, Args* args) {
     const uint32_t st = arg_str(realm, args, 0, h.scratch1);
     if (st != STATUS_OK) return {st, 0};
@@ -227,8 +167,6 @@ Result<uint64_t> document_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t thi
         case NID_GET_ELEMENT_BY_ID: return by_id(h, realm, d, args);
         case NID_DOC_QUERY_SELECTOR: return query(h, realm, d, args, false);
         case NID_DOC_QUERY_SELECTOR_ALL: return query(h, realm, d, args, true);
-        case NID_DOC_BY_TAG: return by_tag(h, realm, d, args);
-        case NID_DOC_BY_CLASS: return by_class(h, realm, d, args);
         case NID_CREATE_ELEMENT: {
             const uint32_t st = arg_str(realm, args, 0, h.scratch1);
             if (st != STATUS_OK) return {st, 0};
@@ -349,8 +287,6 @@ Result<uint64_t> node_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v,
         case NID_QUERY_SELECTOR_ALL: return query(h, realm, self, args, true);
         case NID_MATCHES: return matches_or_closest(h, realm, self, args, false);
         case NID_CLOSEST: return matches_or_closest(h, realm, self, args, true);
-        case NID_BY_TAG: return by_tag(h, realm, self, args);
-        case NID_BY_CLASS: return by_class(h, realm, self, args);
         case NID_GET_ELEMENT_BY_ID_FRAG: {
             const uint32_t st = arg_str(realm, args, 0, h.scratch1);
             if (st != STATUS_OK) return {st, 0};
