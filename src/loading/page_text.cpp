@@ -39,9 +39,12 @@ void page_text(const Box* root, Buf& out) {
             const Box* b = static_cast<const Box*>(box::stack_pop(st));
             if (box::kind_block_level(b->kind) && last(out) != '\n') mem::buf_push(out, '\n');
             if (b->kind == box::KIND_TEXT && node::node_is_text(b->node)) {
+                // The cursor reads a chain in one pass; indexing from its start is quadratic.
                 const Chain* c = static_cast<const Text*>(b->node)->data;
+                ChainCursor cur;
+                node::lauf_start(cur, c);
                 for (uint64_t i = 0, n = node::chain_len(c); i < n; i++) {
-                    uint32_t u = node::chain_at(c, i);
+                    uint32_t u = node::lauf_zeichen(cur);
                     if (space(u)) {
                         uint8_t l = last(out);
                         if (l != ' ' && l != '\n') mem::buf_push(out, ' ');

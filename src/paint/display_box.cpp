@@ -177,7 +177,9 @@ bool bg_tiles(Cmd* cmd, const Style* s, double iw, double ih, const double* area
     run->start = 0;
     run->count = uint32_t(len);
     double width = 0.0;
-    for (uint64_t i = 0; i < len; i++) width += metrics::fm_advance(b->fontset, req, node::chain_at(data, i), fs);
+    ChainCursor cur;
+    node::lauf_start(cur, data);
+    for (uint64_t i = 0; i < len; i++) width += metrics::fm_advance(b->fontset, req, node::lauf_zeichen(cur), fs);
     run->w = width;
     run->x = cx;
     if (s->text_align == 2 && width < cw) run->x = cx + (cw - width) / 2;
