@@ -375,10 +375,10 @@ const Reg DOCUMENT_STATE[] = {
     M("elementFromPoint", 40152, 2),
     AX("readyState", 40126, RO),
     A("implementation", NID_IMPLEMENTATION, RO),
-    MX("write", NID_WRITE, 1),
-    MX("writeln", 40910, 1),
-    MX("open", 40911, 0),
-    MX("close", 40912, 0),
+    M("write", NID_WRITE, 1),
+    M("writeln", 40910, 1),
+    M("open", 40911, 0),
+    M("close", 40912, 0),
 };
 const Reg DOCUMENT_ADOPTION[] = {
     A("children", NID_CHILDREN, RO),

@@ -167,6 +167,10 @@ Result<uint64_t> document_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t thi
         case NID_GET_ELEMENT_BY_ID: return by_id(h, realm, d, args);
         case NID_DOC_QUERY_SELECTOR: return query(h, realm, d, args, false);
         case NID_DOC_QUERY_SELECTOR_ALL: return query(h, realm, d, args, true);
+        case NID_WRITE: {
+            const FamilyFn write = family_get(FAM_DOC_WRITE);
+            return write ? write(h, realm, id, this_v, args, 0) : undef(realm);
+        }
         case NID_CREATE_ELEMENT: {
             const uint32_t st = arg_str(realm, args, 0, h.scratch1);
             if (st != STATUS_OK) return {st, 0};

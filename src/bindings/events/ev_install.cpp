@@ -152,6 +152,7 @@ void events_bind() {
     family_set(FAM_WINDOW, &window_family);
     kanal_bind();
     frames_bind();
+    docwrite_bind();
 }
 
 }  // namespace domjs

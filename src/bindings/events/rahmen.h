@@ -73,4 +73,10 @@ Result<uint64_t> frame_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v
 // The frame family of the dispatcher and the after-insertion step; once per process is enough.
 void frames_bind();
 
+// document.write, writeln, open and close, the natives of the Document rows the DOM installer
+// registers; written script elements are recorded so that the script machine still runs them.
+void docwrite_bind();
+[[nodiscard]] uint32_t dw_skripte_merken(DomHost& h, Node* root);
+Result<uint64_t> docwrite_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+
 }  // namespace domjs

@@ -250,9 +250,10 @@ uint64_t scripts_inner(ScriptMachine& m) {
             n = api::dom_next(n, doc);
             continue;
         }
-        // Scripts that a fragment parse inserted never run.
+        // Scripts that a fragment parse inserted never run, but those document.write inserted do.
         uint64_t v = 0;
-        if (m.host_live && m.host.started_scripts && gc::map_get(m.host.started_scripts, reinterpret_cast<uint64_t>(e), &v)) {
+        if (m.host_live && m.host.started_scripts && gc::map_get(m.host.started_scripts, reinterpret_cast<uint64_t>(e), &v) &&
+            !(m.host.dw_scripts && gc::map_get(m.host.dw_scripts, reinterpret_cast<uint64_t>(e), &v))) {
             n = api::dom_next(n, doc);
             continue;
         }
