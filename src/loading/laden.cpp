@@ -1371,6 +1371,8 @@ uint8_t load_url(PageSession& s) {
         // Layout reads of these scripts flush the page built above, as the script tail's do.
         fl_merken(*s.run, s.fonts ? 1 : 0, s.fonts, *s.images, int64_t(s.win_w), int64_t(s.win_h), s.built.scroll_h,
                   s.built.root, s.built.order, &s.page_kind);
+        // Without a window no live page follows: the page is rendered once its timers settle.
+        js_settle(s.zeigen ? 0 : 1);
         (void)js_step(0);
         (void)vorrang::vorrang_grund_setzen(g);
         // The fonts were loaded once at start-up: a length of 1 only says the set is in use.

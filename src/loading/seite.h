@@ -125,6 +125,9 @@ constexpr uint64_t JS_SCHEDULE_PASSES = 64;
 constexpr uint64_t JS_TICK_PASSES = 400;
 constexpr uint64_t JS_TICK_MS = 16;
 constexpr uint64_t JS_TICK_CALLBACKS = 1000;
+// A run without a window renders the page once its timers have settled: the page clock jumps over
+// idle stretches to the next due timer, up to this much page time.
+constexpr uint64_t JS_SETTLE_PAGE_MS = 60000;
 
 struct ScriptPhase {
     uint32_t state;
@@ -137,6 +140,8 @@ struct ScriptPhase {
     uint64_t tick_result;
     uint64_t tick_start;
     uint64_t scripts_run;
+    uint32_t settle;    // 1: no live page follows, so idle page time is skipped (js_settle)
+    uint64_t page_ms;   // page time the tick passes advanced in this load
 };
 extern ScriptPhase script_phase;
 // The page's collected style-sheet text, where the sheets of links that scripts insert go too
@@ -148,6 +153,9 @@ uint8_t js_begin(ScriptMachine& m, HttpClient* client, Document* doc, const Buf&
                  int64_t css_height, uint8_t dark);
 uint8_t js_step(uint64_t budget_us);
 uint8_t js_running();
+// 1 when no live page follows the load (a run without a window): js_step then skips idle page time
+// up to JS_SETTLE_PAGE_MS; js_begin turns it off.
+void js_settle(uint8_t on);
 void js_finish(ScriptMachine& m);
 void js_fetch_waiting(ScriptMachine& m, HttpClient* client);
 uint64_t js_fahren(ScriptMachine& m, HttpClient* client, Document* doc, const Buf& url, int64_t css_width,

@@ -98,9 +98,13 @@ uint8_t js_begin(ScriptMachine& m, HttpClient* client, Document* doc, const Buf&
     live_pace.late_pending = 0;
     p.schedule_passes = 0;
     p.schedule_result = 0;
+    p.settle = 0;
+    p.page_ms = 0;
     p.state = JS_SCHEDULE;
     return 1;
 }
+
+void js_settle(uint8_t on) { script_phase.settle = on ? 1 : 0; }
 
 uint8_t js_running() { return script_phase.state != JS_IDLE && script_phase.state != JS_DONE; }
 
@@ -191,11 +195,23 @@ uint8_t js_step(uint64_t budget_us) {
                 js_finish(m);
                 break;
             }
+            // Without a live page an idle stretch costs no wall time: nothing falls due before the
+            // next timer, so the clock goes straight to it, as long as the page-time bound allows.
+            uint64_t advance = JS_TICK_MS;
+            if (p.settle) {
+                const int64_t next = m_next_tick(m);
+                if (next > int64_t(JS_TICK_MS)) advance = uint64_t(next);
+                if (p.page_ms + advance > JS_SETTLE_PAGE_MS) {
+                    js_finish(m);
+                    break;
+                }
+            }
+            p.page_ms += advance;
             p.tick_passes++;
             p.tick_result = 0;
             if (m.realm && !script::machine_running(m)) {
                 m.job_kind = JOB_TICK;
-                m.job_arg1 = JS_TICK_MS;
+                m.job_arg1 = advance;
                 m.job_arg2 = JS_TICK_CALLBACKS;
                 if (m_job_start(m)) p.tick_result = m.job_result;
             }
@@ -223,6 +239,7 @@ uint8_t js_step(uint64_t budget_us) {
 uint64_t js_fahren(ScriptMachine& m, HttpClient* client, Document* doc, const Buf& url, int64_t css_width,
                    int64_t css_height, uint8_t dark) {
     if (!js_begin(m, client, doc, url, css_width, css_height, dark)) return 0;
+    js_settle(1);
     (void)js_step(0);
     return script_phase.scripts_run;
 }
