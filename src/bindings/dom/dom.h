@@ -370,6 +370,9 @@ Result<gc::GcVec*> kids_vec(const DomHost& h, Node* n, uint8_t force);
 Result<uint64_t> attr_old_value(DomHost& h, Realm* realm, Elem* e, uint32_t name);
 [[nodiscard]] uint32_t log_chardata(DomHost& h, Realm* realm, Node* n, const Chain* old);
 [[nodiscard]] uint32_t nach_einfuegen(DomHost& h, Realm* realm, Node* parent, Node* first, Node* last);
+// The same with the parent's connectedness known from before the insertion.
+[[nodiscard]] uint32_t nach_einfuegen_in(DomHost& h, Realm* realm, Node* parent, Node* first, Node* last,
+                                         uint8_t connected);
 void mark_children(DomHost& h, Node* n);
 void mark_text(DomHost& h, Node* n);
 // One insertion as every native does it: validation, adoption, insertion, marks, records and the

@@ -148,6 +148,9 @@ void host_free(DomHost& h) {
     h.started_scripts = nullptr;
     h.ran_scripts = nullptr;
     h.dw_scripts = nullptr;
+    h.conn_memo = nullptr;
+    h.conn_memo_gen = 0;
+    h.conn_memo_in = 0;
     h.root_order = nullptr;
     h.live_lists = nullptr;
     h.attr_nodes = nullptr;

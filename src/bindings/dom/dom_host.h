@@ -174,6 +174,12 @@ struct DomHost {
     uint64_t change_count;
     uint64_t struct_count;
     uint64_t ready;  // READY_*
+    // The node last inserted and whether it is connected, valid while struct_count is unchanged:
+    // a tree built by appending at its deep end asks this of each new parent, and walking to the
+    // root every time would make the build quadratic in its depth.
+    const Node* conn_memo;
+    uint64_t conn_memo_gen;
+    uint8_t conn_memo_in;
     // Custom elements: the registry (none while the page has none), definitions by name id,
     // elements waiting for upgrade, queued reactions, and the change count at the last sweep.
     gc::GcMap* ce_registry;

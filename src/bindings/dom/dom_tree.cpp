@@ -439,15 +439,28 @@ uint32_t log_chardata(DomHost& h, Realm* realm, Node* n, const Chain* old) {
 // work for the script machine. The other insertion steps (custom elements, frames, media) belong
 // to bindings that install their own handlers.
 uint32_t nach_einfuegen(DomHost& h, Realm* realm, Node* parent, Node* first, Node* last) {
+    return nach_einfuegen_in(h, realm, parent, first, last, node_is_connected(h, parent));
+}
+
+uint32_t nach_einfuegen_in(DomHost& h, Realm* realm, Node* parent, Node* first, Node* last, uint8_t connected) {
     // Only insertions into the document count; a detached parent costs no walk of the new nodes.
-    if (!first || !parent || !node_is_connected(h, parent)) return STATUS_OK;
-    for (Node* top = first; top; top = top->next_sibling) {
-        for (Node* n = top; n; n = next_in(n, top)) {
-            if (node::elem_is(n, NAME_SCRIPT)) h.new_scripts++;
-            if (node::elem_is(n, NAME_LINK)) h.new_links++;
+    if (!first || !parent) return STATUS_OK;
+    const uint64_t gen = h.struct_count;
+    if (connected) {
+        for (Node* top = first; top; top = top->next_sibling) {
+            for (Node* n = top; n; n = next_in(n, top)) {
+                if (node::elem_is(n, NAME_SCRIPT)) h.new_scripts++;
+                if (node::elem_is(n, NAME_LINK)) h.new_links++;
+            }
+            if (const uint32_t st = einfuege_schritt(h, realm, top)) return st;
+            if (top == last || !last) break;
         }
-        if (const uint32_t st = einfuege_schritt(h, realm, top)) return st;
-        if (top == last || !last) break;
+    }
+    // The steps may have moved nodes; then the next question walks.
+    if (h.struct_count == gen) {
+        h.conn_memo = last ? last : first;
+        h.conn_memo_gen = gen;
+        h.conn_memo_in = connected;
     }
     return STATUS_OK;
 }
@@ -455,6 +468,8 @@ uint32_t nach_einfuegen(DomHost& h, Realm* realm, Node* parent, Node* first, Nod
 Result<uint8_t> insert_checked(DomHost& h, Realm* realm, Node* parent, Node* n, Node* ref) {
     Result<uint8_t> ok = pre_insert_check(h, realm, parent, n, ref, 0);
     if (!ok.ok() || !ok.value) return ok;
+    // Asked before the insertion's own marks, while the memo of the last insertion still holds.
+    const uint8_t connected = node_is_connected(h, parent);
     if (ref == n) ref = n->next_sibling;
     Node* old_parent = n->parent;
     Node* old_prev = n->prev_sibling;
@@ -478,7 +493,7 @@ Result<uint8_t> insert_checked(DomHost& h, Realm* realm, Node* parent, Node* n, 
     if (old_parent && !frag) st = log_tree(h, realm, old_parent, nullptr, nullptr, moved.value, old_prev, old_next);
     if (st == STATUS_OK && frag && kids.value) st = log_tree(h, realm, n, nullptr, nullptr, kids.value, nullptr, nullptr);
     if (st == STATUS_OK && first) st = log_tree(h, realm, parent, first, last, nullptr, nullptr, nullptr);
-    if (st == STATUS_OK) st = nach_einfuegen(h, realm, parent, first, last);
+    if (st == STATUS_OK) st = nach_einfuegen_in(h, realm, parent, first, last, connected);
     return {st, st == STATUS_OK ? uint8_t(1) : uint8_t(0)};
 }
 

@@ -359,6 +359,9 @@ Node* host_including_root(const DomHost& h, Node* n) {
 
 uint8_t node_is_connected(const DomHost& h, Node* n) {
     if (!n || !h.main_document) return 0;
+    // A memo node that was collected and whose address came back is a fresh, detached node; the
+    // memo of a connected node ends with its removal, which moves struct_count.
+    if (n == h.conn_memo && h.struct_count == h.conn_memo_gen) return h.conn_memo_in;
     return host_including_root(h, n) == h.main_document ? 1 : 0;
 }
 
