@@ -1,0 +1,194 @@
+// Hostile pages in the batch render: each ends in bounded time and memory with a usable page, the
+// page's own later script still running and the text output written. One runner, a table of pages.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAsan = true;
+#else
+constexpr bool kAsan = false;
+#endif
+
+// Sizes shrink under the sanitizers, whose shadow memory and slower code would turn the Release
+// bounds into minutes; the deep tree stays deep enough for any per-level native recursion to fail.
+const long kDeep = kAsan ? 100000 : 1000000;
+const long kAttrs = kAsan ? 20000 : 100000;
+const long kMarkupTens = kAsan ? 400000 : 2000000;  // innerHTML of ten bytes times this
+
+struct Case {
+    const char* name;
+    std::string script;      // runs in the page's first script, inside a try
+    const char* expect;      // in the text output once the script and the later one ran
+    double seconds;          // Release bound, with slack for a loaded machine
+    long rss_mib;            // Release bound of the peak resident set
+};
+
+std::string n(long v) { return std::to_string(v); }
+
+std::vector<Case> cases() {
+    const std::string say = "document.body.appendChild(document.createTextNode(";
+    return {
+        {"DeepTreeWalksCloneCompareSerialiseQueryRemoveAndRender",
+         "var c = document.createTextNode('x'); for (var i = 0; i < " + n(kDeep) +
+             "; i++) { var d = document.createElement('div'); d.appendChild(c); c = d; }"
+             "document.body.appendChild(c); var k = c.cloneNode(true); var eq = c.isEqualNode(k);"
+             "var t = c.textContent; var h = c.innerHTML.length; var q = document.querySelectorAll('*').length;"
+             "document.body.removeChild(c); document.body.appendChild(k);" +
+             say + "'DEEP ' + eq + t + ' ' + (h == " + n(kDeep * 11 - 10) + ") + ' ' + (q > " + n(kDeep) + ")));",
+         "DEEP truex true true", 40, 7000},
+        {"DeepTreeBuiltAtItsDeepEndInLinearTime",
+         "var r = document.createElement('div'), c = r; for (var i = 0; i < " + n(kDeep) + "; i++) {"
+         " var d = document.createElement('div'); c.appendChild(d); c = d; } c.appendChild(document.createTextNode('y'));"
+         "document.body.appendChild(r);" + say + "'BUILT ' + r.textContent));",
+         "BUILT y", 40, 7000},
+        {"CyclesThroughEveryInsertionPathThrowBeforeAnyChange",
+         "var a = document.createElement('div'), b = document.createElement('div'); a.appendChild(b);"
+         "var tries = [function (x) { b.appendChild(a) }, function (x) { b.insertBefore(a, x) },"
+         " function (x) { b.replaceChild(a, x) }, function (x) { x.before(document.createElement('s'), a) },"
+         " function (x) { x.after('t', a) }, function (x) { x.replaceWith(document.createElement('s'), a) },"
+         " function (x) { b.append('t', a) }, function (x) { b.prepend(a, 't') },"
+         " function (x) { b.replaceChildren(document.createElement('s'), a, 't') },"
+         " function (x) { x.insertAdjacentElement('afterend', a) }, function (x) { a.appendChild(a) }];"
+         "if (typeof a.attachShadow == 'function') tries.push(function (x) { a.attachShadow({mode: 'open'}).appendChild(a) });"
+         "var bad = []; for (var i = 0; i < tries.length; i++) { var x = document.createElement('i'); b.appendChild(x);"
+         " var kids = b.childNodes.length; try { tries[i](x); bad.push(i + ' no error') } catch (e) {"
+         " if (e.name != 'HierarchyRequestError') bad.push(i + ' ' + e.name) }"
+         " if (a.parentNode !== null || b.childNodes.length != kids || x.parentNode !== b) bad.push(i + ' changed') }" +
+             say + "'CYCLES ' + (bad.join(',') || 'refused')));",
+         "CYCLES refused", 10, 300},
+        {"HundredThousandAttributesOnOneElement",
+         "var e = document.createElement('div'); for (var i = 0; i < " + n(kAttrs) +
+             "; i++) e.setAttribute('a' + i, 'v');"
+             "document.body.appendChild(e); var k = e.cloneNode(false);" +
+             say + "'ATTRS ' + e.getAttributeNames().length + ' ' + k.getAttribute('a" + n(kAttrs - 1) + "')));",
+         kAsan ? "ATTRS 20000 v" : "ATTRS 100000 v", 20, 600},
+        {"TwentyMegabytesOfInnerHTML",
+         "var d = document.createElement('div'); d.innerHTML = '<p>' + 'abcd efghi'.repeat(" + n(kMarkupTens) +
+             ") + '</p>'; document.body.appendChild(d);" +
+             say + "'MARKUP ' + d.textContent.length));",
+         kAsan ? "MARKUP 4000000" : "MARKUP 20000000", 30, 2500},
+        {"PathologicalSelectorsOverADeepTree",
+         "var r = document.createElement('div'), c = r; for (var i = 0; i < 5000; i++) {"
+         " var d = document.createElement('div'); d.className = 'a'; c.appendChild(d); c = d; }"
+         "document.body.appendChild(r); var o = [];"
+         "var sels = [':not(' .repeat(200) + 'p' + ')'.repeat(200), ':is(' .repeat(200) + 'div' + ')'.repeat(200),"
+         " 'div' + '.a'.repeat(5000), Array(400).fill('div').join(' ') + ' p', Array(60).fill('.a').join(' ') + ' span',"
+         " ':not(' + Array(200).fill('div').join(' ') + ' p)'];"
+         "for (var s of sels) { try { o.push(document.querySelectorAll(s).length) } catch (e) { o.push(e.name) } }" +
+             say + "'SELECTORS ' + o.length));",
+         "SELECTORS 6", 30, 600},
+        {"DocumentWriteInALoopStopsAtItsBound",
+         "for (var i = 0; i < 100000000; i++) document.write('<b>w' + i + '</b>');",
+         "w65000", 30, 1200},
+        {"EndlessTimersAndAnimationFramesEndTheRender",
+         "function f() { setTimeout(f, 0) } f(); setInterval(function () { document.title = 'i' }, 0);"
+         "function g() { requestAnimationFrame(g) } g(); setTimeout(function () {" + say + "'TIMER'))}, 10);",
+         "TIMER", 20, 300},
+        {"ScriptThatNeverEndsIsStoppedByTheBudget", "for (;;) {}", "", 30, 300},
+        {"TimerOfTenSecondsFiresInTheBatchRender",
+         "setTimeout(function () {" + say + "'TEN SECONDS'))}, 10000);", "TEN SECONDS", 10, 300},
+    };
+}
+
+struct Ende {
+    int status = -1;
+    bool timed_out = false;
+    double seconds = 0;
+    long rss_kib = 0;
+    std::string text;
+};
+
+std::string read_all(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class Hostile : public ::testing::TestWithParam<Case> {
+protected:
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/tamrel-hostile-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        mkdir((dir + "/home").c_str(), 0700);
+    }
+    void TearDown() override { (void)!system(("rm -rf '" + dir + "'").c_str()); }
+
+    Ende render(const std::string& page, double limit_s) {
+        std::ofstream(dir + "/page.html") << page;
+        const std::string text = dir + "/page.txt";
+        const auto t0 = std::chrono::steady_clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int z = open("/dev/null", O_RDWR);
+            dup2(z, 0);
+            dup2(z, 1);
+            setenv("HOME", (dir + "/home").c_str(), 1);
+            unsetenv("DISPLAY");
+            const std::string out = dir + "/page.png", txt = "--text=" + text, file = dir + "/page.html";
+            execl(TAMREL_BIN, TAMREL_BIN, file.c_str(), "-", "0", out.c_str(), "--update=a", txt.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        Ende r;
+        int st = 0;
+        rusage ru{};
+        for (;;) {
+            if (wait4(pid, &st, WNOHANG, &ru) == pid) break;
+            r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (r.seconds > limit_s * 3) {
+                kill(pid, SIGKILL);
+                wait4(pid, &st, 0, &ru);
+                r.timed_out = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        r.rss_kib = ru.ru_maxrss;
+        if (!r.timed_out && WIFEXITED(st)) r.status = WEXITSTATUS(st);
+        r.text = read_all(text);
+        return r;
+    }
+};
+
+TEST_P(Hostile, EndsBoundedWithAUsablePage) {
+    const Case& c = GetParam();
+    const std::string page =
+        "<!doctype html><title>h</title><body><p>Anfang</p><script>try {" + c.script +
+        "} catch (e) { document.body.appendChild(document.createTextNode('THREW ' + e.name)) }</script>"
+        "<script>document.body.appendChild(document.createTextNode('LATER SCRIPT'))</script>";
+    const double slow = kAsan ? 8 : 1;
+    const Ende r = render(page, c.seconds * slow);
+    ASSERT_FALSE(r.timed_out) << r.seconds << " s";
+    EXPECT_EQ(r.status, 0);
+    EXPECT_LT(r.seconds, c.seconds * slow);
+    if (!kAsan) EXPECT_LT(r.rss_kib, c.rss_mib * 1024) << "peak RSS in KiB";
+    EXPECT_NE(r.text.find("Anfang"), std::string::npos) << r.text.substr(0, 400);
+    EXPECT_NE(r.text.find(c.expect), std::string::npos) << r.text.substr(0, 400);
+    EXPECT_NE(r.text.find("LATER SCRIPT"), std::string::npos) << r.text.substr(r.text.size() > 400 ? r.text.size() - 400 : 0);
+    RecordProperty("seconds", std::to_string(r.seconds));
+    RecordProperty("rss_kib", std::to_string(r.rss_kib));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, Hostile, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
