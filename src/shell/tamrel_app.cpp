@@ -1079,12 +1079,16 @@ void dispatch(uint32_t kind) {
         R->turn.quit = 1;
         break;
     case backend::EV_KEY:
+        // The machine log's input line: the monotonic time at which the shell took the event, so a
+        // test that sent it can measure how long the page kept it waiting.
+        sag("EINGABE", 7, int64_t(kind), int64_t(clk::clock_now_us()));
         on_key(window::ev_a(w), window::ev_state(w));
         break;
     case backend::EV_CHAR:
         on_char(window::ev_a(w), window::ev_state(w));
         break;
     case backend::EV_BUTTON:
+        sag("EINGABE", 7, int64_t(kind), int64_t(clk::clock_now_us()));
         on_button(window::ev_a(w), int64_t(window::ev_x(w)), int64_t(window::ev_y(w)));
         break;
     case backend::EV_MOTION:
