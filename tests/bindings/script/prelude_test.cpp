@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstring>
 #include <string>
 
@@ -564,6 +566,60 @@ TEST(Prelude, TreeIsParsedOnceAndReused) {
     script::prelude_forget();
     ASSERT_TRUE(t.load("<p>z</p>"));
     EXPECT_EQ(script::prelude_reused(), 0);
+}
+
+// The resident set in KiB, from the kernel's own account.
+uint64_t rss_kib() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6));
+    return 0;
+}
+
+// Two script-heavy pages in turn, 200 navigations: each leaves timers, frames, listeners, observers,
+// promises, closures over its nodes and a cycle through its window behind, and none of it may
+// outlive the next document.
+TEST_P(Tiers, TwoHundredNavigationsBetweenScriptHeavyPagesKeepMemoryFlat) {
+    Machine t(GetParam());
+    const std::string a =
+        "<div id=r></div><script>var r = document.getElementById('r'), keep = [];"
+        "for (var i = 0; i < 300; i++) { var e = document.createElement('p'); e.textContent = 'p' + i;"
+        " e.addEventListener('click', function () { keep.push(e) }); r.appendChild(e) }"
+        "if (window.MutationObserver) new MutationObserver(function (l) { keep.push(l) }).observe(r, {childList: true, subtree: true});"
+        "r.firstChild.remove(); setInterval(function () { keep.push(new Array(100)) }, 5);"
+        "requestAnimationFrame(function f() { requestAnimationFrame(f) });"
+        "Promise.resolve(r).then(function (x) { window.self_ref = {w: window, x: x, k: keep} });"
+        "var big = []; for (var j = 0; j < 2000; j++) big.push({j: j, s: 'x' + j});</script>";
+    const std::string b =
+        "<ul id=u></ul><script>var u = document.getElementById('u'); var h = '';"
+        "for (var i = 0; i < 500; i++) h += '<li class=k>' + i + '</li>'; u.innerHTML = h;"
+        "var m = new Map(), s = new Set(document.querySelectorAll('.k'));"
+        "s.forEach(function (n) { m.set(n, JSON.stringify({t: n.textContent})) });"
+        "document.body.onclick = function () { return m };"
+        "setTimeout(function () { u.textContent = ''; window.later = s }, 20);"
+        "var w = new WeakMap(); w.set(u, {u: u, m: m});</script>";
+    uint64_t live_early = 0, rss_early = 0;
+    for (int i = 0; i < 200; i++) {
+        ASSERT_TRUE(t.load(i % 2 ? b : a));
+        ASSERT_EQ(script::machine_scripts(*t.m), script::SCHED_DONE);
+        for (int k = 0; k < 4; k++) (void)script::machine_tick(*t.m, 16, 1000);
+        if (i == 19) {
+            gc::collect();
+            live_early = gc::stats().live_bytes;
+            rss_early = rss_kib();
+        }
+    }
+    EXPECT_EQ(t.log().find("SCRIPT-THROW"), std::string::npos) << t.log();
+    // The last page ran whole and sees nothing of the one before it.
+    EXPECT_EQ(t.eval("s.size + ',' + typeof big + ',' + typeof self_ref"), "500,undefined,undefined");
+    gc::collect();
+    const uint64_t live = gc::stats().live_bytes, rss = rss_kib();
+    EXPECT_LT(live, live_early + live_early / 10 + (256u << 10)) << live_early << " bytes after 20 pages";
+    // The resident set may keep pages the collector freed; it must not grow with the navigations.
+    EXPECT_LT(rss, rss_early + rss_early / 4 + 8192) << rss_early << " KiB after 20 pages";
+    RecordProperty("live_bytes", std::to_string(live));
+    RecordProperty("rss_kib", std::to_string(rss));
 }
 
 TEST_P(Tiers, SetUpStaysFastAndMemoryFlat) {
