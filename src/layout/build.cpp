@@ -135,7 +135,15 @@ uint32_t read_span(const Elem* e, Names& names, const char* attr) {
     return v >= SPAN_ATTR_MAX ? SPAN_ATTR_MAX : uint32_t(v);
 }
 
-Start start_node(Node* n, gc::GcMap* styles, Style* parent_style, Names& names, bool force_bfc, bool in_fg) {
+// Floats and inline-level boxes with their own formatting context are laid out by a nested call
+// each, so a page that nests them without end would run the layout out of native stack. Below this
+// many of them, further ones are built as plain inline boxes: the content still shows.
+constexpr uint32_t NESTED_LAYOUT_MAX = 1000;
+
+bool nests_layout(const Box* b) { return b && (b->kind == box::KIND_ATOMIC || (b->flags & bf_float)); }
+
+Start start_node(Node* n, gc::GcMap* styles, Style* parent_style, Names& names, bool force_bfc, bool in_fg,
+                 bool plain = false) {
     if (node::node_is_text(n)) {
         Text* t = static_cast<Text*>(n);
         Node* for_node = t;
@@ -153,9 +161,10 @@ Start start_node(Node* n, gc::GcMap* styles, Style* parent_style, Names& names, 
     Style* s = style_of(styles, e, parent_style);
     if (!s || s->display == DISPLAY_NONE) return {0, nullptr, false};
     bool abs = is_abs_style(s);
-    bool flt = is_float_style(s);
+    bool flt = is_float_style(s) && !plain;
     bool blockified = abs || flt;
     int32_t kind = box_kind_in(s, blockified, in_fg);
+    if (plain && kind == box::KIND_ATOMIC) kind = box::KIND_INLINE;
     Result<Box*> r = box::box_new(kind, s, e);
     if (r.status) return {r.status, nullptr, false};
     Box* b = r.value;
@@ -195,6 +204,7 @@ struct Frame {
     Node* cursor;  // next DOM child
     Box* anon;     // the open anonymous block, or null
     uint32_t stage;
+    uint32_t nest;  // boxes of this walk, this one included, that nest a layout call (nests_layout)
     bool block_mode;
     bool fg;
     bool grid;
@@ -292,6 +302,8 @@ uint32_t walk_push(Walk& w, Box* b, Elem* e, gc::GcMap* styles, Style* s) {
     Frame* f = reinterpret_cast<Frame*>(w.frames.ptr + w.frames.len);
     w.frames.len += sizeof(Frame);
     frame_begin(*f, b, e, styles, s);
+    const Frame* parent = w.frames.len > sizeof(Frame) ? f - 1 : nullptr;
+    f->nest = (parent ? parent->nest : 0) + (nests_layout(b) ? 1 : 0);
     return 0;
 }
 
@@ -318,7 +330,7 @@ uint32_t run_children(Box* b, Elem* e, gc::GcMap* styles, Style* s, Names& names
             }
             f->cursor = n->next_sibling;
             if (blank_text_dropped(*f, n)) continue;
-            Start c = start_node(n, styles, f->style, names, false, f->fg);
+            Start c = start_node(n, styles, f->style, names, false, f->fg, f->nest >= NESTED_LAYOUT_MAX);
             if (c.status) {
                 st = c.status;
             } else if (c.box && c.descend) {

@@ -28,6 +28,7 @@ constexpr bool kAsan = false;
 // bounds into minutes; the deep tree stays deep enough for any per-level native recursion to fail.
 const long kDeep = kAsan ? 100000 : 1000000;
 const long kAttrs = kAsan ? 20000 : 100000;
+const long kNest = kAsan ? 30000 : 60000;  // past the depth at which nested layout calls ran out of stack
 const long kMarkupTens = kAsan ? 400000 : 2000000;  // innerHTML of ten bytes times this
 
 struct Case {
@@ -56,6 +57,14 @@ std::vector<Case> cases() {
          " var d = document.createElement('div'); c.appendChild(d); c = d; } c.appendChild(document.createTextNode('y'));"
          "document.body.appendChild(r);" + say + "'BUILT ' + r.textContent));",
          "BUILT y", 40, 7000},
+        {"DeepNestingOfFloatsInlineBlocksAndMixedContextsRenders",
+         "var S = [['float:left'], ['display:inline-block'], ['float:left', 'display:inline-block', 'display:inline-flex',"
+         " 'position:absolute', 'display:inline-table', 'overflow:hidden', 'opacity:0.9', 'display:grid']];"
+         "for (var k = 0; k < S.length; k++) { var c = document.createTextNode('z' + k);"
+         " for (var i = 0; i < " + n(kNest) + "; i++) { var d = document.createElement('div');"
+         " d.setAttribute('style', S[k][i % S[k].length]); d.appendChild(c); c = d; } document.body.appendChild(c); }" +
+             say + "'NESTED'));",
+         "NESTED", 40, 4000},
         {"CyclesThroughEveryInsertionPathThrowBeforeAnyChange",
          "var a = document.createElement('div'), b = document.createElement('div'); a.appendChild(b);"
          "var tries = [function (x) { b.appendChild(a) }, function (x) { b.insertBefore(a, x) },"
