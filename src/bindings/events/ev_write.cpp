@@ -76,9 +76,9 @@ Result<uint64_t> joined_text(Realm* realm, Args* args, uint8_t line) {
     for (uint64_t i = 0, n = interp::args_count(args); i < n; i++) {
         Result<uint64_t> s = interp::to_string(realm, arg(realm, args, i));
         if (!s.ok()) return s;
-        val::JsStr* part = val::as_str(s.value);
-        if (!part) continue;
-        Result<val::JsStr*> c = val::str_concat(realm, text, part);
+        val::JsStr* chunk = val::as_str(s.value);
+        if (!chunk) continue;
+        Result<val::JsStr*> c = val::str_concat(realm, text, chunk);
         if (!c.ok()) return {c.status, 0};
         text = c.value;
     }
