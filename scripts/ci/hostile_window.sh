@@ -74,7 +74,10 @@ start "$T/endlos.html" --laut=1 --text="$T/endlos.txt"
 poll title_is "Endlos – Tamrel" || fail "endlos.html did not load: $(xdotool getwindowname "$wid")"
 measure endless
 poll red_shown || fail "the endless page is not shown"
-poll grep -q "\[Budget" "$T/run.log" || fail "the budget did not end the endless script"
+# The budget counts script time only, not the slices the window takes between: a slow (sanitizer)
+# build needs longer than poll's 15 s.
+budget_seen() { grep -q "\[Budget" "$T/run.log"; }
+poll budget_seen || poll budget_seen || poll budget_seen || poll budget_seen || fail "the budget did not end the endless script"
 kill -TERM "$bpid"
 ended_with 0
 grep -q "Danach lief" "$T/endlos.txt" || fail "the script after the endless one did not run: $(cat "$T/endlos.txt")"
