@@ -90,8 +90,16 @@ Result<Style*> cascade_elem_shared(RIndex* index, Rule* rules, Node* element, co
     if (!st) st = index ? pseudo_gen_index(index, rules, element, r.value, ctx, w) : pseudo_gen_voll(rules, element, r.value, ctx, w);
     if (st) return {st, nullptr};
     if (plain) {
-        take_key(share.keys[share.next], w, parent, vars, r.value, hash);
+        // A chain of alike elements inherits its parent's values unchanged: when the Style comes
+        // out equal to the parent's, and that one was shared-safe itself (a plain Style of the
+        // keys), the element takes the parent's record; a tree a million levels deep keeps one.
+        Style* same = nullptr;
+        if (parent && std::memcmp(r.value, parent, sizeof(Style)) == 0)
+            for (const StyleShareKey& k : share.keys)
+                if (k.style == parent) same = k.style;
+        take_key(share.keys[share.next], w, parent, vars, same ? same : r.value, hash);
         share.next = (share.next + 1) % STYLE_SHARE_WAYS;
+        if (same) return {STATUS_OK, same};
     }
     return r;
 }
