@@ -51,12 +51,12 @@ std::vector<Case> cases() {
              "var t = c.textContent; var h = c.innerHTML.length; var q = document.querySelectorAll('*').length;"
              "document.body.removeChild(c); document.body.appendChild(k);" +
              say + "'DEEP ' + eq + t + ' ' + (h == " + n(kDeep * 11 - 10) + ") + ' ' + (q > " + n(kDeep) + ")));",
-         "DEEP truex true true", 40, 7000},
+         "DEEP truex true true", 40, 3000},
         {"DeepTreeBuiltAtItsDeepEndInLinearTime",
          "var r = document.createElement('div'), c = r; for (var i = 0; i < " + n(kDeep) + "; i++) {"
          " var d = document.createElement('div'); c.appendChild(d); c = d; } c.appendChild(document.createTextNode('y'));"
          "document.body.appendChild(r);" + say + "'BUILT ' + r.textContent));",
-         "BUILT y", 40, 7000},
+         "BUILT y", 40, 3000},
         {"DeepNestingOfFloatsInlineBlocksAndMixedContextsRenders",
          "var S = [['float:left'], ['display:inline-block'], ['float:left', 'display:inline-block', 'display:inline-flex',"
          " 'position:absolute', 'display:inline-table', 'overflow:hidden', 'opacity:0.9', 'display:grid']];"
