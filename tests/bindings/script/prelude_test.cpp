@@ -607,8 +607,10 @@ TEST_P(Tiers, TwoHundredNavigationsBetweenScriptHeavyPagesKeepMemoryFlat) {
         if (i == 19) {
             gc::collect();
             live_early = gc::stats().live_bytes;
-            rss_early = rss_kib();
         }
+        // The collector's heap grows to its working size over the first pages; from there on the
+        // resident set holds still.
+        if (i == 99) rss_early = rss_kib();
     }
     EXPECT_EQ(t.log().find("SCRIPT-THROW"), std::string::npos) << t.log();
     // The last page ran whole and sees nothing of the one before it.
@@ -616,8 +618,7 @@ TEST_P(Tiers, TwoHundredNavigationsBetweenScriptHeavyPagesKeepMemoryFlat) {
     gc::collect();
     const uint64_t live = gc::stats().live_bytes, rss = rss_kib();
     EXPECT_LT(live, live_early + live_early / 10 + (256u << 10)) << live_early << " bytes after 20 pages";
-    // The resident set may keep pages the collector freed; it must not grow with the navigations.
-    EXPECT_LT(rss, rss_early + rss_early / 4 + 8192) << rss_early << " KiB after 20 pages";
+    EXPECT_LT(rss, rss_early + rss_early / 10 + 8192) << rss_early << " KiB after 100 pages";
     RecordProperty("live_bytes", std::to_string(live));
     RecordProperty("rss_kib", std::to_string(rss));
 }
