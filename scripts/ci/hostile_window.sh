@@ -75,9 +75,10 @@ poll title_is "Endlos – Tamrel" || fail "endlos.html did not load: $(xdotool g
 measure endless
 poll red_shown || fail "the endless page is not shown"
 # The budget counts script time only, not the slices the window takes between: a slow (sanitizer)
-# build needs longer than poll's 15 s.
+# build needs minutes rather than poll's 15 s.
 budget_seen() { grep -q "\[Budget" "$T/run.log"; }
-poll budget_seen || poll budget_seen || poll budget_seen || poll budget_seen || fail "the budget did not end the endless script"
+budget_ended() { local _; for _ in 1 2 3 4 5 6 7 8 9 10; do poll budget_seen && return 0; done; return 1; }
+budget_ended || fail "the budget did not end the endless script"
 kill -TERM "$bpid"
 ended_with 0
 grep -q "Danach lief" "$T/endlos.txt" || fail "the script after the endless one did not run: $(cat "$T/endlos.txt")"
