@@ -213,7 +213,6 @@ Result<uint64_t> mixin_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v
             Node* parent = self->parent;
             if (!parent) return undef(realm);
             // The first sibling on the far side that is not itself an argument stays in place.
-            Node* ref;
             if (id == NID_BEFORE) {
                 Node* prev = self->prev_sibling;
                 while (prev && in_args(realm, args, prev)) prev = prev->prev_sibling;
