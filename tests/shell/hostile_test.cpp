@@ -189,7 +189,9 @@ TEST_P(Hostile, EndsBoundedWithAUsablePage) {
     ASSERT_FALSE(r.timed_out) << r.seconds << " s";
     EXPECT_EQ(r.status, 0);
     EXPECT_LT(r.seconds, c.seconds * slow);
-    if (!kAsan) EXPECT_LT(r.rss_kib, c.rss_mib * 1024) << "peak RSS in KiB";
+    if (!kAsan) {
+        EXPECT_LT(r.rss_kib, c.rss_mib * 1024) << "peak RSS in KiB";
+    }
     EXPECT_NE(r.text.find("Anfang"), std::string::npos) << r.text.substr(0, 400);
     EXPECT_NE(r.text.find(c.expect), std::string::npos) << r.text.substr(0, 400);
     EXPECT_NE(r.text.find("LATER SCRIPT"), std::string::npos) << r.text.substr(r.text.size() > 400 ? r.text.size() - 400 : 0);
