@@ -7,22 +7,13 @@
 #include <string>
 
 #include "bindings/script/script.h"
+#include "bindings/script/prelude_bed.h"
 #include "bindings/script/script_slots.h"
 #include "foundation/gc.h"
 #include "html/driver.h"
 #include "shell/skriptwelt.h"
 
 namespace {
-
-// Script that a test's extra installer runs in the new realm before the prelude, as natives would.
-std::string g_natives;
-
-uint32_t natives_installer(ScriptMachine& m, val::Realm* realm) {
-    (void)realm;
-    if (!g_natives.empty())
-        (void)script::lauf(m, reinterpret_cast<const uint8_t*>(g_natives.data()), g_natives.size(), m.log, 0);
-    return STATUS_OK;
-}
 
 // Helpers the cases share: bytes from Base64, a whole stream read into one array of chunks, and
 // one pass of bytes through a compression or decompression stream into the list o.
@@ -39,48 +30,10 @@ const char HELPERS[] =
     "function text(u) { return new TextDecoder().decode(u); }"
     "function words() { var s = ''; for (var i = 0; i < 400; i++) s += 'w' + (i * i % 97) + ' '; return s; }";
 
-struct Machine {
-    ParseRun run;
-    ScriptMachine* m = nullptr;
-
-    explicit Machine(uint32_t bc, const std::string& natives = "") {
-        EXPECT_EQ(gc::heap_init(nullptr), STATUS_OK);
-        tamrel_app::skript_bindungen_setzen();
-        g_natives = natives;
-        script::installer_slots.media = natives.empty() ? nullptr : &natives_installer;
-        driver::run_new(run);
-        EXPECT_TRUE(driver::run_init(run));
-        script::bc_browser_set(bc);
-        const uint64_t bytes = script::machine_bytes();
-        void* p = mem::heap_alloc(bytes);
-        EXPECT_NE(p, nullptr);
-        EXPECT_EQ(gc::range_add(p, static_cast<uint8_t*>(p) + bytes), STATUS_OK);
-        m = script::machine_new(static_cast<ScriptMachine*>(p));
-        EXPECT_EQ(script::machine_init(*m, &driver::run_names(run)), 1);
-        script::bc_browser_set(1);
-    }
-    ~Machine() {
-        script::machine_document_drop(*m);
-        gc::range_remove(m);
-        script::installer_slots.media = nullptr;
-        g_natives.clear();
-    }
+struct Machine : prelude_bed::Machine {
+    using prelude_bed::Machine::Machine;
     bool load(const std::string& html = "<p>x</p>", const char* url = "https://example.org/dir/page.html") {
-        driver::run_text_out_bytes(run, reinterpret_cast<const uint8_t*>(html.data()), html.size());
-        EXPECT_EQ(driver::run_document_build(run), driver::BUILD_OK);
-        if (script::machine_document(*m, driver::run_document(run), reinterpret_cast<const uint8_t*>(url),
-                                     std::strlen(url), nullptr) != 1)
-            return false;
-        return eval(std::string(HELPERS) + "0") == "0";
-    }
-    std::string log() const { return std::string(reinterpret_cast<const char*>(m->log.ptr), m->log.len); }
-    std::string eval(const std::string& src) {
-        script::machine_log_clear(*m);
-        (void)script::machine_source(*m, reinterpret_cast<const uint8_t*>(src.data()), src.size());
-        std::string l = log();
-        script::machine_log_clear(*m);
-        if (l.rfind("EVAL ", 0) == 0) return l.substr(5, l.size() - 6);
-        return "!" + l;
+        return open(html, url) && eval(std::string(HELPERS) + "0") == "0";
     }
 };
 
