@@ -74,4 +74,16 @@ struct Machine {
     }
 };
 
+// One expression and the answer it must give.
+struct Case {
+    const char* expr;
+    const char* want;
+};
+
+// Evaluates the cases in order in one page, so a case may read what an earlier one left.
+template <class M>
+void check_all(M& t, const Case* cases, size_t n) {
+    for (size_t i = 0; i < n; i++) EXPECT_EQ(t.eval(cases[i].expr), cases[i].want) << cases[i].expr;
+}
+
 }  // namespace prelude_bed

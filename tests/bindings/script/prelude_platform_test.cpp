@@ -71,10 +71,8 @@ INSTANTIATE_TEST_SUITE_P(PreludePlatform, Tiers, ::testing::Values(0u, 1u), [](c
     return i.param ? std::string("Bytecode") : std::string("Tree");
 });
 
-struct Case {
-    const char* expr;
-    const char* want;
-};
+using prelude_bed::Case;
+using prelude_bed::check_all;
 
 // Each case's setup runs, the clock passes a few milliseconds, then its check answers.
 struct Step {

@@ -42,16 +42,8 @@ INSTANTIATE_TEST_SUITE_P(PreludeStreams, Tiers, ::testing::Values(0u, 1u), [](co
     return i.param ? std::string("Bytecode") : std::string("Tree");
 });
 
-struct Case {
-    const char* expr;
-    const char* want;
-};
-
-// Each case either answers at once or starts promises that push into o; the checkpoint after a
-// case settles them, so the next case can read o.
-void check_all(Machine& t, const Case* cases, size_t n) {
-    for (size_t i = 0; i < n; i++) EXPECT_EQ(t.eval(cases[i].expr), cases[i].want) << cases[i].expr;
-}
+using prelude_bed::Case;
+using prelude_bed::check_all;
 
 TEST_P(Tiers, ReadableStreamReadsInOrderAndEnds) {
     Machine t(GetParam());

@@ -29,14 +29,8 @@ INSTANTIATE_TEST_SUITE_P(Prelude, Tiers, ::testing::Values(0u, 1u), [](const aut
     return i.param ? std::string("Bytecode") : std::string("Tree");
 });
 
-struct Case {
-    const char* expr;
-    const char* want;
-};
-
-void check_all(Machine& t, const Case* cases, size_t n) {
-    for (size_t i = 0; i < n; i++) EXPECT_EQ(t.eval(cases[i].expr), cases[i].want) << cases[i].expr;
-}
+using prelude_bed::Case;
+using prelude_bed::check_all;
 
 TEST_P(Tiers, RunsCleanlyAndLeavesNoHiddenNative) {
     Machine t(GetParam());
