@@ -159,7 +159,11 @@ uint8_t machine_document(ScriptMachine& m, Document* doc, const uint8_t* url, ui
     val::Realm* realm = r.value;
     val::realm_set_ast(realm, &m.ast, &m.js_names);
     val::realm_set_ctx(realm, &m.ictx);
+    // The stack the checks measure is the same thread's for every document: its measurement (a
+    // read of the process's mappings) is kept rather than taken again.
+    const uint64_t stack_top = m.ictx.stack_top, stack_size = m.ictx.stack_size;
     interp::ctx_init(m.ictx);
+    if (stack_top != 0 && stack_size != 0) interp::ctx_stapel_setzen(realm, stack_top, stack_size);
     if (m.depth_limit) m.ictx.depth_limit = m.depth_limit;
     // Held by the stack scan until the machine holds it; the machine's record is a root range.
     m.realm = realm;
