@@ -91,6 +91,10 @@ struct SelCtx {
     // Growing scratch for an element's index keys and attribute names, however many it has.
     CpBuf key_buf;
     CpBuf attr_buf;
+    // Set by callers that test each element once (a script's query): a class is compared as text
+    // against the attribute instead of interning the element's class words into the class cache,
+    // which pays only when many selectors meet the same element.
+    uint8_t one_pass;
 };
 
 constexpr uint32_t CLS_SLOTS = 4096;

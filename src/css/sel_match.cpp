@@ -325,7 +325,7 @@ bool match_simple(const Sim* s, Node* node, SelCtx& c) {
                 sel_stats[0]++;
                 return cur_hat_klasse(c, s->atom);
             }
-            if (s->atom != 0) {
+            if (s->atom != 0 && !c.one_pass) {
                 uint32_t a = cls_cache_frage(c, node, node, s->atom);
                 if (a != 2) return a == 1;
             }

@@ -97,6 +97,7 @@ uint32_t host_init(DomHost& h, Names* names) {
         sel::ctx_free(h.sel_ctx);
         sel::ctx_new(h.sel_ctx, *names);
         sel::ctx_init(h.sel_ctx);
+        h.sel_ctx.one_pass = 1;
     }
     tok::tokens_init(h.css_tokens);
     mem::cp_clear(h.scratch1);
