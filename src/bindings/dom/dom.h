@@ -460,6 +460,8 @@ void live_data_change(DomHost& h, Node* n, uint64_t removed, uint64_t inserted);
 // childNodes, children, the getElementsBy* lists, querySelectorAll's static list, attributes,
 // the NodeList, HTMLCollection and NamedNodeMap members, Attr and the attribute-node methods.
 uint8_t live_serves(uint64_t id);
+// A static NodeList of the nodes (a query's answer; the list keeps the vector).
+Result<uint64_t> static_list(DomHost& h, Realm* realm, gc::GcVec* nodes);
 Result<uint64_t> live_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
 // Their interfaces and members, installed right after the installer's run.
 [[nodiscard]] uint32_t live_install(DomHost& h, Realm* realm);

@@ -685,21 +685,6 @@ Result<uint64_t> by_tag_ns(DomHost& h, Realm* realm, Node* root, Args* args) {
     return query_list(h, realm, L_TAG_NS, root, name, 0, ns, 0);
 }
 
-// A static NodeList of the array a query member answered.
-Result<uint64_t> static_of(DomHost& h, Realm* realm, Result<uint64_t> r) {
-    if (!r.ok() || interp::abrupt(realm)) return r;
-    JsObj* a = val::as_obj(r.value);
-    if (!a) return r;
-    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
-    if (!v.ok() || !v.value) return oom();
-    const uint64_t n = val::elems_len(a);
-    for (uint64_t i = 0; i < n; i++) {
-        Node* x = node_of(val::elems_get(realm, a, i));
-        if (x && gc::vec_push_ref(v.value, x) != STATUS_OK) return oom();
-    }
-    return list_new(h, realm, L_STATIC, nullptr, v.value, 0, 0, 0, 0);
-}
-
 // The script value of member i of a list, null past the end.
 Result<uint64_t> member(DomHost& h, Realm* realm, DomObj* t, uint64_t i) {
     Result<void*> m = list_at(h, t, i);
@@ -1076,9 +1061,13 @@ Result<uint64_t> create_attribute(DomHost& h, Realm* realm, uint64_t id, uint64_
 
 }  // namespace
 
+Result<uint64_t> static_list(DomHost& h, Realm* realm, gc::GcVec* nodes) {
+    return list_new(h, realm, L_STATIC, nullptr, nodes, 0, 0, 0, 0);
+}
+
 uint8_t live_serves(uint64_t id) {
     switch (id) {
-        case NID_DOC_QUERY_SELECTOR_ALL: case NID_QUERY_SELECTOR_ALL: case NID_DOC_BY_TAG: case NID_DOC_BY_CLASS:
+        case NID_DOC_BY_TAG: case NID_DOC_BY_CLASS:
         case NID_BY_TAG: case NID_BY_CLASS: case NID_CHILD_NODES: case NID_CHILDREN: case NID_ATTRIBUTES:
         case NID_GET_NAMED: case NID_MAP_ITEM: case NID_ITEM: case NID_NAMED_ITEM: case NID_CREATE_ATTRIBUTE:
         case NID_CREATE_ATTRIBUTE_NS: case NID_DOC_BY_TAG_NS: case NID_BY_TAG_NS: case NID_BY_NAME:
@@ -1105,8 +1094,6 @@ Result<uint64_t> live_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v,
         case NID_ADOPT_NODE:
             if (DomObj* o = attr_obj(arg(realm, args, 0))) return attr_node_call(h, realm, id, this_v, o);
             return doc_fn(h, realm, id, this_v, args);
-        case NID_DOC_QUERY_SELECTOR_ALL: return static_of(h, realm, document_fn(h, realm, id, this_v, args));
-        case NID_QUERY_SELECTOR_ALL: return static_of(h, realm, node_fn(h, realm, id, this_v, args));
         case NID_CREATE_ATTRIBUTE:
         case NID_CREATE_ATTRIBUTE_NS: return create_attribute(h, realm, id, this_v, args);
         case NID_LIST_LENGTH: {

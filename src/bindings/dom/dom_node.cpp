@@ -43,7 +43,7 @@ Result<uint64_t> query(DomHost& h, Realm* realm, Node* root, Args* args, bool al
     if (!all) return wrap_node(h, realm, sel::dom_query(root, s.value, h.sel_ctx));
     Result<gc::GcVec*> v = sel::dom_query_all(root, s.value, h.sel_ctx);
     if (!v.ok()) return {v.status, 0};
-    return nodes_to_list(h, realm, v.value, 0);
+    return static_list(h, realm, v.value);
 }
 
 Result<uint64_t> by_id(DomHost& h, Realm* realm, Node* root, Args* args) {
