@@ -686,35 +686,8 @@ lazy(W, 'ByteLengthQueuingStrategy', function () {
   tag(C, 'ByteLengthQueuingStrategy');
   return C;
 });
-})();
 
 // ---- Blob, File, FileReader, URL statics, abort signals, Promise, window services, built-ins
-(function () {
-function lazy(o, k, make) {
-  if (!isO(o) || has(o, k)) return;
-  try {
-    defProp(o, k, { configurable: true, get: function () {
-      var v;
-      try { v = make(); } catch (e) { v = undefined; }
-      // What cannot be made is not there at all, rather than there and undefined.
-      if (v === undefined) try { delete o[k]; } catch (e) {}
-      else put(o, k, v);
-      return v;
-    }, set: function (v) { put(this, k, v); } });
-  } catch (e) {}
-}
-function lacks(o, k) {
-  if (!isO(o)) return false;
-  try { return !has(o, k) || o[k] == null; } catch (e) { return false; }
-}
-function fixed(o, k, v) {
-  try { defProp(o, k, { value: v, configurable: true }); } catch (e) { try { o[k] = v; } catch (e2) {} }
-}
-function tag(C, name) {
-  try { defProp(C, 'name', { value: name, configurable: true }); } catch (e) {}
-  try { defProp(C.prototype, Symbol.toStringTag, { value: name, configurable: true }); } catch (e) {}
-}
-function methods(p, table) { for (var k in table) put(p, k, table[k]); }
 function clamp(v, size) {
   v = Math.trunc(num(v, 0));
   if (v < 0) v = Math.max(0, size + v);
@@ -748,8 +721,8 @@ lazy(W, 'Blob', function () {
     }
     var all = new Uint8Array(total), at = 0;
     for (var i = 0; i < list.length; i++) { all.set(list[i], at); at += list[i].length; }
-    fixed(this, '__b', all);
-    fixed(this, '__t', blobType(isO(options) ? options.type : undefined));
+    hide(this, '__b', all);
+    hide(this, '__t', blobType(isO(options) ? options.type : undefined));
   }
   tag(Blob, 'Blob');
   def(Blob.prototype, 'size', function () { return this.__b ? this.__b.length : 0; }, noop);
@@ -778,9 +751,9 @@ lazy(W, 'File', function () {
     if (!(this instanceof File)) throw new TypeError("Failed to construct 'File': Please use the 'new' operator, this DOM object constructor cannot be called as a function.");
     Blob.call(this, pieces, options);
     var lm = isO(options) && options.lastModified !== undefined ? Number(options.lastModified) : Date.now();
-    fixed(this, 'name', String(name));
-    fixed(this, 'lastModified', lm);
-    fixed(this, 'webkitRelativePath', '');
+    hide(this, 'name', String(name));
+    hide(this, 'lastModified', lm);
+    hide(this, 'webkitRelativePath', '');
   }
   File.prototype = Object.create(Blob.prototype);
   put(File.prototype, 'constructor', File);
@@ -1192,7 +1165,7 @@ if (W.escape == null) fn(W, 'escape', function escape(s) {
 });
 if (W.unescape == null) fn(W, 'unescape', function unescape(s) { return decodeURIComponent(String(s).replace(/\+/g, '%2B')); });
 if (W.WeakRef == null) {
-  var WR = function WeakRef(t) { fixed(this, '__t', t); };
+  var WR = function WeakRef(t) { hide(this, '__t', t); };
   put(WR.prototype, 'deref', function deref() { return this.__t; });
   put(W, 'WeakRef', WR);
 }
