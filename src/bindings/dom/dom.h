@@ -459,6 +459,9 @@ void live_data_change(DomHost& h, Node* n, uint64_t removed, uint64_t inserted);
 // ---- Live collections and Attr objects (dom_live.cpp) ----
 // childNodes, children, the getElementsBy* lists, querySelectorAll's static list, attributes,
 // the NodeList, HTMLCollection and NamedNodeMap members, Attr and the attribute-node methods.
+// The name of the i-th Event subclass the installer makes (MouseEvent and the rest); nullptr past
+// the last.
+const char* event_subclass(uint64_t i);
 uint8_t live_serves(uint64_t id);
 // A static NodeList of the nodes (a query's answer; the list keeps the vector).
 Result<uint64_t> static_list(DomHost& h, Realm* realm, gc::GcVec* nodes);

@@ -100,6 +100,8 @@ uint32_t event_subclass(DomHost& h, Realm* realm, JsObj* global, const char* nam
 
 }  // namespace
 
+const char* event_subclass(uint64_t i) { return i < sizeof(EVENT_SUBCLASSES) / sizeof(EVENT_SUBCLASSES[0]) ? EVENT_SUBCLASSES[i] : nullptr; }
+
 uint32_t iface(DomHost& h, Realm* realm, JsObj* global, uint32_t slot, uint64_t name_n) {
     if (slot >= 13) return STATUS_OK;
     JsObj* proto = host_proto(h, slot);

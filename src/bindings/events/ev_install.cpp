@@ -15,17 +15,6 @@ uint64_t len(const char* s) {
     return n;
 }
 
-// The event interfaces that share the Event constructor; the DOM installer made them.
-const char* const EVENT_IFACES[] = {
-    "UIEvent",          "MouseEvent",         "WheelEvent",          "KeyboardEvent",
-    "PointerEvent",     "FocusEvent",         "InputEvent",          "TouchEvent",
-    "DragEvent",        "ClipboardEvent",     "CompositionEvent",    "AnimationEvent",
-    "TransitionEvent",  "ProgressEvent",      "MessageEvent",        "StorageEvent",
-    "PopStateEvent",    "HashChangeEvent",    "SubmitEvent",         "ErrorEvent",
-    "PageTransitionEvent", "MediaQueryListEvent", "PromiseRejectionEvent", "SecurityPolicyViolationEvent",
-    "BeforeUnloadEvent", "GamepadEvent",
-};
-
 Result<JsObj*> plain(Realm* realm, JsObj* proto) {
     Result<JsObj*> o = val::obj_new_proto(realm, proto ? proto : val::realm_proto(realm, val::PROTO_OBJECT));
     if (!o.ok() || !o.value) return {STATUS_NO_MEMORY, nullptr};
@@ -74,7 +63,7 @@ uint32_t install_events(DomHost& h, Realm* realm) {
         return st;
     if (JsObj* ctor = global_obj(realm, "Event"))
         if ((st = put_obj(realm, event, "constructor", 11, val::as_value(ctor)))) return st;
-    for (const char* name : EVENT_IFACES)
+    for (uint64_t i = 0; const char* name = event_subclass(i); i++)
         if (JsObj* p = proto_of_iface(realm, global_obj(realm, name)))
             if ((st = tostringtag_dom(realm, p, name, len(name)))) return st;
     Result<JsObj*> cp = plain(realm, event);
