@@ -131,7 +131,7 @@ uint8_t live_step(ScriptMachine& m, HttpClient* client, Buf& body, Buf& status_t
         l.probe_state = 2;
         if (skript_haken.machine_source)
             (void)skript_haken.machine_source(m, seiten_schalter.probe.ptr, seiten_schalter.probe.len);
-        log_ausgeben(m);
+        log_ausgeben(m, 1);
     }
     l.steps++;
     if (script::machine_running(m)) {
@@ -188,7 +188,7 @@ uint8_t live_step(ScriptMachine& m, HttpClient* client, Buf& body, Buf& status_t
             if (script::machine_running(m)) return 0;
         }
     }
-    if (seiten_schalter.laut) log_ausgeben(m);
+    log_ausgeben(m, seiten_schalter.laut);
     if (!script::machine_dirty(m)) return 0;
     now = seite_jetzt();
     if (now - l.last_update_end < live_gap_us()) return 0;

@@ -266,7 +266,8 @@ uint8_t neu_umbrechen(Buf& body, Buf& status_text, const Buf& ua_css, const Buf&
 // The CSS viewport of the page area for a window size.
 double seite_css_w(int64_t win_w);
 double seite_css_h(int64_t win_h);
-// The machine log to standard output, emptied.
-void log_ausgeben(ScriptMachine& m);
+// The machine log to standard output when laut is set, emptied either way: a page that throws in
+// every timer grows no log nobody reads.
+void log_ausgeben(ScriptMachine& m, uint8_t laut);
 
 }  // namespace tamrel_app

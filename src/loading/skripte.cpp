@@ -253,7 +253,7 @@ void js_after(ScriptMachine& m, HttpClient* client, Buf& body, Buf& status_text,
     seiten_zeiten.script_us = seite_jetzt() - seiten_zeiten.script_start;
     sag("FRESH-KEPT", 10, int64_t(seiten_haken.fresh_frames ? seiten_haken.fresh_frames() : 0), 0);
     sag3("SKRIPTE", 7, int64_t(script_phase.scripts_run), int64_t(m.stats[3]), int64_t(page_height));
-    if (seiten_schalter.laut) log_ausgeben(m);
+    log_ausgeben(m, seiten_schalter.laut);
     if (script_phase.scripts_run == 0) return;
     page::page_forget_boxes();
     vorrang::vorrang_atem();

@@ -185,9 +185,9 @@ uint8_t neu_umbrechen(Buf& body, Buf& status_text, const Buf& ua_css, const Buf&
     return r;
 }
 
-void log_ausgeben(ScriptMachine& m) {
+void log_ausgeben(ScriptMachine& m, uint8_t laut) {
     if (m.log.len == 0) return;
-    (void)mem::write_all(1, m.log.ptr, m.log.len);
+    if (laut) (void)mem::write_all(1, m.log.ptr, m.log.len);
     m.log.len = 0;
 }
 

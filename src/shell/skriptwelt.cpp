@@ -101,6 +101,8 @@ int skriptwelt_anlegen(const ArgBlock& a, const SchalterWerte& w, ParseRun& run,
     }
     // --jsms= and --jssteps= (the loader's switches) set the total and per-job budgets.
     seiten_schalter_lesen(a, m);
+    // The log of what input ran goes where the page's own log goes.
+    in_laut = seiten_schalter.laut;
     SkriptHaken& h = skript_haken;
     h.machine_document = dokument_mit_eingabe;
     h.machine_scripts = script::machine_scripts;
