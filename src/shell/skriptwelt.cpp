@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bindings/dom/dom_kanal.h"
+#include "bindings/elements/elements.h"
 #include "bindings/events/events.h"
 #include "bindings/events/kanal.h"
 #include "bindings/script/script.h"
@@ -67,6 +68,7 @@ const domjs::LangReader g_sprachen{&langslot::langslot_tag_ptr, &langslot::langs
 }  // namespace
 
 void skript_bindungen_setzen() {
+    domjs::elements_bind();
     domjs::events_bind();
     script::installer_slots.dom = &events_installer;
     script::event_slot.fire = &events_fire;

@@ -1,0 +1,79 @@
+// A page run by the script machine with the browser's own bindings, for the bindings' tests:
+// load parses the markup and runs its scripts, eval runs one more script and answers its
+// completion value as text (a line starting with "!" when it threw or failed).
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bindings/script/script.h"
+#include "foundation/gc.h"
+#include "html/driver.h"
+#include "shell/skriptwelt.h"
+
+namespace page_bed {
+
+struct Page {
+    ParseRun run;
+    ScriptMachine* m = nullptr;
+
+    Page() {
+        EXPECT_EQ(gc::heap_init(nullptr), STATUS_OK);
+        tamrel_app::skript_bindungen_setzen();
+        driver::run_new(run);
+        EXPECT_TRUE(driver::run_init(run));
+        const uint64_t bytes = script::machine_bytes();
+        void* p = mem::heap_alloc(bytes);
+        EXPECT_NE(p, nullptr);
+        EXPECT_EQ(gc::range_add(p, static_cast<uint8_t*>(p) + bytes), STATUS_OK);
+        m = script::machine_new(static_cast<ScriptMachine*>(p));
+        EXPECT_EQ(script::machine_init(*m, &driver::run_names(run)), 1);
+    }
+    ~Page() {
+        script::machine_document_drop(*m);
+        gc::range_remove(m);
+    }
+    bool load(const std::string& html, const char* url = "http://127.0.0.1:8000/dir/page.html?q=1#frag") {
+        driver::run_text_out_bytes(run, reinterpret_cast<const uint8_t*>(html.data()), html.size());
+        EXPECT_EQ(driver::run_document_build(run), driver::BUILD_OK);
+        Document* d = driver::run_document(run);
+        if (script::machine_document(*m, d, reinterpret_cast<const uint8_t*>(url), std::strlen(url), nullptr) != 1)
+            return false;
+        return script::machine_scripts(*m) == script::SCHED_DONE;
+    }
+    std::string eval(const std::string& src) {
+        script::machine_log_clear(*m);
+        (void)script::machine_source(*m, reinterpret_cast<const uint8_t*>(src.data()), src.size());
+        std::string l(reinterpret_cast<const char*>(m->log.ptr), m->log.len);
+        script::machine_log_clear(*m);
+        if (l.rfind("EVAL ", 0) == 0) return l.substr(5, l.size() - 6);
+        return "!" + l;
+    }
+    domjs::DomHost& host() { return m->host; }
+};
+
+// Standard output captured into a file while f runs.
+template <class F>
+std::string stdout_of(F f) {
+    std::fflush(stdout);
+    char path[] = "/tmp/events_test_XXXXXX";
+    const int fd = mkstemp(path);
+    const int saved = dup(1);
+    dup2(fd, 1);
+    f();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::string out;
+    char buf[4096];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    close(fd);
+    unlink(path);
+    return out;
+}
+
+}  // namespace page_bed
