@@ -373,8 +373,12 @@ Result<uint64_t> attr_old_value(DomHost& h, Realm* realm, Elem* e, uint32_t name
 // The same with the parent's connectedness known from before the insertion.
 [[nodiscard]] uint32_t nach_einfuegen_in(DomHost& h, Realm* realm, Node* parent, Node* first, Node* last,
                                          uint8_t connected);
+// The change marks of scripted changes: each advances the host's change counter and the change
+// generation and marks the node for the page's next restyle: a node whose child list changed, a
+// node whose text changed, an element whose style inputs (attributes, class, inline style) changed.
 void mark_children(DomHost& h, Node* n);
 void mark_text(DomHost& h, Node* n);
+void mark_style(DomHost& h, Node* e);
 // One insertion as every native does it: validation, adoption, insertion, marks, records and the
 // after-insertion steps; ref none appends. Answers 0 with the throw pending when refused.
 Result<uint8_t> insert_checked(DomHost& h, Realm* realm, Node* parent, Node* node, Node* ref);

@@ -183,15 +183,15 @@ const Reg ELEMENT_NAMESPACES[] = {
 };
 const Reg ELEMENT_IDENTITY[] = {
     A("innerText", NID_INNER_TEXT, NID_INNER_TEXT_SET),
-    AX("outerText", 40158, 40160),
+    A("outerText", 40158, 40160),
     A("tagName", NID_TAG_NAME, RO),
-    AX("id", 40116, 40202),
-    AX("className", 40117, 40203),
+    A("id", 40116, 40202),
+    A("className", 40117, 40203),
 };
 // The members of the HTML element kinds, on every element: sources, image state, media state
 // and controls with the media constants, script flags, form controls, validation, dialogs.
 const Reg ELEMENT_SOURCES[] = {
-    AX("src", 40129, 40205),
+    A("src", 40129, 40205),
     AX("loading", 40891, 40892),
     AX("complete", 40280, RO),
     AX("naturalWidth", 40281, RO),
@@ -228,7 +228,7 @@ const Reg ELEMENT_SOURCES[] = {
     K("HAVE_CURRENT_DATA", 2),
     K("HAVE_FUTURE_DATA", 3),
     K("HAVE_ENOUGH_DATA", 4),
-    AX("type", 40130, 40206),
+    A("type", 40130, 40206),
     AX("async", 40207, 40210),
     AX("defer", 40208, 40211),
     AX("noModule", 40209, 40212),
@@ -264,7 +264,7 @@ const Reg ELEMENT_DIALOG[] = {
     AX("returnValue", 40257, 40258),
 };
 const Reg ELEMENT_STYLE[] = {
-    AX("style", 40118, 40196),
+    A("style", 40118, 40196),
     A("classList", NID_CLASS_LIST, NID_CLASS_LIST_SET),
 };
 const Reg ELEMENT_TREE[] = {

@@ -105,7 +105,7 @@ Result<uint64_t> dom_native(Realm* realm, uint64_t id, uint64_t this_v, Args* ar
     if (id == NID_WINDOW_DOCUMENT) return wrap_node(h, realm, h.main_document);
     if (id == NID_CURRENT_SRC) return current_src(h, realm, id, this_v, args, new_target);
     if (id == NID_PERFORMANCE_MARK) return family(FAM_WINDOW, h, realm, id, this_v, args, new_target);
-    if (id == NID_OUTER_HTML || id == NID_INNER_TEXT || id == NID_INNER_TEXT_SET) return tagproto_fn(h, realm, id, this_v, args);
+    if (id == NID_OUTER_HTML || id == NID_INNER_TEXT) return tagproto_fn(h, realm, id, this_v, args);
     // Attributes, markup, title and token lists
     if (in(id, 40040, 40049)) return attr_fn(h, realm, id, this_v, args);
     if (in(id, 40600, 40649) || in(id, 40660, 40699)) return classlist_fn(h, realm, id, this_v, args);

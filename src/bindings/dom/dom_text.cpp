@@ -351,12 +351,6 @@ Result<uint64_t> tagproto_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t thi
             if (!e) return not_a_node(realm);
             return inner_text_of(h, realm, e);
         }
-        // Setting innerText replaces the children by the text, as textContent does.
-        case NID_INNER_TEXT_SET: {
-            Node* n = node_of(this_v);
-            if (!n) return not_a_node(realm);
-            return {text_content_set(h, realm, n, arg(realm, args, 0)), val::realm_undefined(realm)};
-        }
         default: return undef(realm);
     }
 }

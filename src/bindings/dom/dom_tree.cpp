@@ -293,6 +293,11 @@ void mark_text(DomHost& h, Node* n) {
     mark_tree(n);
 }
 
+void mark_style(DomHost& h, Node* e) {
+    h.change_count++;
+    mark_style(e);
+}
+
 Result<Sel*> parse_selector(DomHost& h, const CpBuf& b) {
     if (!h.name_table) return {STATUS_OK, nullptr};
     tok::tokenize_ptr(h.css_tokens, b.ptr, b.len);

@@ -288,7 +288,7 @@ if (HP && EP && typeof EP.getAttribute === 'function') (function () {
   var T = ['hidden bool', 'tabIndex num/tabindex=-1', 'dir', 'lang', 'title', 'accessKey /accesskey',
     'contentEditable /contenteditable=inherit', 'draggable bool', 'spellcheck bool', 'translate bool', 'inert bool',
     'autofocus bool', 'nonce', 'slot', 'role =null', 'popover =null', 'enterKeyHint', 'inputMode',
-    'name', 'type', 'value', 'src url', 'href url', 'alt', 'placeholder', 'action url', 'method', 'target', 'rel',
+    'name', 'value', 'href url', 'alt', 'placeholder', 'action url', 'method', 'target', 'rel',
     'htmlFor /for', 'disabled bool', 'checked bool', 'selected bool', 'readOnly bool/readonly', 'required bool',
     'multiple bool', 'autocomplete', 'maxLength num=-1', 'minLength num=-1', 'size num=20', 'rows num=2', 'cols num=20',
     'width', 'height', 'loading', 'crossOrigin =null', 'referrerPolicy', 'srcset', 'sizes', 'poster url', 'preload',

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bindings/dom/dom.h"
+#include "bindings/elements/elements.h"
 #include "bindings/events/events.h"
 #include "foundation/gc.h"
 #include "html/driver.h"
@@ -58,6 +59,7 @@ struct Page {
         domjs::host_set_document(host, driver::run_document(run));
         chain = {&chain_native, js->ctx.host_native_hook};
         js->ctx.host_native_hook = reinterpret_cast<const interp::NativeHook*>(&chain);
+        domjs::elements_bind();
         domjs::events_bind();
         const Result<uint8_t> done = domjs::install_dom(host, js->realm);
         EXPECT_EQ(done.status, STATUS_OK);

@@ -179,11 +179,11 @@ const Case CASES[] = {
     // Node natives.
     {"import_node", "var d = document.implementation.createHTMLDocument('x'); var p = document.getElementById('p1'); "
                     "var c = d.importNode(p, true), s = d.importNode(p); print(c.parentNode, c.ownerDocument === d, "
-                    "p.parentNode.id === undefined, c.textContent, s.childNodes.length); "
+                    "p.parentNode.id, c.textContent, s.childNodes.length); "
                     "var dt = d.importNode(document.doctype); print(dt.nodeType, dt.name, dt.ownerDocument === d); "
                     "var pi = document.importNode(d.createProcessingInstruction('t', 'v')); print(pi.nodeType, pi.target); "
                     "try { d.importNode(document); } catch (e) { print(e.name); }",
-     "null true true one 0\n10 html true\n7 t\nNotSupportedError\n"},
+     "null true a one 0\n10 html true\n7 t\nNotSupportedError\n"},
     {"adopt_node", "var d = document.implementation.createHTMLDocument('x'); var p = document.getElementById('p1'); "
                    "var r = d.adoptNode(p); print(r === p, p.parentNode, p.ownerDocument === d, document.getElementById('p1')); "
                    "d.body.appendChild(p); print(p.parentNode === d.body, p.isConnected, document.body.isConnected); "

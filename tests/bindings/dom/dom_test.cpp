@@ -68,10 +68,10 @@ const Case CASES[] = {
     {"create_element_ns", "var c = document.createElementNS('http://www.w3.org/2000/svg', 'circle'); "
                           "print(c instanceof HTMLElement, c instanceof Element, c.tagName)",
      "false true circle\n"},
-    {"queries", "print(document.querySelectorAll('p').length, document.querySelector('#a .y').id === undefined, "
+    {"queries", "print(document.querySelectorAll('p').length, document.querySelector('#a .y').id, "
                 "document.getElementsByTagName('*').length, document.getElementsByClassName('y').length, "
                 "document.querySelector('p').textContent, document.getElementById('a').querySelectorAll('p.y').length)",
-     "2 true 8 2 one 1\n"},
+     "2 p2 8 2 one 1\n"},
     {"class_name_sets", "var d = document; print(d.getElementsByClassName('y\\tx ').length, d.getElementsByClassName(' \\n').length, "
                         "d.getElementsByClassName('Y').length, d.getElementById('a').getElementsByClassName('y').length)",
      "1 0 0 1\n"},
@@ -156,8 +156,8 @@ const Case CASES[] = {
                        "d.writable, d.enumerable, d.configurable, Node.DOCUMENT_POSITION_CONTAINED_BY, "
                        "Object.keys(Node.prototype).length)",
      "1 false false false 16 0\n"},
-    {"named_lookup", "print(p2.id === undefined, typeof nosuchname === 'undefined', p2 === document.getElementById('p2'))",
-     "true true true\n"},
+    {"named_lookup", "print(p2.id, typeof nosuchname === 'undefined', p2 === document.getElementById('p2'))",
+     "p2 true true\n"},
 };
 
 class DomScript : public ::testing::TestWithParam<Tier> {};

@@ -22,8 +22,8 @@ const Case CASES[] = {
     {"reads", "var l = document.getElementById('a').classList; print(l.length, JSON.stringify(l.value), l.item(1), "
               "l.item(2), l.item(-1), l.item(NaN), l.contains('a'), l.contains('c'), l.contains(''), String(l))",
      "2 \"a  b a\" b null null a true false false a  b a\n"},
-    {"add_remove_rewrite", "var e = document.getElementById('a'), l = e.classList; l.add('c'); print(e.className === "
-                           "undefined ? e.getAttribute('class') : '', l.length); l.remove('a'); print(e.getAttribute('class')); "
+    {"add_remove_rewrite", "var e = document.getElementById('a'), l = e.classList; l.add('c'); print(e.className, l.length); "
+                           "l.remove('a'); print(e.getAttribute('class')); "
                            "e.setAttribute('class', ' a  b '); l.remove('zz'); print(JSON.stringify(e.getAttribute('class'))); "
                            "l.add('b', 'c', 'b', 'd'); print(e.getAttribute('class')); l.remove('b', 'd', 'a'); "
                            "print(e.getAttribute('class'))",
