@@ -25,6 +25,8 @@
 #include "js/interp/interp.h"
 #include "js/value/val.h"
 
+struct Box;
+
 namespace domjs {
 
 using interp::Args;
@@ -259,6 +261,9 @@ Result<uint64_t> node_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v,
 // getBoundingClientRect: the border box of the node's layout box after the layout is brought up
 // to date, as a plain object of x, y, width, height, top, right, bottom and left (all 0 without a box).
 Result<uint64_t> bounding_rect(DomHost& h, Realm* realm, Node* n);
+// The node's layout box in the page the geometry mode reads (the shell's page, else the host's
+// live copy); null when there is none. The caller brings the layout up to date first.
+Box* geo_box_of(DomHost& h, Node* n);
 Result<uint64_t> mixin_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
 Result<uint64_t> prop_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);
 

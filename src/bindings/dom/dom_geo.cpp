@@ -8,20 +8,15 @@
 
 namespace domjs {
 
-namespace {
-
-// The node's layout box in the page the mode reads; null when there is none.
-Box* box_of(DomHost& h, Node* n) {
+Box* geo_box_of(DomHost& h, Node* n) {
     if (geo_page_mode()) return page::page_dokument() == h.main_document ? live::box_find(n, page::page_wurzel()) : nullptr;
     return live::live_box_of(static_cast<LiveCtx*>(h.live_page), n);
 }
 
-}  // namespace
-
 Result<uint64_t> bounding_rect(DomHost& h, Realm* realm, Node* n) {
     live_ready(h);
     double x = 0, y = 0, w = 0, hh = 0;
-    if (const Box* b = box_of(h, n)) {
+    if (const Box* b = geo_box_of(h, n)) {
         x = b->x;
         y = b->y;
         w = b->w;

@@ -182,9 +182,6 @@ def(EP, 'previousElementSibling', function () {
 fn(EP, 'hasPointerCapture', no);
 fn(EP, 'requestFullscreen', rejecting('nicht verfuegbar'));
 fn(EP, 'getAnimations', list);
-fn(EP, 'getClientRects', function getClientRects() {
-  return typeof this.getBoundingClientRect === 'function' ? [this.getBoundingClientRect()] : [];
-});
 fn(EP, 'checkVisibility', function checkVisibility() { return !!this.isConnected; });
 if (EP && typeof EP.getAttribute === 'function') {
   fn(EP, 'toggleAttribute', function toggleAttribute(name, force) {
