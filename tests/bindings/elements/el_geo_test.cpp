@@ -99,6 +99,27 @@ TEST(ElGeo, OffsetParentIsTheNearestAncestorElement) {
     EXPECT_EQ(p.eval("[a.offsetWidth, a.clientHeight, a.offsetLeft, a.getClientRects().length].join()"), "0,0,0,0");
 }
 
+uint64_t g_flushes = 0;
+void count_flush() { g_flushes++; }
+
+// With the shell's page as the layout, a read flushes it through the shell's hook: once for any
+// number of reads between two changes.
+TEST(ElGeo, ReadsFlushThePageOncePerChange) {
+    page_bed::Page p;
+    ASSERT_TRUE(p.load(PAGE));
+    domjs::geo_flush_setzen(&count_flush);
+    domjs::c074_geo_mode(domjs::GEO_PAGE);
+    (void)p.eval("a.offsetWidth");
+    const uint64_t base = g_flushes;
+    EXPECT_EQ(p.eval("[a.offsetWidth, a.clientHeight, a.scrollTop, a.getClientRects().length].join()"), "0,0,0,0");
+    EXPECT_EQ(g_flushes, base);
+    EXPECT_EQ(p.eval("a.id = 'q'; a.offsetTop; a.offsetLeft; a.className = 'w'; a.innerText = 'x\\ny'; a.offsetHeight"),
+              "0");
+    EXPECT_EQ(g_flushes, base + 2);
+    domjs::c074_geo_mode(domjs::GEO_OFF);
+    domjs::geo_flush_setzen(nullptr);
+}
+
 TEST(ElGeo, ReceiversThatAreNoElements) {
     page_bed::Page p;
     ASSERT_TRUE(p.load(PAGE));
