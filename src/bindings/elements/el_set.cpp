@@ -107,8 +107,9 @@ uint32_t after_attr(DomHost& h, Realm* realm, Elem* e, uint32_t name, uint64_t o
 }
 
 Result<uint64_t> reflect_set(DomHost& h, Realm* realm, uint64_t id, Elem* e, Args* args) {
+    if (!h.name_table) return undef(realm);
     const uint32_t name = reflected_name(h, id);
-    if (!name) return {STATUS_NO_MEMORY, 0};
+    if (!name) return {STATUS_NO_MEMORY, 0};  // the name table cannot grow
     // The conversion may run script; the old value is the one it left.
     uint32_t st = arg_str(realm, args, 0, h.scratch1);
     if (st != STATUS_OK) return {st, 0};
