@@ -137,13 +137,29 @@ Result<uint64_t> style_get(DomHost& h, Realm* realm, Elem* e) {
     return {STATUS_OK, val::as_value(o.value)};
 }
 
-// The value of innerText and outerText as a string: null is the empty string.
-uint32_t text_arg(Realm* realm, Args* args, CpBuf& b) {
-    if (val::is_null(arg(realm, args, 0))) {
-        mem::cp_clear(b);
+// The most units innerText and outerText take: each may become a node of its own.
+constexpr uint64_t TEXT_MAX_UNITS = uint64_t(1) << 24;
+
+// The value of innerText and outerText as a string (null is the empty string; a throwing
+// conversion gives the empty string too). A longer text than TEXT_MAX_UNITS throws a RangeError
+// and sets *refused.
+uint32_t text_arg(Realm* realm, Args* args, CpBuf& b, bool* refused) {
+    mem::cp_clear(b);
+    *refused = false;
+    const uint64_t v = arg(realm, args, 0);
+    if (val::is_null(v)) return STATUS_OK;
+    Result<uint64_t> s = interp::to_string(realm, v);
+    if (!s.ok()) return s.status;
+    if (interp::abrupt(realm) || !val::is_string(s.value)) return STATUS_OK;
+    if (val::str_len(s.value) > TEXT_MAX_UNITS) {
+        *refused = true;
+        Result<uint64_t> e = interp::make_error(realm, interp::ERR_RANGE, "the text is too long", 20);
+        if (!e.ok()) return e.status;
+        (void)interp::throw_value(realm, e.value);
         return STATUS_OK;
     }
-    return arg_str(realm, args, 0, b);
+    js_to_cp(s.value, b);
+    return b.len == val::str_len(s.value) ? STATUS_OK : STATUS_NO_MEMORY;
 }
 
 // The nodes of a text as a fragment: a Text node for each run without line breaks, a br element
@@ -177,8 +193,9 @@ Result<Fragment*> text_fragment(DomHost& h, const CpBuf& b, Document* doc) {
 }
 
 Result<uint64_t> inner_text_set(DomHost& h, Realm* realm, Elem* e, Args* args) {
-    uint32_t st = text_arg(realm, args, h.scratch1);
-    if (st != STATUS_OK) return {st, 0};
+    bool refused = false;
+    uint32_t st = text_arg(realm, args, h.scratch1, &refused);
+    if (st != STATUS_OK || refused) return {st, val::realm_undefined(realm)};
     Result<Fragment*> f = text_fragment(h, h.scratch1, owner_doc(h, e));
     if (!f.ok()) return {f.status, 0};
     // Replace all: the old children leave as a removal does, the new ones go in as one insertion.
@@ -207,8 +224,9 @@ Result<uint64_t> no_parent(Realm* realm) {
 // own children.
 Result<uint64_t> outer_text_set(DomHost& h, Realm* realm, Elem* e, Args* args) {
     if (!e->parent) return no_parent(realm);
-    uint32_t st = text_arg(realm, args, h.scratch1);
-    if (st != STATUS_OK) return {st, 0};
+    bool refused = false;
+    uint32_t st = text_arg(realm, args, h.scratch1, &refused);
+    if (st != STATUS_OK || refused) return {st, val::realm_undefined(realm)};
     // The conversion may have moved the element.
     Node* parent = e->parent;
     if (!parent) return no_parent(realm);

@@ -104,6 +104,11 @@ TEST(ElSet, InnerTextTurnsLineBreaksIntoBr) {
     EXPECT_EQ(p.eval("d.innerText = 'a\\nb'; [d.childNodes.length, d.childNodes[0].data, d.childNodes[1].tagName].join()"),
               "3,a,BR");
     EXPECT_EQ(p.eval("d.innerText = null; d.childNodes.length"), "0");
+    // One node a unit at most: a text beyond the bound is refused whole.
+    EXPECT_EQ(p.eval("d.innerHTML = '<b>k</b>'; var big = '\\n'.repeat((1 << 24) + 1), m;"
+                     " try { d.innerText = big; } catch (err) { m = err.name; }"
+                     " try { d.firstChild.outerText = big; } catch (err) { m += err.name; } [m, d.innerHTML].join()"),
+              "RangeErrorRangeError,<b>k</b>");
     // Not an HTML element: nothing changes.
     EXPECT_EQ(p.eval("Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'innerText').set.call(g, 'n');"
                      " g.firstChild.tagName"),
