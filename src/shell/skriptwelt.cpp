@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bindings/dom/dom_kanal.h"
+#include "bindings/elements/el_medien.h"
 #include "bindings/elements/elements.h"
 #include "bindings/events/events.h"
 #include "bindings/events/kanal.h"
@@ -32,6 +33,12 @@ uint32_t events_fire(ScriptMachine& m, val::Realm* realm, Node* target, const ch
     domjs::DomHost* h = domjs::host_of(realm);
     if (!h) return STATUS_OK;
     return domjs::host_dispatch_named(*h, realm, target, type, std::strlen(type), bubbles, 0).status;
+}
+
+// The element events the element bindings queue (media, images, dialogs), fired through the
+// event bindings when the script host delivers them.
+uint32_t element_feuer(domjs::DomHost& h, val::Realm* realm, Node* target, const char* type, uint64_t n) {
+    return domjs::host_dispatch_named(h, realm, target, type, n, 0, 0).status;
 }
 
 // The pick through the loader's hit test: the point the script asked about goes in, the element
@@ -70,6 +77,7 @@ const domjs::LangReader g_sprachen{&langslot::langslot_tag_ptr, &langslot::langs
 void skript_bindungen_setzen() {
     domjs::elements_bind();
     domjs::events_bind();
+    domjs::el_feuer_setzen(&element_feuer);
     script::installer_slots.dom = &events_installer;
     script::event_slot.fire = &events_fire;
     script::prelude_slot.run = &script::prelude_run;

@@ -227,6 +227,9 @@ struct DomHost {
     // its end (setAttributeNode and its kin): with the count and the last record, it tells that a
     // list is the one it was.
     uint64_t attr_relinks;
+    // What the page loader reported of image elements: element -> the record the image
+    // properties read (bindings/elements); made on first use.
+    gc::GcMap* img_loads;
 };
 
 // Construction and release.

@@ -31,6 +31,7 @@ uint64_t g_nav_len = 0;
 uint32_t g_nav_pending = 0;
 
 EinfuegeFn g_einfuege = nullptr;
+KindSchrittFn g_kind_schritt = nullptr;
 
 bool in_range(double v, double lo, double hi) { return v >= lo && v <= hi; }  // false for NaN
 
@@ -178,6 +179,11 @@ void nav_verwerfen() { g_nav_pending = 0; }
 void einfuege_schritt_setzen(EinfuegeFn fn) { g_einfuege = fn; }
 uint32_t einfuege_schritt(DomHost& h, val::Realm* realm, Node* root) {
     return g_einfuege ? g_einfuege(h, realm, root) : STATUS_OK;
+}
+
+void kind_schritt_setzen(KindSchrittFn fn) { g_kind_schritt = fn; }
+uint32_t kind_schritt(DomHost& h, val::Realm* realm, Node* parent, Node* node) {
+    return g_kind_schritt ? g_kind_schritt(h, realm, parent, node) : STATUS_OK;
 }
 
 }  // namespace domjs

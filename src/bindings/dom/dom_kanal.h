@@ -92,5 +92,10 @@ void nav_verwerfen();
 using EinfuegeFn = uint32_t (*)(DomHost& h, val::Realm* realm, Node* root);
 void einfuege_schritt_setzen(EinfuegeFn fn);
 [[nodiscard]] uint32_t einfuege_schritt(DomHost& h, val::Realm* realm, Node* root);
+// The step of other bindings (the media elements) for every node inserted into a parent,
+// connected or not; a nonzero status ends the insertion's steps.
+using KindSchrittFn = uint32_t (*)(DomHost& h, val::Realm* realm, Node* parent, Node* node);
+void kind_schritt_setzen(KindSchrittFn fn);
+[[nodiscard]] uint32_t kind_schritt(DomHost& h, val::Realm* realm, Node* parent, Node* node);
 
 }  // namespace domjs

@@ -451,6 +451,10 @@ uint32_t nach_einfuegen_in(DomHost& h, Realm* realm, Node* parent, Node* first, 
     // Only insertions into the document count; a detached parent costs no walk of the new nodes.
     if (!first || !parent) return STATUS_OK;
     const uint64_t gen = h.struct_count;
+    for (Node* top = first; top; top = top->next_sibling) {
+        if (const uint32_t st = kind_schritt(h, realm, parent, top)) return st;
+        if (top == last || !last) break;
+    }
     if (connected) {
         for (Node* top = first; top; top = top->next_sibling) {
             for (Node* n = top; n; n = next_in(n, top)) {

@@ -1,5 +1,8 @@
 #include "bindings/elements/elements.h"
 
+#include "bindings/dom/dom_kanal.h"
+#include "bindings/elements/el_medien.h"
+
 namespace domjs {
 
 namespace {
@@ -38,6 +41,7 @@ Result<uint64_t> el_prop_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this
 void elements_bind() {
     family_set(FAM_PROP, &el_prop_fn);
     family_set(FAM_MEDIA, &media_family);
+    kind_schritt_setzen(&med_source_after_insert);
 }
 
 }  // namespace domjs

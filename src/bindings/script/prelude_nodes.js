@@ -289,9 +289,8 @@ if (HP && EP && typeof EP.getAttribute === 'function') (function () {
     'htmlFor /for', 'disabled bool', 'checked bool', 'selected bool', 'readOnly bool/readonly', 'required bool',
     'multiple bool', 'autocomplete', 'maxLength num=-1', 'minLength num=-1', 'size num=20', 'rows num=2', 'cols num=20',
     'width', 'height', 'loading', 'crossOrigin =null', 'referrerPolicy', 'srcset', 'sizes', 'poster url', 'preload',
-    'autoplay bool', 'loop bool', 'muted bool', 'controls bool', 'playsInline bool', 'defer bool', 'async bool',
-    'noModule bool', 'integrity', 'charset', 'media', 'content', 'httpEquiv /http-equiv', 'label', 'pattern', 'step',
-    'min', 'max', 'accept', 'download', 'ping', 'hreflang', 'colSpan num=1', 'rowSpan num=1', 'open bool',
+    'autoplay bool', 'loop bool', 'controls bool', 'playsInline bool', 'integrity', 'charset', 'media', 'content', 'httpEquiv /http-equiv', 'label', 'pattern', 'step',
+    'min', 'max', 'accept', 'download', 'ping', 'hreflang', 'colSpan num=1', 'rowSpan num=1',
     'start num=1', 'reversed bool', 'scope', 'headers', 'abbr', 'span num=1', 'useMap', 'isMap bool', 'coords', 'shape',
     'dateTime', 'cite url', 'wrap', 'dirName', 'formAction url', 'formMethod', 'formTarget', 'formNoValidate bool',
     'noValidate bool', 'enctype', 'acceptCharset /accept-charset', 'allow', 'allowFullscreen bool', 'sandbox', 'srcdoc',
@@ -498,7 +497,14 @@ if (!isO(W.CSS)) put(W, 'CSS', {
     loading: 'Image IFrame', crossOrigin: 'Image Script Link Media', referrerPolicy: 'Anchor Area Image IFrame Link Script',
     formAction: 'Button Input', formMethod: 'Button Input', formTarget: 'Button Input', formNoValidate: 'Button Input',
     min: 'Input Meter', max: 'Input Meter Progress', pattern: 'Input', required: 'Input Select TextArea',
-    readOnly: 'Input TextArea', size: 'Input Select', as: 'Link', content: 'Meta', httpEquiv: 'Meta' };
+    readOnly: 'Input TextArea', size: 'Input Select', as: 'Link', content: 'Meta', httpEquiv: 'Meta',
+    complete: 'Image', naturalWidth: 'Image', naturalHeight: 'Image', decode: 'Image',
+    text: 'Anchor Option Script Title', show: 'Dialog', showModal: 'Dialog', close: 'Dialog', returnValue: 'Dialog',
+    readyState: 'Media Track' };
+  ('networkState paused ended seeking currentTime duration volume playbackRate defaultPlaybackRate error play ' +
+    'pause load canPlayType buffered played seekable NETWORK_EMPTY NETWORK_IDLE NETWORK_LOADING NETWORK_NO_SOURCE ' +
+    'HAVE_NOTHING HAVE_METADATA HAVE_CURRENT_DATA HAVE_FUTURE_DATA HAVE_ENOUGH_DATA').split(' ')
+    .forEach(function (k) { OWN[k] = 'Media'; });
   function move(from, prop, to) {
     var d = Object.getOwnPropertyDescriptor(from, prop);
     if (!d || !d.configurable) return false;
@@ -516,6 +522,7 @@ if (!isO(W.CSS)) put(W, 'CSS', {
     attrAcc(protos.Meta, 'content', 'content');
     attrAcc(protos.Meta, 'scheme', 'scheme');
     attrAcc(protos.Meta, 'httpEquiv', 'http-equiv');
+    attrAcc(protos.Body, 'text', 'text');
   }
   // The other element interfaces pages test for; they are never constructed.
   var SVG = ['SVGElement', 'SVGSVGElement', 'SVGGraphicsElement', 'SVGPathElement', 'SVGUseElement', 'SVGGElement',

@@ -2,12 +2,16 @@
 // slices that the main loop drives; the tick job (page clock, timers, microtasks) and the
 // load-events job.
 #include "bindings/script/script.h"
+#include "bindings/elements/el_medien.h"
 #include "bindings/script/script_slots.h"
 #include "js/gen/gen.h"
 
 namespace script {
 
 namespace {
+
+// Element events the load-events job delivers before the page's own load.
+constexpr uint64_t TICK_MED_MAX = 10000;
 
 void slice_trace(ScriptMachine& m, uint64_t dt, uint64_t pauses, uint64_t gcs, uint64_t parse_us, uint64_t full) {
     const gc::Stats st = gc::stats();
@@ -186,6 +190,7 @@ uint64_t machine_pauses(const ScriptMachine& m) { return m.realm ? interp::ctx_p
 int64_t machine_next_tick(ScriptMachine& m) {
     uint8_t found = 0;
     const uint64_t due = m.realm && m.host_live ? earliest_due(m, &found) : 0, now = host_now_ms(m);
+    if (m.realm && m.host_live && domjs::host_med_pending(m.host) > 0) return 0;
     if (!found) return -1;
     return due > now ? int64_t(due - now) : 0;
 }
@@ -239,6 +244,11 @@ uint64_t tick_inner(ScriptMachine& m, uint64_t ms, uint64_t limit) {
         Result<uint64_t> r = host_run_timers(m, m.realm, limit);
         ran = r.ok() ? r.value : 0;
     }
+    // The element events (media, image loads, dialogs) queued until now, after the timers.
+    if (armed && m.host_live && domjs::host_med_pending(m.host) > 0 && !interp::ctx_budget_hit(m.realm)) {
+        Result<uint64_t> r = domjs::host_run_med(m.host, m.realm, limit);
+        ran += r.ok() ? r.value : 0;
+    }
     if (armed) microtasks(m);
     interp::ctx_disarm_budget(m.realm);
     m.ictx.state = interp::ST_NORMAL;
@@ -268,6 +278,8 @@ uint64_t loaded_inner(ScriptMachine& m) {
     }
     const bool armed2 = interp::ctx_arm_budget(m.realm, m.run_steps, m.run_ms).ok();
     if (armed2) {
+        // The page's own load follows the loads of its images, reported by now.
+        if (m.host_live) (void)domjs::host_run_med(m.host, m.realm, TICK_MED_MAX);
         ready_setzen(m, domjs::READY_COMPLETE);
         fire(m, m.document, "load", 0);
         microtasks(m);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "bindings/elements/el_medien.h"
 #include "bindings/script/script.h"
 #include "js/gen/gen.h"
 
@@ -201,6 +202,9 @@ uint64_t host_next_due(const ScriptMachine& m) {
     // 0 means nothing pending, so a Timer due at 0 answers 1: it is not passed over for later ones.
     uint8_t found = 0;
     const uint64_t due = earliest_due(m, &found);
+    // Element events waiting for delivery are due now.
+    if (m.host_live && domjs::host_med_pending(m.host) > 0 && (!found || due > m.host.clock_ms))
+        return m.host.clock_ms ? m.host.clock_ms : 1;
     return found ? (due ? due : 1) : 0;
 }
 
