@@ -156,6 +156,9 @@ void collect_pending(Box* root, ImageStore& s, const Names& names, double lazy_l
 uint64_t pending_count(const ImageStore& s);
 const uint8_t* pending_at(const ImageStore& s, uint64_t i, uint64_t* out_len);
 uint32_t pending_has(const ImageStore& s, const uint8_t* url, uint64_t len);
+// Lists a source as pending (an absolute address, as the walks list them); nothing when the list
+// is full or already holds it.
+void pending_add(ImageStore& s, const uint8_t* url, uint64_t len);
 uint32_t is_lazy(const Elem* e, uint32_t id_loading);
 uint32_t attr_text(const Elem* e, uint32_t name, Buf& out);
 void chain_into(const Chain* c, Buf& out);

@@ -466,4 +466,10 @@ void svg_key(uint64_t n, Buf& key) {
     while (k) mem::buf_push(key, digits[--k]);
 }
 
+void pending_add(ImageStore& s, const uint8_t* url, uint64_t len) {
+    if (len == 0 || pending_has(s, url, len)) return;
+    const Buf key{const_cast<uint8_t*>(url), len, len};
+    pend_push(s, key);
+}
+
 }  // namespace images

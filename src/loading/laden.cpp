@@ -1361,6 +1361,7 @@ uint8_t load_url(PageSession& s) {
         const int64_t cw = int64_t(seite_css_w(int64_t(s.win_w))), ch = int64_t(seite_css_h(int64_t(s.win_h)));
         script::machine_set_kodierung(lade.doc_encoding);
         const uint8_t begun = js_begin(*s.machine, s.client, s.document, s.final_url, cw, ch, s.dark);
+        script_phase.images = s.images;
         if (begun && seiten_schalter.jsdefer && s.zeigen) {
             (void)vorrang::vorrang_grund_setzen(g);
             tail_setzen(start);

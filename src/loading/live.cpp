@@ -2,6 +2,7 @@
 #include "page/page.h"
 #include "page/page_update.h"
 #include "page/vorrang.h"
+#include "loading/bild_melden.h"
 #include "loading/bilder.h"
 #include "loading/seite.h"
 
@@ -134,6 +135,7 @@ uint8_t live_step(ScriptMachine& m, HttpClient* client, Buf& body, Buf& status_t
         log_ausgeben(m, 1);
     }
     l.steps++;
+    if (!script::machine_running(m)) (void)bilder_melden(m, images, client, final_url.ptr, final_url.len);
     if (script::machine_running(m)) {
         l.slices++;
         const uint32_t kind = m.job_kind;

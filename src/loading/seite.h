@@ -142,6 +142,7 @@ struct ScriptPhase {
     uint64_t scripts_run;
     uint32_t settle;    // 1: no live page follows, so idle page time is skipped (js_settle)
     uint64_t page_ms;   // page time the tick passes advanced in this load
+    ImageStore* images;  // the page's image store, whose outcomes the image elements learn
 };
 extern ScriptPhase script_phase;
 // The page's collected style-sheet text, where the sheets of links that scripts insert go too

@@ -3,6 +3,7 @@
 #include "page/page.h"
 #include "page/vorrang.h"
 #include "loading/stile.h"
+#include "loading/bild_melden.h"
 #include "loading/bilder.h"
 #include "loading/seite.h"
 
@@ -77,6 +78,13 @@ bool skript_holen(HttpClient* client, const Buf& page_url, const Buf& addr, Buf&
 }
 
 Buf g_page_url;  // the document's final address, the base of external scripts
+
+// The image elements learn what the store holds for them before the load events and each tick,
+// so that a page waiting for an image's load goes on.
+void bilder_berichten(ScriptMachine& m) {
+    ScriptPhase& p = script_phase;
+    if (p.images && !script::machine_running(m)) (void)bilder_melden(m, *p.images, p.client, g_page_url.ptr, g_page_url.len);
+}
 
 }  // namespace
 
@@ -170,6 +178,7 @@ uint8_t js_step(uint64_t budget_us) {
             }
             break;
         case JS_LOAD_EVENTS:
+            bilder_berichten(m);
             if (m.realm && !m.loaded && !script::machine_running(m)) {
                 m.job_kind = JOB_LOAD_EVENTS;
                 (void)m_job_start(m);
@@ -209,6 +218,7 @@ uint8_t js_step(uint64_t budget_us) {
             p.page_ms += advance;
             p.tick_passes++;
             p.tick_result = 0;
+            bilder_berichten(m);
             if (m.realm && !script::machine_running(m)) {
                 m.job_kind = JOB_TICK;
                 m.job_arg1 = advance;
