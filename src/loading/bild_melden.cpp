@@ -46,7 +46,10 @@ bool melden(Lauf& l, Elem* e, bool may_list) {
         int64_t i = images::img_store_find(l.s, l.key.ptr, l.key.len);
         if (i < 0) {
             l.body.len = 0;
-            if (images::data_url_bytes(l.key.ptr, l.key.len, l.body)) {
+            if (images::img_store_count(l.s) >= IMG_STORE_MAX) {
+                // A full store takes no further image: the element's load fails, and is not tried
+                // again at every turn.
+            } else if (images::data_url_bytes(l.key.ptr, l.key.len, l.body)) {
                 i = images::img_store_add(l.s, l.key.ptr, l.key.len, l.body.ptr, l.body.len);
             } else if (may_list) {
                 images::pending_add(l.s, l.key.ptr, l.key.len);

@@ -3,6 +3,7 @@
 // element events, which wait for the host's next turn and then arrive in order.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "bindings/elements/el_medien.h"
@@ -117,6 +118,8 @@ TEST(Media, SrcPropertyRestart) {
 }
 
 TEST(Media, AQueueThatKeepsGrowingIsBounded) {
+    // A collection at every allocation makes the loop outlast the script budget.
+    if (std::getenv("TAMREL_GC_STRESS")) GTEST_SKIP();
     Page p;
     ASSERT_TRUE(p.load(PAGE));
     p.eval("var v = document.createElement('video'); for (var i = 0; i < 150000; i++) v.pause();");
