@@ -13,6 +13,7 @@ namespace {
 
 // What the last call saw: while none of it changed, no element can have a new source to report.
 struct Gesehen {
+    uint64_t setups;  // the machine's document set-ups
     const Document* doc;
     uint64_t strukt;
     uint64_t attrs;
@@ -90,10 +91,16 @@ void durchgang(Lauf& l, bool may_list) {
 uint64_t bilder_melden(ScriptMachine& m, ImageStore& s, HttpClient* client, const uint8_t* page_url, uint64_t url_n) {
     if (!m.realm || !m.host_live || !m.document || !m.names) return 0;
     domjs::DomHost& h = m.host;
-    const Gesehen now{m.document, h.struct_count, api::attr_epoch, images::img_store_count(s), gc::map_count(h.wrappers),
+    const Gesehen now{m.documents,
+                      m.document,
+                      h.struct_count,
+                      api::attr_epoch,
+                      images::img_store_count(s),
+                      gc::map_count(h.wrappers),
                       0};
-    if (now.doc == g_gesehen.doc && now.strukt == g_gesehen.strukt && now.attrs == g_gesehen.attrs &&
-        now.bilder == g_gesehen.bilder && now.wrappers == g_gesehen.wrappers && g_gesehen.offen == 0)
+    if (now.setups == g_gesehen.setups && now.doc == g_gesehen.doc && now.strukt == g_gesehen.strukt &&
+        now.attrs == g_gesehen.attrs && now.bilder == g_gesehen.bilder && now.wrappers == g_gesehen.wrappers &&
+        g_gesehen.offen == 0)
         return 0;
     Lauf l{m, s, names::names_find_bytes(*m.names, reinterpret_cast<const uint8_t*>("src"), 3), {}, {}, {}, 0, 0, 0};
     mem::buf_init(l.text);

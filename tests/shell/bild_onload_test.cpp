@@ -51,12 +51,14 @@ TEST(BildOnload, PagesThatWaitForTheirImagesGoOn) {
            "function put(id, t) { document.getElementById(id).textContent = t; }"
            "var i = document.getElementById('i');"
            "i.onload = function () { put('a', 'markup loaded ' + i.naturalWidth + 'x' + i.naturalHeight); };"
-           "var j = new Image(); j.onload = function () { put('b', 'data loaded ' + j.naturalWidth + 'x' + j.naturalHeight); };"
+           "var j = new Image(); j.onload = function () { put('b', 'data loaded ' + j.naturalWidth + 'x' + "
+           "j.naturalHeight); };"
            "j.src = 'data:image/png;base64,"
         << PIC_7X5
         << "'; var k = new Image(); k.onerror = function () { put('c', 'missing failed ' + k.complete); };"
            "k.src = 'missing.png';"
-           "var d = new Image(); d.src = 'pic.png'; d.decode().then(function () { put('d', 'decoded ' + d.naturalWidth); },"
+           "var d = new Image(); d.src = 'pic.png'; d.decode().then(function () { put('d', 'decoded ' + "
+           "d.naturalWidth); },"
            "  function (e) { put('d', 'decode failed ' + e.name); });"
            "</script>";
     const pid_t pid = fork();

@@ -126,7 +126,8 @@ uint32_t queue_toggle(DomHost& h, Realm* realm, Elem* e) {
     if (!h.timers || host_timer_count(h) >= TASKS_MAX) return STATUS_OK;
     Result<uint64_t> w = wrap_node(h, realm, e);
     if (!w.ok()) return w.status;
-    Result<uint64_t> fn = interp::make_native(realm, NID_TASK_TOGGLE_EL, 0, reinterpret_cast<const uint8_t*>("toggle"), 6);
+    Result<uint64_t> fn =
+        interp::make_native(realm, NID_TASK_TOGGLE_EL, 0, reinterpret_cast<const uint8_t*>("toggle"), 6);
     if (!fn.ok()) return fn.status;
     Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
     if (!v.ok() || !v.value) return STATUS_NO_MEMORY;

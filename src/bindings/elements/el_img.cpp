@@ -163,7 +163,8 @@ uint64_t bild_quelle_marke(const DomHost& h, const Elem* e) {
     const uint64_t lens[2] = {3, 6};
     for (int k = 0; k < 2; k++) {
         const uint32_t id =
-            h.name_table ? names::names_find_bytes(*h.name_table, reinterpret_cast<const uint8_t*>(names_[k]), lens[k]) : 0;
+            h.name_table ? names::names_find_bytes(*h.name_table, reinterpret_cast<const uint8_t*>(names_[k]), lens[k])
+                         : 0;
         const Chain* c = id ? node::attr_value(e, id, 0) : nullptr;
         const uint64_t n = c ? c->len : 0;
         for (uint64_t i = 0; i < n; i++) {

@@ -147,7 +147,8 @@ Result<uint64_t> med_fehler_obj(DomHost& h, Realm* realm, MedZ* z, double code) 
 
 // The first usable source child's src as a string, or 0.
 Result<uint64_t> med_quelle_aus_kindern(DomHost& h, Realm* realm, Elem* media) {
-    const uint32_t src = h.name_table ? names::names_find_bytes(*h.name_table, reinterpret_cast<const uint8_t*>("src"), 3) : 0;
+    const uint32_t src =
+        h.name_table ? names::names_find_bytes(*h.name_table, reinterpret_cast<const uint8_t*>("src"), 3) : 0;
     if (!src) return {STATUS_OK, 0};
     uint64_t steps = 0;
     for (Node* c = media->first_child; c && steps < INDEX_STEPS; c = c->next_sibling, steps++) {
@@ -359,7 +360,8 @@ Result<uint64_t> med_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, 
         case NID_RATE: return val::realm_num(realm, z->rate);
         case NID_DEFAULT_RATE: return val::realm_num(realm, z->default_rate);
         case NID_ERROR: return {STATUS_OK, z->error ? z->error : val::realm_null(realm)};
-        case NID_CURRENT_SRC: return z->current_src ? Result<uint64_t>{STATUS_OK, z->current_src} : ascii_js(realm, "", 0);
+        case NID_CURRENT_SRC:
+            return z->current_src ? Result<uint64_t>{STATUS_OK, z->current_src} : ascii_js(realm, "", 0);
         case NID_CURRENT_TIME_SET: {
             const double d = med_num(realm, args);
             if (!med_endlich(d)) return undef(realm);

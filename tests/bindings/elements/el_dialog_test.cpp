@@ -56,8 +56,9 @@ TEST(Dialog, ReturnValue) {
     EXPECT_EQ(p.eval("var d = document.getElementById('d'); JSON.stringify(d.returnValue)"), "\"\"");
     EXPECT_EQ(p.eval("d.close(5); d.returnValue"), "5");
     EXPECT_EQ(p.eval("d.close(); d.returnValue"), "5");
-    EXPECT_EQ(p.eval("d.returnValue = ''; [JSON.stringify(d.returnValue), d.hasAttribute('data-tamrel-returnval')].join()"),
-              "\"\",true");
+    EXPECT_EQ(
+        p.eval("d.returnValue = ''; [JSON.stringify(d.returnValue), d.hasAttribute('data-tamrel-returnval')].join()"),
+        "\"\",true");
     EXPECT_EQ(p.eval("try { d.returnValue = {toString() { throw 1; }}; 'no' } catch (e) { e + ':' + d.returnValue }"),
               "1:");
     // Not connected: showModal opens like show and throws nothing.

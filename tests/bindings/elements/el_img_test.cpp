@@ -42,7 +42,8 @@ const char* const PAGE =
 TEST(Image, WithoutASourceItIsComplete) {
     Page p;
     ASSERT_TRUE(p.load(PAGE));
-    EXPECT_EQ(p.eval(std::string("var i = document.getElementById('none'); note(i.decode(), 'n');") + STATE), "true,0,0");
+    EXPECT_EQ(p.eval(std::string("var i = document.getElementById('none'); note(i.decode(), 'n');") + STATE),
+              "true,0,0");
     turn(p);
     EXPECT_EQ(p.eval("r.n"), "EncodingError could not decode image");
     EXPECT_EQ(p.eval("var d = document.getElementById('d'); [typeof d.complete, typeof d.decode].join()"),
@@ -95,7 +96,8 @@ TEST(Script, FlagsAndText) {
                      "HTMLScriptElement.prototype.__lookupSetter__('async').call(d, true);"
                      "[t, d.hasAttribute('async'), 'noModule' in d].join()"),
               "undefined,false,false");
-    EXPECT_EQ(p.eval("var o = document.createElement('option'); o.text = 'pick'; o.text + o.childNodes.length"), "pick1");
+    EXPECT_EQ(p.eval("var o = document.createElement('option'); o.text = 'pick'; o.text + o.childNodes.length"),
+              "pick1");
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ TEST(Media, LoadAndPlayFailAndQueueTheirEvents) {
     Page p;
     ASSERT_TRUE(p.load(PAGE));
     EXPECT_EQ(p.eval("var v = watch(document.createElement('video')); v.currentTime = 3; v.load();"
-                     "[v.networkState, v.error.code, JSON.stringify(v.error.message), v.currentTime, v.paused, log.length].join()"),
+                     "[v.networkState, v.error.code, JSON.stringify(v.error.message), v.currentTime, v.paused, "
+                     "log.length].join()"),
               "3,4,\"\",0,true,0");
     turn(p);
     EXPECT_EQ(p.eval("seen()"), "timeupdate,emptied,loadstart,error");
@@ -64,7 +65,8 @@ TEST(Media, Setters) {
               "ok,ok,IndexSizeError,TypeError,0.5");
     EXPECT_EQ(p.eval("a.currentTime = -5; a.currentTime = Infinity; a.muted = true; a.muted = 1;"
                      "a.playbackRate = -2; a.defaultPlaybackRate = 0;"
-                     "[a.currentTime, a.muted, a.playbackRate, a.defaultPlaybackRate, t(function () { a.playbackRate = Infinity; })].join()"),
+                     "[a.currentTime, a.muted, a.playbackRate, a.defaultPlaybackRate, t(function () { a.playbackRate = "
+                     "Infinity; })].join()"),
               "-5,true,-2,0,TypeError");
     turn(p);
     EXPECT_EQ(p.eval("seen()"), "volumechange,timeupdate,volumechange,ratechange");
