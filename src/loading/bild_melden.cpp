@@ -27,6 +27,7 @@ struct Lauf {
     ScriptMachine& m;
     ImageStore& s;
     uint32_t id_src;
+    uint32_t id_loading;
     Buf text;
     Buf key;
     Buf body;
@@ -52,6 +53,10 @@ bool melden(Lauf& l, Elem* e, bool may_list) {
                 // again at every turn.
             } else if (images::data_url_bytes(l.key.ptr, l.key.len, l.body)) {
                 i = images::img_store_add(l.s, l.key.ptr, l.key.len, l.body.ptr, l.body.len);
+            } else if (images::is_lazy(e, l.id_loading)) {
+                // A lazy image loads when the layout brings it near the view (and lists it): until
+                // then it is neither fetched here nor counted as waiting.
+                return true;
             } else if (may_list) {
                 images::pending_add(l.s, l.key.ptr, l.key.len);
                 l.listed++;
@@ -102,7 +107,9 @@ uint64_t bilder_melden(ScriptMachine& m, ImageStore& s, HttpClient* client, cons
         now.attrs == g_gesehen.attrs && now.bilder == g_gesehen.bilder && now.wrappers == g_gesehen.wrappers &&
         g_gesehen.offen == 0)
         return 0;
-    Lauf l{m, s, names::names_find_bytes(*m.names, reinterpret_cast<const uint8_t*>("src"), 3), {}, {}, {}, 0, 0, 0};
+    Lauf l{m,  s,  names::names_find_bytes(*m.names, reinterpret_cast<const uint8_t*>("src"), 3),
+           names::names_find_bytes(*m.names, reinterpret_cast<const uint8_t*>("loading"), 7),
+           {}, {}, {}, 0, 0, 0};
     mem::buf_init(l.text);
     mem::buf_init(l.key);
     mem::buf_init(l.body);
