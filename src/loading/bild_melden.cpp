@@ -28,6 +28,7 @@ struct Lauf {
     ImageStore& s;
     uint32_t id_src;
     uint32_t id_loading;
+    uint32_t id_srcset;
     Buf text;
     Buf key;
     Buf body;
@@ -40,8 +41,18 @@ struct Lauf {
 bool melden(Lauf& l, Elem* e, bool may_list) {
     domjs::DomHost& h = l.m.host;
     if (!domjs::ist_bild(e) || !domjs::bild_hat_quelle(h, e) || domjs::bild_berichtet(h, e)) return true;
-    // Only src is fetched (the store takes no candidate of srcset): such an image stays incomplete.
-    if (!images::attr_text(e, l.id_src, l.text) || l.text.len == 0) return true;
+    // Without src, the first candidate of srcset (its address up to the first blank).
+    if (!images::attr_text(e, l.id_src, l.text) || l.text.len == 0) {
+        if (!images::attr_text(e, l.id_srcset, l.body)) return true;
+        uint64_t a = 0;
+        while (a < l.body.len && (l.body.ptr[a] <= ' ' || l.body.ptr[a] == ',')) a++;
+        uint64_t b = a;
+        while (b < l.body.len && l.body.ptr[b] > ' ') b++;
+        while (b > a && l.body.ptr[b - 1] == ',') b--;
+        l.text.len = 0;
+        mem::buf_append(l.text, l.body.ptr + a, b - a);
+        if (l.text.len == 0) return true;
+    }
     uint8_t ok = 0;
     uint64_t w = 0, hh = 0;
     if (images::img_resolve(l.s, l.text.ptr, l.text.len, l.key)) {
@@ -109,6 +120,7 @@ uint64_t bilder_melden(ScriptMachine& m, ImageStore& s, HttpClient* client, cons
         return 0;
     Lauf l{m,  s,  names::names_find_bytes(*m.names, reinterpret_cast<const uint8_t*>("src"), 3),
            names::names_find_bytes(*m.names, reinterpret_cast<const uint8_t*>("loading"), 7),
+           names::names_find_bytes(*m.names, reinterpret_cast<const uint8_t*>("srcset"), 6),
            {}, {}, {}, 0, 0, 0};
     mem::buf_init(l.text);
     mem::buf_init(l.key);

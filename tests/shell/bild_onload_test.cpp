@@ -1,6 +1,7 @@
 // Pages that wait for their images in the batch render: a parsed image of a local file, an image
-// a script makes with a data: source, one whose file is missing and one whose decode() is
-// awaited each let the page go on, and the text output shows what their handlers wrote.
+// a script makes with a data: source, one whose file is missing, one whose decode() is awaited
+// and one with only a srcset each let the page go on, and the text output shows what their
+// handlers wrote.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -47,9 +48,11 @@ TEST(BildOnload, PagesThatWaitForTheirImagesGoOn) {
     std::ofstream(dir + "/pic.png", std::ios::binary) << unbase64(PIC_40X30);
     std::ofstream(dir + "/page.html")
         << "<!doctype html><p id=a>markup pending</p><p id=b>data pending</p><p id=c>missing pending</p>"
-           "<p id=d>decode pending</p><img id=i src=pic.png><script>"
+           "<p id=d>decode pending</p><p id=e>srcset pending</p><img id=i src=pic.png>"
+           "<img id=s srcset='pic.png 2x, other.png 3x'><script>"
            "function put(id, t) { document.getElementById(id).textContent = t; }"
-           "var i = document.getElementById('i');"
+           "var i = document.getElementById('i'), s = document.getElementById('s');"
+           "s.onload = function () { put('e', 'srcset loaded ' + s.naturalWidth); };"
            "i.onload = function () { put('a', 'markup loaded ' + i.naturalWidth + 'x' + i.naturalHeight); };"
            "var j = new Image(); j.onload = function () { put('b', 'data loaded ' + j.naturalWidth + 'x' + "
            "j.naturalHeight); };"
@@ -76,7 +79,8 @@ TEST(BildOnload, PagesThatWaitForTheirImagesGoOn) {
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
     std::stringstream text;
     text << std::ifstream(dir + "/page.txt").rdbuf();
-    for (const char* want : {"markup loaded 40x30", "data loaded 7x5", "missing failed true", "decoded 40"})
+    for (const char* want :
+         {"markup loaded 40x30", "data loaded 7x5", "missing failed true", "decoded 40", "srcset loaded 40"})
         EXPECT_NE(text.str().find(want), std::string::npos) << want << " in:\n" << text.str();
     (void)!system(("rm -rf '" + dir + "'").c_str());
 }
