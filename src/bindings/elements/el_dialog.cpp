@@ -104,8 +104,7 @@ uint32_t el_attr_setzen(DomHost& h, Realm* realm, Elem* e, uint32_t name, const 
     const Flag f = api::dom_attr_set_text(e, name, 0, 0, text);
     if (f.status != STATUS_OK) return f.status;
     uint32_t st = live_attr_changed(h, realm, e, name);
-    h.change_count++;
-    mark_style(e);
+    mark_style(h, e);
     if (st == STATUS_OK) st = log_attr(h, realm, e, name, old.value);
     return st;
 }
@@ -116,8 +115,7 @@ uint32_t el_attr_weg(DomHost& h, Realm* realm, Elem* e, uint32_t name) {
     if (!old.ok()) return old.status;
     if (!api::dom_attr_remove(e, name, 0)) return STATUS_OK;
     uint32_t st = live_attr_changed(h, realm, e, name);
-    h.change_count++;
-    mark_style(e);
+    mark_style(h, e);
     if (st == STATUS_OK) st = log_attr(h, realm, e, name, old.value);
     return st;
 }

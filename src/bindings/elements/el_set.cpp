@@ -3,6 +3,7 @@
 // text into Text nodes with a br element for each line break. Every attribute setter goes the way
 // setAttribute does: the change, the attribute follow-up slot, the style mark, the "attributes"
 // record. The textContent, nodeValue, innerHTML and classList setters are the DOM core's.
+#include "bindings/elements/el_medien.h"
 #include "bindings/elements/elements.h"
 #include "html/api.h"
 #include "net/url.h"
@@ -113,11 +114,20 @@ Result<uint64_t> reflect_set(DomHost& h, Realm* realm, uint64_t id, Elem* e, Arg
     // The conversion may run script; the old value is the one it left.
     uint32_t st = arg_str(realm, args, 0, h.scratch1);
     if (st != STATUS_OK) return {st, 0};
+    // The string itself, before the follow-ups of the change may run script over the buffer.
+    uint64_t media_src = 0;
+    if (id == NID_SRC_SET && ist_medium(h, e)) {
+        Result<uint64_t> src = cp_to_js(realm, h.scratch1);
+        if (!src.ok()) return src;
+        media_src = src.value;
+    }
     Result<uint64_t> old = attr_old_value(h, realm, e, name);
     if (!old.ok()) return {old.status, 0};
     const Flag f = api::dom_attr_set_text(e, name, node::NS_NONE, 0, h.scratch1);
     if (f.status != STATUS_OK) return {f.status, 0};
     st = after_attr(h, realm, e, name, old.value);
+    // A media element starts over with the source just written.
+    if (st == STATUS_OK && media_src) st = med_src_gesetzt(h, realm, e, media_src);
     return {st, val::realm_undefined(realm)};
 }
 

@@ -102,21 +102,22 @@ TEST(Media, SourceChildrenSelectOnceAndOnlyWhenInserted) {
 TEST(Media, SrcPropertyRestart) {
     Page p;
     ASSERT_TRUE(p.load(std::string(PAGE) + "<video id=m></video>"));
-    p.eval("var m = watch(document.getElementById('m'));");
-    // What the src setter hands over: the string it wrote.
+    EXPECT_EQ(p.eval("var m = watch(document.getElementById('m')); m.src = 'clip.mp4';"
+                     "[m.currentSrc, m.networkState, m.error.code, m.getAttribute('src')].join()"),
+              "clip.mp4,3,4,clip.mp4");
+    EXPECT_EQ(p.eval("var e1 = m.error; m.src = ''; [JSON.stringify(m.currentSrc), m.error !== e1].join()"),
+              "\"\",true");
+    turn(p);
+    EXPECT_EQ(p.eval("seen()"), "loadstart,error,loadstart,error");
+    // The C++ entry of the src setter does the same for the string it is given.
     domjs::DomHost& h = p.host();
     Node* n = nullptr;
     for (Node* c = h.main_document; c; c = api::dom_next(c, h.main_document))
         if (domjs::ist_medium(h, c)) n = c;
     ASSERT_NE(n, nullptr);
-    Result<uint64_t> s = domjs::ascii_js(h.realm, "clip.mp4", 8);
+    Result<uint64_t> s = domjs::ascii_js(h.realm, "x.webm", 6);
     ASSERT_EQ(domjs::med_src_gesetzt(h, h.realm, static_cast<Elem*>(n), s.value), STATUS_OK);
-    EXPECT_EQ(p.eval("[m.currentSrc, m.networkState, m.error.code].join()"), "clip.mp4,3,4");
-    Result<uint64_t> empty = domjs::ascii_js(h.realm, "", 0);
-    ASSERT_EQ(domjs::med_src_gesetzt(h, h.realm, static_cast<Elem*>(n), empty.value), STATUS_OK);
-    EXPECT_EQ(p.eval("JSON.stringify(m.currentSrc)"), "\"\"");
-    turn(p);
-    EXPECT_EQ(p.eval("seen()"), "loadstart,error,loadstart,error");
+    EXPECT_EQ(p.eval("m.currentSrc"), "x.webm");
 }
 
 TEST(Media, AQueueThatKeepsGrowingIsBounded) {
