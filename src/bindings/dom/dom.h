@@ -452,6 +452,15 @@ struct LiveHooks {
     void (*iterators_will_remove)(DomHost& h, Node* n);
     uint32_t (*attr_changed)(DomHost& h, Realm* realm, Elem* e, uint32_t name);
     uint32_t (*after_parse)(DomHost& h, Realm* realm, Node* parent, Node* first, Node* after);
+    // For each inserted subtree, in this order: the custom-element reactions, then the script and
+    // style-link bookkeeping (without that slot the insertion counts them itself). After a subtree
+    // left its parent or moved; for a new element of createElement; for a fresh copy of cloneNode
+    // and importNode.
+    uint32_t (*ce_inserted)(DomHost& h, Realm* realm, Node* root);
+    uint32_t (*scripts_inserted)(DomHost& h, Realm* realm, Node* root);
+    uint32_t (*ce_removed)(DomHost& h, Realm* realm, Node* root);
+    uint32_t (*ce_created)(DomHost& h, Realm* realm, Elem* e);
+    uint32_t (*ce_copied)(DomHost& h, Realm* realm, Node* root);
 };
 void live_hooks_set(const LiveHooks& hooks);
 const LiveHooks& live_hooks();
@@ -464,6 +473,13 @@ void live_will_remove_children(DomHost& h, Node* parent);
 void live_did_insert(DomHost& h, Node* parent, Node* first, uint64_t count);
 void live_data_change(DomHost& h, Node* n, uint64_t removed, uint64_t inserted);
 [[nodiscard]] uint32_t live_attr_changed(DomHost& h, Realm* realm, Elem* e, uint32_t name);
+// The custom-element slots' calls; an empty slot answers 0.
+[[nodiscard]] uint32_t live_removed(DomHost& h, Realm* realm, Node* root);
+// live_removed for each node of the vector (none: nothing).
+[[nodiscard]] uint32_t live_removed_all(DomHost& h, Realm* realm, gc::GcVec* nodes);
+[[nodiscard]] uint32_t live_created(DomHost& h, Realm* realm, Elem* e);
+[[nodiscard]] uint32_t live_copied(DomHost& h, Realm* realm, Node* root);
+[[nodiscard]] uint32_t live_parsed(DomHost& h, Realm* realm, Node* parent, Node* first, Node* after);
 
 // ---- Live collections and Attr objects (dom_live.cpp) ----
 // childNodes, children, the getElementsBy* lists, querySelectorAll's static list, attributes,

@@ -304,7 +304,9 @@ Result<uint64_t> import_node(DomHost& h, Realm* realm, uint64_t this_v, Args* ar
     const bool deep = interp::args_count(args) > 1 && interp::to_boolean(realm, arg(realm, args, 1));
     Result<Node*> c = clone_node(h, n, deep ? 1 : 0);
     if (!c.ok() || !c.value) return {STATUS_NO_MEMORY, 0};
-    const uint32_t st = adopt_into(h, c.value, this_doc(h, this_v));
+    Document* into = this_doc(h, this_v);
+    uint32_t st = adopt_into(h, c.value, into);
+    if (st == STATUS_OK && into == h.main_document) st = live_copied(h, realm, c.value);
     if (st != STATUS_OK) return {st, 0};
     return wrap_node(h, realm, c.value);
 }

@@ -137,6 +137,7 @@ void host_free(DomHost& h) {
     h.ce_defs = nullptr;
     h.ce_waiting = nullptr;
     h.ce_reactions = nullptr;
+    h.ce_building = nullptr;
     h.shadow_hosts = nullptr;
     h.shadow_roots = nullptr;
     h.tag_protos = nullptr;
@@ -168,7 +169,7 @@ uint32_t host_make_tables(DomHost& h) {
         ensure_vec(&h.mut_records, gc::VEC_REFS) || ensure_map(h, &h.shadow_hosts, KV) ||
         ensure_map(h, &h.shadow_roots, KV) || ensure_map(h, &h.owner_docs, KV) || ensure_map(h, &h.doc_infos, KV) ||
         ensure_map(h, &h.frame_docs, KV) || ensure_map(h, &h.frame_of_doc, KV) ||
-        ensure_map(h, &h.load_reported, KV) || ensure_map(h, &h.sheets, KV) || ensure_map(h, &h.ce_defs, gc::MAP_VAL_REF) ||
+        ensure_map(h, &h.load_reported, KV) || ensure_map(h, &h.sheets, KV) || ensure_map(h, &h.ce_defs, KV) ||
         ensure_vec(&h.ce_waiting, gc::VEC_REFS) || ensure_vec(&h.ce_reactions, gc::VEC_REFS))
         return STATUS_NO_MEMORY;
     if (!h.dom_protos) {

@@ -180,13 +180,19 @@ struct DomHost {
     const Node* conn_memo;
     uint64_t conn_memo_gen;
     uint8_t conn_memo_in;
-    // Custom elements: the registry (none while the page has none), definitions by name id,
-    // elements waiting for upgrade, queued reactions, and the change count at the last sweep.
+    // Custom elements: the registry (name id -> constructor; none until the first define), the
+    // upgraded elements (element -> their state), the whenDefined requests in request order, the
+    // change count at the last sweep, the count of defines, the upgrade constructors now running
+    // and the wrapper the innermost one builds.
     gc::GcMap* ce_registry;
     gc::GcMap* ce_defs;
     gc::GcVec* ce_waiting;
     gc::GcVec* ce_reactions;
     uint64_t ce_sweep_mark;
+    uint64_t ce_count;
+    uint64_t ce_depth;
+    val::JsObj* ce_building;
+    uint64_t script_hook_busy;  // the script hook is walking an inserted subtree
     gc::GcMap* shadow_hosts;  // element -> shadow root
     gc::GcMap* shadow_roots;  // shadow root -> host element
     gc::GcMap* tag_protos;    // name id -> prototype; made on first use

@@ -174,6 +174,30 @@ uint32_t live_attr_changed(DomHost& h, Realm* realm, Elem* e, uint32_t name) {
     return g_live.attr_changed ? g_live.attr_changed(h, realm, e, name) : STATUS_OK;
 }
 
+uint32_t live_removed(DomHost& h, Realm* realm, Node* root) {
+    return g_live.ce_removed && root ? g_live.ce_removed(h, realm, root) : STATUS_OK;
+}
+
+uint32_t live_removed_all(DomHost& h, Realm* realm, gc::GcVec* nodes) {
+    if (!g_live.ce_removed || !nodes) return STATUS_OK;
+    const uint64_t n = gc::vec_len(nodes);
+    for (uint64_t i = 0; i < n; i++)
+        if (const uint32_t st = live_removed(h, realm, gc::vec_get_ref<Node>(nodes, i))) return st;
+    return STATUS_OK;
+}
+
+uint32_t live_created(DomHost& h, Realm* realm, Elem* e) {
+    return g_live.ce_created && e ? g_live.ce_created(h, realm, e) : STATUS_OK;
+}
+
+uint32_t live_copied(DomHost& h, Realm* realm, Node* root) {
+    return g_live.ce_copied && root ? g_live.ce_copied(h, realm, root) : STATUS_OK;
+}
+
+uint32_t live_parsed(DomHost& h, Realm* realm, Node* parent, Node* first, Node* after) {
+    return g_live.after_parse && parent && first ? g_live.after_parse(h, realm, parent, first, after) : STATUS_OK;
+}
+
 // ---- Fragment parsing ----
 
 Result<Fragment*> parse_fragment(DomHost& h, Realm* realm, Elem* context, uint64_t value) {
@@ -263,10 +287,12 @@ Result<uint8_t> set_inner_html(DomHost& h, Realm* realm, Node* n, uint64_t value
     Result<Fragment*> f = parse_fragment(h, realm, context, value);
     if (!f.ok()) return {f.status, 0};
     if (!f.value) return {STATUS_OK, 1};
-    Result<gc::GcVec*> removed = replace_children_by(h, target, f.value, 0);
+    // The removed children are kept for their custom-element reactions while the page has definitions.
+    Result<gc::GcVec*> removed = replace_children_by(h, target, f.value, h.ce_count != 0);
     if (!removed.ok()) return {removed.status, 0};
     mark_children(h, n);
     uint32_t st = log_tree(h, realm, target, target->first_child, target->last_child, removed.value, nullptr, nullptr);
+    if (st == STATUS_OK) st = live_removed_all(h, realm, removed.value);
     if (st == STATUS_OK && target == n && n->first_child) {
         st = nach_einfuegen(h, realm, n, n->first_child, n->last_child);
         if (st == STATUS_OK && g_live.after_parse) st = g_live.after_parse(h, realm, n, n->first_child, nullptr);

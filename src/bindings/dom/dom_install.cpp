@@ -81,8 +81,8 @@ const Reg FRAGMENT[] = {
     A("lastElementChild", NID_LAST_ELEMENT_CHILD, RO),
 };
 const Reg SHADOW_ROOT[] = {
-    AX("host", 40966, RO),
-    AX("mode", 40967, RO),
+    A("host", 40966, RO),
+    A("mode", 40967, RO),
 };
 const Reg NODE[] = {
     M("appendChild", NID_APPEND_CHILD, 1),
@@ -277,8 +277,8 @@ const Reg ELEMENT_TREE[] = {
     A("lastElementChild", NID_LAST_ELEMENT_CHILD, RO),
     AX("childElementCount", 40123, RO),
     AX("content", 40137, RO),
-    MX("attachShadow", 40964, 1),
-    AX("shadowRoot", 40965, RO),
+    M("attachShadow", 40964, 1),
+    A("shadowRoot", 40965, RO),
     M("getAttribute", 40040, 1),
     M("setAttribute", 40041, 2),
     M("removeAttribute", 40042, 1),
@@ -499,10 +499,10 @@ const Reg PERFORMANCE[] = {
     M("clearMeasures", 40737, 0),
 };
 const Reg CUSTOM_ELEMENTS[] = {
-    MX("define", 40960, 2),
-    MX("get", 40961, 1),
-    MX("whenDefined", 40962, 1),
-    MX("upgrade", 40963, 1),
+    M("define", 40960, 2),
+    M("get", 40961, 1),
+    M("whenDefined", 40962, 1),
+    M("upgrade", 40963, 1),
 };
 const Reg SCREEN[] = {
     A("width", NID_SCREEN_WIDTH, RO),

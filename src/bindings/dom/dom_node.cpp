@@ -102,6 +102,8 @@ Result<uint64_t> replace_child(DomHost& h, Realm* realm, Node* parent, Args* arg
     if (old_parent && !frag) st = log_tree(h, realm, old_parent, nullptr, nullptr, moved.value, old_prev, old_next);
     if (st == STATUS_OK && frag && kids.value) st = log_tree(h, realm, n, nullptr, nullptr, kids.value, nullptr, nullptr);
     if (st == STATUS_OK) st = log_tree(h, realm, parent, first, last, gone.value, nullptr, nullptr);
+    if (st == STATUS_OK && child != n) st = live_removed(h, realm, child);
+    if (st == STATUS_OK && old_parent && !frag) st = live_removed(h, realm, n);
     if (st == STATUS_OK) st = nach_einfuegen(h, realm, parent, first, last);
     return {st, arg(realm, args, 1)};
 }
@@ -180,7 +182,8 @@ Result<uint64_t> document_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t thi
             if (name == 0) return {STATUS_NO_MEMORY, 0};
             Result<Elem*> e = node::elem_new(name, node::NS_HTML);
             if (!e.ok() || !e.value) return {STATUS_NO_MEMORY, 0};
-            const uint32_t s2 = born_in(h, e.value, d);
+            uint32_t s2 = born_in(h, e.value, d);
+            if (s2 == STATUS_OK) s2 = live_created(h, realm, e.value);
             if (s2 != STATUS_OK) return {s2, 0};
             return wrap_node(h, realm, e.value);
         }
@@ -277,6 +280,8 @@ Result<uint64_t> node_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v,
                                    : doc_register(h, realm, copy, 0);
                 if (st == STATUS_OK) st = adopt_into(h, copy, copy);
                 if (st != STATUS_OK) return {st, 0};
+            } else if (od == h.main_document) {
+                if (const uint32_t st = live_copied(h, realm, c.value)) return {st, 0};
             }
             return wrap_node(h, realm, c.value);
         }

@@ -246,7 +246,9 @@ Result<uint64_t> outer_html_set(DomHost& h, Realm* realm, uint64_t this_v, Args*
     } else if ((st = log_tree(h, realm, parent, nullptr, nullptr, gone.value, prev, next)) != STATUS_OK) {
         return {st, 0};
     }
+    if ((st = live_removed(h, realm, e)) != STATUS_OK) return {st, 0};
     if ((st = nach_einfuegen(h, realm, parent, first, last)) != STATUS_OK) return {st, 0};
+    if (first && (st = live_parsed(h, realm, parent, first, next)) != STATUS_OK) return {st, 0};
     return undef(realm);
 }
 

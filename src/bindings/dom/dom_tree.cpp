@@ -456,13 +456,26 @@ uint32_t nach_einfuegen_in(DomHost& h, Realm* realm, Node* parent, Node* first, 
         if (top == last || !last) break;
     }
     if (connected) {
-        for (Node* top = first; top; top = top->next_sibling) {
-            for (Node* n = top; n; n = next_in(n, top)) {
-                if (node::elem_is(n, NAME_SCRIPT)) h.new_scripts++;
-                if (node::elem_is(n, NAME_LINK)) h.new_links++;
+        const LiveHooks& hk = live_hooks();
+        // Callbacks of the steps may move the inserted nodes: the walk takes each next node
+        // before the steps run and stops after as many nodes as went in.
+        uint64_t tops = 1;
+        for (Node* t = first; t && t != last && last; t = t->next_sibling) tops++;
+        Node* top = first;
+        for (uint64_t i = 0; i < tops && top; i++) {
+            Node* next = top == last ? nullptr : top->next_sibling;
+            uint32_t st = hk.ce_inserted ? hk.ce_inserted(h, realm, top) : STATUS_OK;
+            if (st == STATUS_OK && hk.scripts_inserted) {
+                st = hk.scripts_inserted(h, realm, top);
+            } else if (st == STATUS_OK) {
+                for (Node* n = top; n; n = next_in(n, top)) {
+                    if (node::elem_is(n, NAME_SCRIPT)) h.new_scripts++;
+                    if (node::elem_is(n, NAME_LINK)) h.new_links++;
+                }
             }
-            if (const uint32_t st = einfuege_schritt(h, realm, top)) return st;
-            if (top == last || !last) break;
+            if (st == STATUS_OK) st = einfuege_schritt(h, realm, top);
+            if (st != STATUS_OK) return st;
+            top = next;
         }
     }
     // The steps may have moved nodes; then the next question walks.
@@ -502,6 +515,7 @@ Result<uint8_t> insert_checked(DomHost& h, Realm* realm, Node* parent, Node* n, 
     if (old_parent && !frag) st = log_tree(h, realm, old_parent, nullptr, nullptr, moved.value, old_prev, old_next);
     if (st == STATUS_OK && frag && kids.value) st = log_tree(h, realm, n, nullptr, nullptr, kids.value, nullptr, nullptr);
     if (st == STATUS_OK && first) st = log_tree(h, realm, parent, first, last, nullptr, nullptr, nullptr);
+    if (st == STATUS_OK && old_parent && !frag) st = live_removed(h, realm, n);
     if (st == STATUS_OK) st = nach_einfuegen_in(h, realm, parent, first, last, connected);
     return {st, st == STATUS_OK ? uint8_t(1) : uint8_t(0)};
 }
@@ -514,7 +528,8 @@ uint32_t remove_logged(DomHost& h, Realm* realm, Node* parent, Node* child) {
     ni_all_will_remove(h, child);  // NodeIterator
     node::kind_remove(child);
     mark_children(h, parent);
-    return log_tree(h, realm, parent, nullptr, nullptr, v.value, prev, next);
+    const uint32_t st = log_tree(h, realm, parent, nullptr, nullptr, v.value, prev, next);
+    return st == STATUS_OK ? live_removed(h, realm, child) : st;
 }
 
 Result<uint64_t> text_content(DomHost& h, Realm* realm, Node* n) {
@@ -549,7 +564,7 @@ uint32_t text_content_set(DomHost& h, Realm* realm, Node* n, uint64_t value) {
         return log_chardata(h, realm, n, old);
     }
     // Replace all children by one Text node (none for the empty string).
-    Result<gc::GcVec*> removed = kids_vec(h, n, 0);
+    Result<gc::GcVec*> removed = kids_vec(h, n, h.ce_count != 0);
     if (!removed.ok()) return removed.status;
     live_will_remove_children(h, n);
     Text* t = nullptr;
@@ -567,7 +582,8 @@ uint32_t text_content_set(DomHost& h, Realm* realm, Node* n, uint64_t value) {
     if (t) node::append_child(n, t);
     mark_children(h, n);
     live_did_insert(h, n, t, t ? 1 : 0);
-    return log_tree(h, realm, n, t, t, removed.value, nullptr, nullptr);
+    const uint32_t st = log_tree(h, realm, n, t, t, removed.value, nullptr, nullptr);
+    return st == STATUS_OK ? live_removed_all(h, realm, removed.value) : st;
 }
 
 uint32_t compare_position(DomHost& h, Node* self, Node* other) {

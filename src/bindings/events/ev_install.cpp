@@ -125,6 +125,16 @@ Result<uint64_t> window_family(DomHost& h, Realm* realm, uint64_t id, uint64_t t
     return window_fn(h, realm, id, this_v, args, nt);
 }
 
+Result<uint64_t> shadow_family(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt) {
+    (void)nt;
+    return shadow_fn(h, realm, id, this_v, args);
+}
+
+Result<uint64_t> ce_family(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt) {
+    (void)nt;
+    return ce_fn(h, realm, id, this_v, args);
+}
+
 }  // namespace
 
 uint32_t events_install(DomHost& h, Realm* realm) {
@@ -139,6 +149,9 @@ uint32_t events_install(DomHost& h, Realm* realm) {
 void events_bind() {
     family_set(FAM_EVENT, &event_family);
     family_set(FAM_WINDOW, &window_family);
+    family_set(FAM_SHADOW, &shadow_family);
+    family_set(FAM_CUSTOM_ELEMENTS, &ce_family);
+    ce_bind();
     kanal_bind();
     frames_bind();
     docwrite_bind();

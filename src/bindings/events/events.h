@@ -6,7 +6,8 @@
 // ev_dispatch.cpp (event paths, dispatch and the host's entry points), ev_handler.cpp (on-handlers
 // and handler attributes), ev_window.cpp (window, Location, navigator, console, performance),
 // ev_install.cpp (the per-document installation and the family handlers), ev_kanal.cpp (the
-// channel to the shell, kanal.h), ev_rahmen.cpp (frames, rahmen.h).
+// channel to the shell, kanal.h), ev_rahmen.cpp (frames, rahmen.h), ev_shadow.cpp (shadow roots,
+// the tree-order step, the script bookkeeping after insertions), ev_custom.cpp (custom elements).
 //
 // The DOM native dispatcher reaches this module through its family slots (events_bind fills
 // them once per process); the script host reaches it through host_dispatch_named.
@@ -198,6 +199,75 @@ void address_part(const uint8_t* text, uint64_t n, uint32_t part, Buf& out);
 // The console line's bytes, without writing them (the tests' and the window's reader).
 [[nodiscard]] uint32_t console_text(Realm* realm, Args* args, Buf& out);
 double perf_jetzt_ms(DomHost& h);
+
+// ---- Shadow roots (ev_shadow.cpp) ----
+constexpr uint64_t NID_ATTACH_SHADOW = 40964;
+constexpr uint64_t NID_SHADOW_ROOT = 40965;
+constexpr uint64_t NID_SHADOW_HOST = 40966;
+constexpr uint64_t NID_SHADOW_MODE = 40967;
+// attachShadow, shadowRoot, host and mode; any other id is served as attachShadow.
+Result<uint64_t> shadow_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+// The shadow root of a host, and the host of a shadow root; none otherwise.
+Node* shadow_root_of(const DomHost& h, const Node* n);
+Node* shadow_host_of(const DomHost& h, const Node* n);
+// The node after n in tree order within root's subtree, never leaving it; shadow trees and
+// template contents are not entered.
+Node* next_in_tree_in(Node* n, const Node* root);
+// After a subtree went in: a connected script or style link is new work for the script machine
+// (or, with a script-run hook, each connected script not started yet is handed to it).
+[[nodiscard]] uint32_t skript_nach_einfuegen(DomHost& h, Realm* realm, Node* root);
+
+// ---- Custom elements (ev_custom.cpp) ----
+constexpr uint64_t NID_CE_DEFINE = 40960;
+constexpr uint64_t NID_CE_GET = 40961;
+constexpr uint64_t NID_CE_WHEN_DEFINED = 40962;
+constexpr uint64_t NID_CE_UPGRADE = 40963;
+// An upgraded element (collected): the constructor of its definition, and 1 while its
+// connectedCallback has run for its current connection.
+struct CeState {
+    JsObj* ctor;
+    uint64_t connected;
+};
+// A whenDefined request (collected): the promise handed out (none once settled), the name id.
+struct CeWait {
+    val::JsPromise* promise;
+    uint64_t name;
+};
+// The switches "--cesnap=" (insertion reactions over a snapshot of the subtree) and "--cefresh="
+// (upgrade of parsed and copied subtrees, and the disconnected reactions); both on at start.
+void c074_cesnap(bool on);
+void yt_cefresh(bool on);
+Result<uint64_t> ce_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+// A valid name: at least two code points, a "-" at index 1 or later.
+uint8_t ce_name_ok(const CpBuf& b);
+// The constructor defined for the name id; none while nothing is defined.
+JsObj* ce_ctor_for(const DomHost& h, uint32_t name);
+uint8_t ce_in_template(const Node* n);
+void ce_trace(const uint8_t* p, uint64_t n);
+// Clears a pending abrupt completion, counting it and keeping a thrown value as the last throw.
+void ce_clear_throw(DomHost& h, Realm* realm);
+// Calls the receiver's callback of the name with argc of the three arguments; a throw is
+// written as one "CE-WURF: " line to standard error and cleared.
+[[nodiscard]] uint32_t ce_react(DomHost& h, Realm* realm, uint64_t receiver, const char* name, uint64_t name_n,
+                                uint64_t argc, uint64_t a1, uint64_t a2, uint64_t a3);
+[[nodiscard]] uint32_t ce_initial_attrs(DomHost& h, Realm* realm, JsObj* ctor, Elem* e, uint64_t wrapper);
+// Upgrades the element once (a second call answers its state and does nothing).
+Result<CeState*> ce_upgrade(DomHost& h, Realm* realm, Elem* e, JsObj* ctor);
+// Upgrades and connected reactions of a subtree that went in; disconnected reactions of one that
+// left or moved.
+[[nodiscard]] uint32_t ce_insert_reactions(DomHost& h, Realm* realm, Node* root);
+[[nodiscard]] uint32_t ce_disconnect_tree(DomHost& h, Realm* realm, Node* root);
+// After a run of due timers: upgrades and connects the defined elements of the document when
+// something changed since the last sweep; the value is 1 when a sweep ran.
+Result<uint8_t> ce_sweep(DomHost& h, Realm* realm);
+uint8_t ce_sweep_due(const DomHost& h);
+[[nodiscard]] uint32_t ce_upgrade_fresh(DomHost& h, Realm* realm, Node* root);
+[[nodiscard]] uint32_t ce_after_parse(DomHost& h, Realm* realm, Node* target, Node* first, Node* stop);
+// The interface constructor while an upgrade runs: the element under construction; otherwise
+// the TypeError "Illegal constructor".
+Result<uint64_t> ce_building_fn(DomHost& h, Realm* realm);
+// Fills the DOM core's custom-element and insertion slots, keeping the others.
+void ce_bind();
 
 // ---- Installation ----
 // What events add to a document's realm after install_dom (CustomEvent, srcElement, the class

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bindings/elements/el_medien.h"
+#include "bindings/events/events.h"
 #include "bindings/script/script.h"
 #include "js/gen/gen.h"
 
@@ -172,6 +173,16 @@ Result<uint64_t> host_run_timers(ScriptMachine& m, val::Realm* realm, uint64_t l
         if (s != STATUS_OK) return {s, count};
     }
     timers_kehren(m);
+    // Custom elements whose definition arrived since: the sweep counts as one more callback run.
+    Result<uint8_t> sw = domjs::ce_sweep(h, realm);
+    if (!sw.ok()) return {sw.status, count};
+    if (sw.value) {
+        count++;
+        if (m.ictx.state != interp::ST_NORMAL) m.ictx.state = interp::ST_NORMAL;
+        const uint32_t s = gen::run_jobs(realm);
+        m.ictx.state = interp::ST_NORMAL;
+        if (s != STATUS_OK) return {s, count};
+    }
     return {STATUS_OK, count};
 }
 
@@ -182,7 +193,7 @@ uint64_t host_timers_due(const ScriptMachine& m) {
         const domjs::Timer* t = timer_at(m, i);
         if (t && !t->cancelled && t->due <= m.host.clock_ms) due++;
     }
-    return due;
+    return due + domjs::ce_sweep_due(m.host);
 }
 
 uint64_t earliest_due(const ScriptMachine& m, uint8_t* found) {

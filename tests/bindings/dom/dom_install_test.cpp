@@ -111,7 +111,7 @@ const Case CASES[] = {
      "navigator.hardwareConcurrency, navigator.plugins !== navigator.mimeTypes, performance.timeOrigin, "
      "typeof customElements, Object.getPrototypeOf(location) === Object.getPrototypeOf(location), "
      "typeof Object.getOwnPropertyDescriptor(window, 'document').get, document.defaultView === window)",
-     "true null false \"\" true 24 24 Linux 4 true 0 undefined true function true\n"},
+     "true null false \"\" true 24 24 Linux 4 true 0 object true function true\n"},
     {"title_and_default_view",
      "document.title = 'neu'; print(document.title, document.defaultView === window, "
      "Object.getOwnPropertyDescriptor(Document.prototype, 'title').set.name)",
