@@ -461,6 +461,9 @@ struct LiveHooks {
     uint32_t (*ce_removed)(DomHost& h, Realm* realm, Node* root);
     uint32_t (*ce_created)(DomHost& h, Realm* realm, Elem* e);
     uint32_t (*ce_copied)(DomHost& h, Realm* realm, Node* root);
+    // After setAttribute, removeAttribute or toggleAttribute changed an attribute in no namespace;
+    // old is its value before (a string, or null when it was absent).
+    uint32_t (*ce_attr_changed)(DomHost& h, Realm* realm, Elem* e, uint32_t name, uint64_t old);
 };
 void live_hooks_set(const LiveHooks& hooks);
 const LiveHooks& live_hooks();
@@ -478,6 +481,7 @@ void live_data_change(DomHost& h, Node* n, uint64_t removed, uint64_t inserted);
 // live_removed for each node of the vector (none: nothing).
 [[nodiscard]] uint32_t live_removed_all(DomHost& h, Realm* realm, gc::GcVec* nodes);
 [[nodiscard]] uint32_t live_created(DomHost& h, Realm* realm, Elem* e);
+[[nodiscard]] uint32_t live_ce_attr(DomHost& h, Realm* realm, Elem* e, uint32_t name, uint64_t old);
 [[nodiscard]] uint32_t live_copied(DomHost& h, Realm* realm, Node* root);
 [[nodiscard]] uint32_t live_parsed(DomHost& h, Realm* realm, Node* parent, Node* first, Node* after);
 

@@ -65,9 +65,10 @@ Attr* find_qualified(DomHost& h, Elem* e, const CpBuf& b) {
     return nullptr;
 }
 
-// The old value for a record: null unless records are on.
+// The old value for a record or a custom element's reaction: null unless records are on or the
+// page defined custom elements.
 Result<uint64_t> old_value(DomHost& h, Realm* realm, const Attr* a) {
-    if (!h.mut_on || !a || !a->value) return {STATUS_OK, val::realm_null(realm)};
+    if ((!h.mut_on && h.ce_count == 0) || !a || !a->value) return {STATUS_OK, val::realm_null(realm)};
     return chain_to_js(realm, a->value, h.scratch2);
 }
 
@@ -76,6 +77,7 @@ uint32_t after_change(DomHost& h, Realm* realm, Elem* e, uint32_t name, uint64_t
     uint32_t st = live_attr_changed(h, realm, e, name);
     h.change_count++;
     if (st == STATUS_OK) st = log_attr(h, realm, e, name, old);
+    if (st == STATUS_OK) st = live_ce_attr(h, realm, e, name, old);
     return st;
 }
 

@@ -186,6 +186,10 @@ uint32_t live_removed_all(DomHost& h, Realm* realm, gc::GcVec* nodes) {
     return STATUS_OK;
 }
 
+uint32_t live_ce_attr(DomHost& h, Realm* realm, Elem* e, uint32_t name, uint64_t old) {
+    return g_live.ce_attr_changed && e && h.ce_count != 0 ? g_live.ce_attr_changed(h, realm, e, name, old) : STATUS_OK;
+}
+
 uint32_t live_created(DomHost& h, Realm* realm, Elem* e) {
     return g_live.ce_created && e ? g_live.ce_created(h, realm, e) : STATUS_OK;
 }

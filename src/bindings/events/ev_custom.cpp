@@ -1,6 +1,6 @@
 // Autonomous custom elements: customElements.define, get, whenDefined and upgrade, the upgrade of
 // an element to its definition (prototype swap, constructor, initial attribute calls) and the
-// connected and disconnected reactions. There is no reaction queue: a reaction runs at once,
+// connected, disconnected and attribute-changed reactions. There is no reaction queue: a reaction runs at once,
 // inside the DOM operation or the timer run that noticed it.
 //
 // A constructor or callback is page script: whatever it throws is cleared and counted here
@@ -77,7 +77,7 @@ uint32_t connect_once(DomHost& h, Realm* realm, Elem* e) {
     s->connected = 1;
     Result<uint64_t> w = wrap_node(h, realm, e);
     if (!w.ok()) return w.status;
-    return ce_react(h, realm, w.value, "connectedCallback", 17, 0, 0, 0, 0);
+    return ce_react(h, realm, w.value, "connectedCallback", 17, 0, nullptr);
 }
 
 // Upgrade, then the connected reaction, of one element found connected.
@@ -88,20 +88,28 @@ uint32_t upgrade_connected(DomHost& h, Realm* realm, Elem* e, JsObj* ctor) {
     return connect_once(h, realm, e);
 }
 
-// The defined elements of root's subtree (root included) in tree order; fresh 1 takes only those
-// not upgraded yet, connected 1 those whose connected reaction has run.
+// The defined elements of root's subtree (root included) in tree order, then those of the shadow
+// trees of its hosts, which connect and disconnect with their hosts; fresh 1 takes only those not
+// upgraded yet, connected 1 those whose connected reaction has run.
 Result<gc::GcVec*> collect(DomHost& h, Node* root, uint8_t fresh, uint8_t connected) {
     Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
     if (!v.ok() || !v.value) return {STATUS_NO_MEMORY, nullptr};
-    uint64_t steps = 0;
-    for (Node* n = root; n && steps < WALK_STEPS; n = next_in_tree_in(n, root), steps++) {
-        if (connected) {
-            const CeState* s = state_of(h, n);
-            if (!s || !s->connected) continue;
-        } else if (!def_of(h, n) || (fresh && state_of(h, n))) {
-            continue;
+    Result<gc::GcVec*> shadows = gc::vec_new(gc::VEC_REFS);
+    if (!shadows.ok() || !shadows.value) return {STATUS_NO_MEMORY, nullptr};
+    uint64_t steps = 0, next_shadow = 0;
+    for (Node* top = root; top && steps < WALK_STEPS;) {
+        for (Node* n = top; n && steps < WALK_STEPS; n = next_in_tree_in(n, top), steps++) {
+            if (Node* sr = shadow_root_of(h, n))
+                if (gc::vec_push_ref(shadows.value, sr) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+            if (connected) {
+                const CeState* s = state_of(h, n);
+                if (!s || !s->connected) continue;
+            } else if (!def_of(h, n) || (fresh && state_of(h, n))) {
+                continue;
+            }
+            if (gc::vec_push_ref(v.value, n) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
         }
-        if (gc::vec_push_ref(v.value, n) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+        top = next_shadow < gc::vec_len(shadows.value) ? gc::vec_get_ref<Node>(shadows.value, next_shadow++) : nullptr;
     }
     return v;
 }
@@ -118,6 +126,35 @@ uint32_t upgrade_fresh_all(DomHost& h, Realm* realm, Node* root) {
         }
     }
     return STATUS_OK;
+}
+
+// Whether the definition's observedAttributes (an array, read now) names the attribute.
+Result<uint8_t> observes(DomHost& h, Realm* realm, JsObj* ctor, uint32_t name) {
+    Result<uint64_t> k = key_ascii_dom(realm, "observedAttributes", 18);
+    if (!k.ok()) return {k.status, 0};
+    Result<uint64_t> oa = interp::get_prop(realm, val::as_value(ctor), k.value);
+    if (!oa.ok()) return {oa.status, 0};
+    if (interp::abrupt(realm)) {
+        if (budget_left(realm)) ce_clear_throw(h, realm);
+        return {STATUS_OK, 0};
+    }
+    if (!val::is_object(oa.value) || val::obj_class(val::as_obj(oa.value)) != val::CLS_ARRAY) return {STATUS_OK, 0};
+    const uint64_t len = val::array_length(val::as_obj(oa.value));
+    for (uint64_t i = 0; i < len && i < OBSERVED_MAX && budget_left(realm); i++) {
+        Result<val::Key> ik = val::key_for_index(realm, i);
+        if (!ik.ok()) return {ik.status, 0};
+        Result<uint64_t> item = interp::get_prop(realm, oa.value, ik.value);
+        if (!item.ok()) return {item.status, 0};
+        Result<uint64_t> s = interp::abrupt(realm) ? Result<uint64_t>{STATUS_OK, 0} : interp::to_string(realm, item.value);
+        if (!s.ok()) return {s.status, 0};
+        if (interp::abrupt(realm)) {
+            if (budget_left(realm)) ce_clear_throw(h, realm);
+            return {STATUS_OK, 0};
+        }
+        js_to_cp(s.value, h.scratch1);
+        if (intern_cp(h, h.scratch1) == name) return {STATUS_OK, 1};
+    }
+    return {STATUS_OK, 0};
 }
 
 Result<uint64_t> define(DomHost& h, Realm* realm, Args* args) {
@@ -203,6 +240,9 @@ uint32_t slot_copied(DomHost& h, Realm* realm, Node* root) {
 uint32_t slot_parsed(DomHost& h, Realm* realm, Node* parent, Node* first, Node* after) {
     return ce_after_parse(h, realm, parent, first, after);
 }
+uint32_t slot_attr(DomHost& h, Realm* realm, Elem* e, uint32_t name, uint64_t old) {
+    return ce_attr_changed(h, realm, e, name, old);
+}
 uint32_t slot_created(DomHost& h, Realm* realm, Elem* e) {
     if (owner_doc(h, e) != h.main_document) return STATUS_OK;
     JsObj* ctor = def_of(h, e);
@@ -256,7 +296,7 @@ void ce_clear_throw(DomHost& h, Realm* realm) {
 }
 
 uint32_t ce_react(DomHost& h, Realm* realm, uint64_t receiver, const char* name, uint64_t name_n, uint64_t argc,
-                  uint64_t a1, uint64_t a2, uint64_t a3) {
+                  const uint64_t* argv) {
     if (!val::is_object(receiver)) return STATUS_OK;
     Result<uint64_t> k = key_ascii_dom(realm, name, name_n);
     if (!k.ok()) return k.status;
@@ -269,9 +309,8 @@ uint32_t ce_react(DomHost& h, Realm* realm, uint64_t receiver, const char* name,
     if (!val::is_callable(f.value)) return STATUS_OK;
     Result<Args*> a = interp::args_new(realm);
     if (!a.ok() || !a.value) return STATUS_NO_MEMORY;
-    const uint64_t vals[3] = {a1, a2, a3};
-    for (uint64_t i = 0; i < argc && i < 3; i++)
-        if (gc::vec_push(a.value, vals[i]) != STATUS_OK) return STATUS_NO_MEMORY;
+    for (uint64_t i = 0; i < argc && i < 4; i++)
+        if (gc::vec_push(a.value, argv[i]) != STATUS_OK) return STATUS_NO_MEMORY;
     Result<uint64_t> r = interp::call_function(realm, f.value, receiver, a.value);
     if (!r.ok()) return r.status;
     if (!interp::abrupt(realm) || !budget_left(realm)) return STATUS_OK;
@@ -309,6 +348,26 @@ uint32_t ce_react(DomHost& h, Realm* realm, uint64_t receiver, const char* name,
     return STATUS_OK;
 }
 
+uint32_t ce_attr_changed(DomHost& h, Realm* realm, Elem* e, uint32_t name, uint64_t old) {
+    CeState* s = state_of(h, e);
+    if (!s || !s->ctor || !h.name_table || !budget_left(realm)) return STATUS_OK;
+    Result<uint8_t> seen = observes(h, realm, s->ctor, name);
+    if (!seen.ok() || !seen.value) return seen.status;
+    Result<uint64_t> w = wrap_node(h, realm, e);
+    if (!w.ok()) return w.status;
+    Result<uint64_t> n = name_to_js(realm, *h.name_table, name, h.scratch1);
+    if (!n.ok()) return n.status;
+    const Attr* a = node::attr_find(e, name, 0);
+    uint64_t now = val::realm_null(realm);
+    if (a) {
+        Result<uint64_t> v = chain_to_js(realm, a->value, h.scratch2);
+        if (!v.ok()) return v.status;
+        now = v.value;
+    }
+    const uint64_t argv[4] = {n.value, old, now, val::realm_null(realm)};
+    return ce_react(h, realm, w.value, "attributeChangedCallback", 24, 4, argv);
+}
+
 uint32_t ce_initial_attrs(DomHost& h, Realm* realm, JsObj* ctor, Elem* e, uint64_t wrapper) {
     Result<uint64_t> k = key_ascii_dom(realm, "observedAttributes", 18);
     if (!k.ok()) return k.status;
@@ -342,8 +401,8 @@ uint32_t ce_initial_attrs(DomHost& h, Realm* realm, JsObj* ctor, Elem* e, uint64
         if (!a) continue;
         Result<uint64_t> value = chain_to_js(realm, a->value, h.scratch2);
         if (!value.ok()) return value.status;
-        const uint32_t st = ce_react(h, realm, wrapper, "attributeChangedCallback", 24, 3, s.value,
-                                     val::realm_null(realm), value.value);
+        const uint64_t argv[4] = {s.value, val::realm_null(realm), value.value, val::realm_null(realm)};
+        const uint32_t st = ce_react(h, realm, wrapper, "attributeChangedCallback", 24, 4, argv);
         if (st != STATUS_OK) return st;
     }
     return STATUS_OK;
@@ -429,7 +488,7 @@ uint32_t ce_disconnect_tree(DomHost& h, Realm* realm, Node* root) {
         s->connected = 0;
         Result<uint64_t> w = wrap_node(h, realm, e);
         if (!w.ok()) return w.status;
-        if (const uint32_t st = ce_react(h, realm, w.value, "disconnectedCallback", 20, 0, 0, 0, 0)) return st;
+        if (const uint32_t st = ce_react(h, realm, w.value, "disconnectedCallback", 20, 0, nullptr)) return st;
     }
     return STATUS_OK;
 }
@@ -497,6 +556,7 @@ void ce_bind() {
     hk.ce_created = &slot_created;
     hk.ce_copied = &slot_copied;
     hk.after_parse = &slot_parsed;
+    hk.ce_attr_changed = &slot_attr;
     live_hooks_set(hk);
 }
 

@@ -246,10 +246,13 @@ uint8_t ce_in_template(const Node* n);
 void ce_trace(const uint8_t* p, uint64_t n);
 // Clears a pending abrupt completion, counting it and keeping a thrown value as the last throw.
 void ce_clear_throw(DomHost& h, Realm* realm);
-// Calls the receiver's callback of the name with argc of the three arguments; a throw is
-// written as one "CE-WURF: " line to standard error and cleared.
+// Calls the receiver's callback of the name with the argc values of argv (at most four); a throw
+// is written as one "CE-WURF: " line to standard error and cleared.
 [[nodiscard]] uint32_t ce_react(DomHost& h, Realm* realm, uint64_t receiver, const char* name, uint64_t name_n,
-                                uint64_t argc, uint64_t a1, uint64_t a2, uint64_t a3);
+                                uint64_t argc, const uint64_t* argv);
+// attributeChangedCallback (name, old value, new value, namespace null) of an upgraded element
+// whose definition observes the attribute.
+[[nodiscard]] uint32_t ce_attr_changed(DomHost& h, Realm* realm, Elem* e, uint32_t name, uint64_t old);
 [[nodiscard]] uint32_t ce_initial_attrs(DomHost& h, Realm* realm, JsObj* ctor, Elem* e, uint64_t wrapper);
 // Upgrades the element once (a second call answers its state and does nothing).
 Result<CeState*> ce_upgrade(DomHost& h, Realm* realm, Elem* e, JsObj* ctor);

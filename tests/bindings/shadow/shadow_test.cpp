@@ -193,13 +193,15 @@ TEST_F(Bed, ParsedElementsWaitForTheSweep) {
     EXPECT_EQ(eval("n"), "1");
 }
 
-TEST_F(Bed, ObservedAttributesGiveTheInitialCallsOnly) {
+TEST_F(Bed, ObservedAttributesGiveTheInitialCallsThenEachChange) {
     EXPECT_EQ(eval("var log = []; class A extends HTMLElement {"
                    " static get observedAttributes() { return ['a', 'b']; }"
-                   " attributeChangedCallback(n, o, v) { log.push(n + ':' + o + ':' + v); } }"
+                   " attributeChangedCallback(n, o, v, ns) { log.push(n + ':' + o + ':' + v + ':' + ns); } }"
                    "var el = document.createElement('div'); el.innerHTML = '<x-a a=1></x-a>';"
-                   "customElements.define('x-a', A); customElements.upgrade(el); log.join()"),
-              "a:null:1");
+                   "customElements.define('x-a', A); customElements.upgrade(el); var x = el.firstChild;"
+                   "x.setAttribute('b', '2'); x.setAttribute('c', '3'); x.setAttribute('B', '4'); x.removeAttribute('a');"
+                   "x.toggleAttribute('a'); document.createElement('p').setAttribute('a', 1); log.join()"),
+              "a:null:1:null,b:null:2:null,b:2:4:null,a:1:null:null,a:null::null");
 }
 
 TEST_F(Bed, UpgradeOfADetachedTreeDoesNotConnect) {
@@ -250,6 +252,15 @@ TEST_F(Bed, ReactionsRunInTreeOrderOverASnapshot) {
                    "w.innerHTML = '<x-a id=p><x-a id=c></x-a></x-a><x-a id=q></x-a>';"
                    "document.body.appendChild(w); log.join()"),
               "p,c");
+}
+
+TEST_F(Bed, ElementsInShadowTreesConnectWithTheirHost) {
+    EXPECT_EQ(eval("var log = []; class A extends HTMLElement { connectedCallback() { log.push('c'); }"
+                   " disconnectedCallback() { log.push('d'); } }"
+                   "customElements.define('x-a', A); var host = document.createElement('div');"
+                   "host.attachShadow({}).appendChild(document.createElement('x-a'));"
+                   "document.body.appendChild(host); host.remove(); log.join()"),
+              "c,d");
 }
 
 TEST_F(Bed, RedefiningKeepsTheFirstConstructorOfUpgradedElements) {
