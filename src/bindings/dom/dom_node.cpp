@@ -263,6 +263,9 @@ Result<uint64_t> node_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v,
             return pass(remove_logged(h, realm, self->parent, self), realm);
         }
         case NID_CLONE_NODE: {
+            uint64_t host = 0;
+            if (self->kind == node::KIND_FRAGMENT && gc::map_get(h.shadow_roots, reinterpret_cast<uint64_t>(self), &host))
+                return dom_throw(realm, 9, "a shadow root cannot be cloned", 30);
             const bool deep = interp::args_count(args) >= 1 && interp::to_boolean(realm, arg(realm, args, 0));
             Result<Node*> c = clone_node(h, self, deep ? 1 : 0);
             if (!c.ok() || !c.value) return {STATUS_NO_MEMORY, 0};

@@ -543,9 +543,39 @@ Result<uint64_t> ce_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, A
     }
 }
 
-Result<uint64_t> ce_building_fn(DomHost& h, Realm* realm) {
-    if (h.ce_depth == 0) return type_err(realm, "Illegal constructor", 19);
-    return {STATUS_OK, h.ce_building ? val::as_value(h.ce_building) : val::realm_undefined(realm)};
+Result<uint64_t> ce_building_fn(DomHost& h, Realm* realm, uint64_t nt) {
+    // Inside an upgrade, the super call of the element's own constructor gets that element.
+    if (h.ce_depth != 0 && h.ce_building) {
+        const CeState* s = state_of(h, node_of(val::as_value(h.ce_building)));
+        if (!s || nt == 0 || val::as_value(s->ctor) == nt) return {STATUS_OK, val::as_value(h.ce_building)};
+    }
+    // new on a defined class makes a new element of its name in the page's document.
+    uint32_t name = 0;
+    uint64_t pos = 0, key = 0, value = 0;
+    if (nt != 0 && h.ce_count != 0 && h.ce_registry && h.main_document)
+        while (gc::map_next(h.ce_registry, &pos, &key, &value))
+            if (value == nt) name = uint32_t(key);
+    if (name == 0) return type_err(realm, "Illegal constructor", 19);
+    Result<Elem*> e = node::elem_new(name, node::NS_HTML);
+    if (!e.ok() || !e.value) return {STATUS_NO_MEMORY, 0};
+    uint32_t st = born_in(h, e.value, h.main_document);
+    const uint32_t t = state_type();
+    if (st == STATUS_OK && (t == 0 || !h.ce_defs)) st = STATUS_NO_MEMORY;
+    if (st != STATUS_OK) return {st, 0};
+    Result<CeState*> r = gc::make<CeState>(t);
+    if (!r.ok() || !r.value) return {STATUS_NO_MEMORY, 0};
+    gc::set(r.value, &r.value->ctor, val::as_obj(nt));
+    r.value->connected = 0;
+    if ((st = gc::map_put(h.ce_defs, reinterpret_cast<uint64_t>(e.value), reinterpret_cast<uint64_t>(r.value))))
+        return {st, 0};
+    Result<uint64_t> w = wrap_node(h, realm, e.value);
+    if (!w.ok() || !val::is_object(w.value)) return w;
+    Result<uint64_t> k = key_ascii_dom(realm, "prototype", 9);
+    if (!k.ok()) return {k.status, 0};
+    Result<uint64_t> proto = interp::get_prop(realm, nt, k.value);
+    if (!proto.ok()) return proto;
+    if (!interp::abrupt(realm) && val::is_object(proto.value)) val::obj_set_proto(val::as_obj(w.value), val::as_obj(proto.value));
+    return w;
 }
 
 void ce_bind() {

@@ -381,7 +381,7 @@ Result<uint64_t> event_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v
         case NID_REMOVE_EVENT_LISTENER: return register_listener(h, realm, id, this_v, args);
         case NID_DISPATCH_EVENT: return dispatch_event(h, realm, this_v, args);
         case NID_EVENT_CTOR: return construct_event(h, realm, this_v, args, nt);
-        case NID_ILLEGAL_CTOR: return ce_building_fn(h, realm);
+        case NID_ILLEGAL_CTOR: return ce_building_fn(h, realm, nt);
         default: break;
     }
     Result<DomObj*> e = event_of(realm, this_v);

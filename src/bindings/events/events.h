@@ -266,9 +266,10 @@ Result<uint8_t> ce_sweep(DomHost& h, Realm* realm);
 uint8_t ce_sweep_due(const DomHost& h);
 [[nodiscard]] uint32_t ce_upgrade_fresh(DomHost& h, Realm* realm, Node* root);
 [[nodiscard]] uint32_t ce_after_parse(DomHost& h, Realm* realm, Node* target, Node* first, Node* stop);
-// The interface constructor while an upgrade runs: the element under construction; otherwise
-// the TypeError "Illegal constructor".
-Result<uint64_t> ce_building_fn(DomHost& h, Realm* realm);
+// The interface constructor (nt its new.target): the element under construction when its own
+// constructor's super call reaches here during an upgrade; a new element of the name when nt is
+// a defined class; otherwise the TypeError "Illegal constructor".
+Result<uint64_t> ce_building_fn(DomHost& h, Realm* realm, uint64_t nt);
 // Fills the DOM core's custom-element and insertion slots, keeping the others.
 void ce_bind();
 

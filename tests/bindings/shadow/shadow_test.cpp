@@ -84,6 +84,13 @@ TEST_F(Bed, InnerHtmlOfAShadowRootParsesInItsHost) {
               "2,P,<p>a</p>b");
 }
 
+TEST_F(Bed, AShadowRootIsNeverCopied) {
+    EXPECT_EQ(eval("var r = document.getElementById('d').attachShadow({}); var m = [];"
+                   "try { r.cloneNode(true) } catch (e) { m.push(e.name) }"
+                   "try { document.importNode(r, true) } catch (e) { m.push(e.name) } m.join()"),
+              "NotSupportedError,NotSupportedError");
+}
+
 TEST_F(Bed, AHostCannotGoIntoItsOwnShadowTree) {
     EXPECT_EQ(eval("var d = document.getElementById('d'); var r = d.attachShadow({}); var c = r.appendChild(document.createElement('i'));"
                    "try { c.appendChild(d); 'no' } catch (e) { e.name }"),
@@ -175,11 +182,14 @@ TEST_F(Bed, CreateElementUpgradesAndInsertionsConnect) {
               "ctor,true,X-A,conn true,disc true,conn true,disc false,conn true");
 }
 
-TEST_F(Bed, NewOutsideAnUpgradeIsIllegal) {
-    EXPECT_EQ(eval("class A extends HTMLElement {} customElements.define('x-a', A);"
-                   "var m = []; try { new A() } catch (e) { m.push(e.message) }"
+TEST_F(Bed, NewMakesAnElementOnlyForADefinedClass) {
+    EXPECT_EQ(eval("var n = 0; class A extends HTMLElement { constructor() { super(); n++; }"
+                   " connectedCallback() { n += 10; } } customElements.define('x-a', A);"
+                   "var a = new A(); var m = [a instanceof A, a.tagName, n, a.isConnected];"
+                   "document.body.appendChild(a); m.push(n);"
+                   "class B extends HTMLElement {} try { new B() } catch (e) { m.push(e.message) }"
                    "try { new HTMLElement() } catch (e) { m.push(e.message) } m.join()"),
-              "Illegal constructor,Illegal constructor");
+              "true,X-A,1,false,11,Illegal constructor,Illegal constructor");
 }
 
 TEST_F(Bed, ParsedElementsWaitForTheSweep) {
