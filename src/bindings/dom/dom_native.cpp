@@ -194,6 +194,15 @@ Result<uint64_t> prop_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v,
             return {STATUS_OK, null_v};
         }
         case NID_GET_ROOT_NODE: {
+            // {composed: true} goes on through shadow roots to their hosts.
+            const uint64_t opts = arg(realm, args, 0);
+            if (val::is_object(opts)) {
+                Result<uint64_t> k = key_ascii_dom(realm, "composed", 8);
+                if (!k.ok()) return k;
+                Result<uint64_t> c = interp::get_prop(realm, opts, k.value);
+                if (!c.ok() || interp::abrupt(realm)) return c;
+                if (interp::to_boolean(realm, c.value)) return wrap_node(h, realm, host_including_root(h, n));
+            }
             Node* r = n;
             while (r->parent) r = r->parent;
             return wrap_node(h, realm, r);

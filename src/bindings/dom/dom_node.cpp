@@ -205,7 +205,8 @@ Result<uint64_t> document_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t thi
             if (name == 0) return {STATUS_NO_MEMORY, 0};
             Result<Elem*> e = node::elem_new(name, ns);
             if (!e.ok() || !e.value) return {STATUS_NO_MEMORY, 0};
-            const uint32_t s2 = born_in(h, e.value, d);
+            uint32_t s2 = born_in(h, e.value, d);
+            if (s2 == STATUS_OK) s2 = live_created(h, realm, e.value);
             if (s2 != STATUS_OK) return {s2, 0};
             return wrap_node(h, realm, e.value);
         }

@@ -72,6 +72,12 @@ TEST_F(Bed, ConnectednessFollowsTheHost) {
               "true,true,false,true,false");
 }
 
+TEST_F(Bed, ComposedRootNodeCrossesShadowRoots) {
+    EXPECT_EQ(eval("var r = document.getElementById('d').attachShadow({}); var i = r.appendChild(document.createElement('i'));"
+                   "[i.getRootNode() === r, i.getRootNode({composed: false}) === r, i.getRootNode({composed: true}) === document].join()"),
+              "true,true,true");
+}
+
 TEST_F(Bed, DeepTreesStayConnected) {
     EXPECT_EQ(eval("var n = document.body; for (var k = 0; k < 1200; k++) n = n.appendChild(document.createElement('span'));"
                    "n.isConnected"),
