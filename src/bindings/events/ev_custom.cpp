@@ -456,11 +456,13 @@ Result<CeState*> ce_upgrade(DomHost& h, Realm* realm, Elem* e, JsObj* ctor) {
 }
 
 uint32_t ce_insert_reactions(DomHost& h, Realm* realm, Node* root) {
-    if (h.ce_count == 0 || !root || !node_is_connected(h, root)) return STATUS_OK;
+    if (h.ce_count == 0 || !root) return STATUS_OK;
     if (g_cesnap) {
+        // The subtree's defined elements first: most insertions have none and skip the walk up.
         Result<gc::GcVec*> v = collect(h, root, 0, 0);
         if (!v.ok()) return v.status;
         const uint64_t n = gc::vec_len(v.value);
+        if (n == 0 || !node_is_connected(h, root)) return STATUS_OK;
         for (uint64_t i = 0; i < n && budget_left(realm); i++) {
             Elem* e = gc::vec_get_ref<Elem>(v.value, i);
             JsObj* ctor = def_of(h, e);
@@ -469,6 +471,7 @@ uint32_t ce_insert_reactions(DomHost& h, Realm* realm, Node* root) {
         }
         return STATUS_OK;
     }
+    if (!node_is_connected(h, root)) return STATUS_OK;
     uint64_t steps = 0;
     for (Node* n = root; n && steps < WALK_STEPS && budget_left(realm); n = next_in_tree_in(n, root), steps++)
         if (JsObj* ctor = def_of(h, n))

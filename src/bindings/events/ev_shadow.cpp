@@ -75,10 +75,13 @@ Node* next_in_tree_in(Node* n, const Node* root) {
 uint32_t skript_nach_einfuegen(DomHost& h, Realm* realm, Node* root) {
     if (!root) return STATUS_OK;
     if (h.script_hook_ctx == 0) {
-        // Only subtrees that reached the document are new work for the script machine.
-        if (!node_is_connected(h, root)) return STATUS_OK;
-        if (holds_html(root, NAME_SCRIPT)) h.new_scripts++;
-        if (holds_html(root, NAME_LINK)) h.new_links++;
+        // Only subtrees that reached the document are new work for the script machine. The walk
+        // up to the document comes last: a tree built by appending at its deep end would pay it
+        // for every node.
+        const bool script = holds_html(root, NAME_SCRIPT), link = holds_html(root, NAME_LINK);
+        if ((!script && !link) || !node_is_connected(h, root)) return STATUS_OK;
+        if (script) h.new_scripts++;
+        if (link) h.new_links++;
         return STATUS_OK;
     }
     if (h.script_hook_busy || !node_is_connected(h, root)) return STATUS_OK;

@@ -279,6 +279,23 @@ TEST_F(Bed, ElementsInShadowTreesConnectWithTheirHost) {
               "c,d");
 }
 
+TEST_F(Bed, TheSwitchesTurnOffSnapshotsAndFreshUpgrades) {
+    domjs::c074_cesnap(false);
+    domjs::yt_cefresh(false);
+    const std::string got = eval(
+        "var log = []; class A extends HTMLElement { connectedCallback() { log.push('c' + this.getAttribute('id'));"
+        " if (this.getAttribute('id') === 'p') document.getElementById('q').remove(); }"
+        " disconnectedCallback() { log.push('d'); } }"
+        "customElements.define('x-a', A); var w = document.createElement('div');"
+        "w.innerHTML = '<x-a id=p></x-a><x-a id=q></x-a>'; var fresh = w.firstChild instanceof A;"
+        "document.body.appendChild(w); w.remove(); [fresh, log.join()].join()");
+    domjs::c074_cesnap(true);
+    domjs::yt_cefresh(true);
+    // Without the snapshot the walk follows the live tree: q left before its turn, and no
+    // disconnected reaction runs while fresh upgrades are off.
+    EXPECT_EQ(got, "false,cp");
+}
+
 TEST_F(Bed, RedefiningKeepsTheFirstConstructorOfUpgradedElements) {
     EXPECT_EQ(eval("class A extends HTMLElement {} class B extends HTMLElement {}"
                    "customElements.define('x-a', A); var a = document.createElement('x-a');"
