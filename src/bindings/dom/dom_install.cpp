@@ -103,11 +103,11 @@ const Reg NODE[] = {
     A("childNodes", NID_CHILD_NODES, RO),
     A("textContent", NID_TEXT_CONTENT, NID_TEXT_CONTENT_SET),
     A("nodeValue", NID_NODE_VALUE, NID_NODE_VALUE_SET),
-    AX("baseURI", 40178, RO),
-    AX("prefix", 40177, RO),
+    A("baseURI", 40178, RO),
+    A("prefix", 40177, RO),
     A("ownerDocument", NID_OWNER_DOCUMENT, RO),
-    AX("namespaceURI", 40133, RO),
-    AX("localName", 40134, RO),
+    A("namespaceURI", 40133, RO),
+    A("localName", 40134, RO),
     AX("attributes", 40135, RO),
 };
 const Reg EVENT_TARGET[] = {
@@ -272,11 +272,11 @@ const Reg ELEMENT_TREE[] = {
     A("outerHTML", NID_OUTER_HTML, NID_OUTER_HTML_SET),
     A("children", NID_CHILDREN, RO),
     A("firstElementChild", NID_FIRST_ELEMENT_CHILD, RO),
-    AX("nextElementSibling", 40259, RO),
-    AX("previousElementSibling", 40260, RO),
+    A("nextElementSibling", 40259, RO),
+    A("previousElementSibling", 40260, RO),
     A("lastElementChild", NID_LAST_ELEMENT_CHILD, RO),
-    AX("childElementCount", 40123, RO),
-    AX("content", 40137, RO),
+    A("childElementCount", 40123, RO),
+    A("content", 40137, RO),
     M("attachShadow", 40964, 1),
     A("shadowRoot", 40965, RO),
     M("getAttribute", 40040, 1),
@@ -370,10 +370,10 @@ const Reg DOCUMENT_QUERIES[] = {
     A("fonts", NID_FONTS, RO),
 };
 const Reg DOCUMENT_STATE[] = {
-    AX("head", 40125, RO),
-    AX("activeElement", 40151, RO),
+    A("head", 40125, RO),
+    A("activeElement", 40151, RO),
     M("elementFromPoint", 40152, 2),
-    AX("readyState", 40126, RO),
+    A("readyState", 40126, RO),
     A("implementation", NID_IMPLEMENTATION, RO),
     M("write", NID_WRITE, 1),
     M("writeln", 40910, 1),
@@ -411,7 +411,7 @@ const Reg DOCUMENT_VIEW[] = {
 // The title setter and the defaultView getter each have their own id: one sets, one reads.
 const Reg DOCUMENT_WINDOW[] = {
     A("title", NID_TITLE, NID_TITLE_SET),
-    AX("currentScript", 40128, RO),
+    A("currentScript", 40128, RO),
     A("defaultView", NID_DEFAULT_VIEW, RO),
 };
 

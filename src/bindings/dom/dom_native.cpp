@@ -149,8 +149,11 @@ Result<uint64_t> prop_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v,
         case NID_BODY:
         case NID_GET_ROOT_NODE:
         case NID_IS_CONNECTED:
-            if (!n) return not_a_node(realm);
-            break;
+            if (n) break;
+            // A receiver that is no DOM object at all goes to the property family's receiver
+            // check, which lets an inheriting object take an assignment through a setter.
+            if (!as_dom(this_v) && family_get(FAM_PROP)) return family(FAM_PROP, h, realm, id, this_v, args, nt);
+            return not_a_node(realm);
         default: return family(FAM_PROP, h, realm, id, this_v, args, nt);
     }
     switch (id) {

@@ -20,6 +20,14 @@ inline Result<uint64_t> el_undef(Realm* realm) { return {STATUS_OK, val::realm_u
 // module's channel, bound after it, passes on to it what it does not answer.
 void elements_bind();
 
+// The lenient switch ("--lenient="), on at start-up: the shell turns it off when the switch's value
+// begins with "0".
+void c074_lenient(uint8_t on);
+// The lenient setter fallback: when this is an object (no DOM object) whose prototype chain holds,
+// within 64 objects, the accessor whose setter is the native being called, the first argument
+// becomes this's own data property under the accessor's name; 1 when it did.
+Result<uint8_t> inherited_set(Realm* realm, uint64_t this_v, Args* args);
+
 // The property family: every id of 40100-40299 the DOM dispatcher does not answer itself.
 Result<uint64_t> el_prop_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);
 

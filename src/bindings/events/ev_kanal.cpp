@@ -79,6 +79,11 @@ Result<uint64_t> href_set(DomHost& h, Realm* realm, Args* args) {
     Result<uint64_t> s = interp::to_string(realm, arg(realm, args, 0));
     if (!s.ok()) return {s.status, val::realm_undefined(realm)};
     if (interp::abrupt(realm) || !val::is_string(s.value)) return undef(realm);
+    // Every code unit takes at least one byte: a longer string is refused before it is copied.
+    if (val::str_len(s.value) > NAV_CAP) {
+        g_refused++;
+        return undef(realm);
+    }
     js_to_cp(s.value, h.scratch2);
     BufGuard text, to;
     units_usv(h.scratch2, text.b, NAV_CAP);
@@ -101,7 +106,9 @@ Result<uint64_t> element_from_point(DomHost& h, Realm* realm, Args* args) {
 }
 
 Result<uint64_t> prop_family(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt) {
-    if (id == NID_ELEMENT_FROM_POINT || id == NID_LOCATION_HREF_SET) return kanal_fn(h, realm, id, this_v, args);
+    // Called on a value that is no DOM object, these two are the element properties' to refuse.
+    if ((id == NID_ELEMENT_FROM_POINT || id == NID_LOCATION_HREF_SET) && as_dom(this_v))
+        return kanal_fn(h, realm, id, this_v, args);
     if (g_prop_next) return g_prop_next(h, realm, id, this_v, args, nt);
     return undef(realm);
 }

@@ -683,29 +683,15 @@ try {
 
 // ---- 7. document
 if (isO(D)) (function () {
-  var state = 'loading';
-  try {
-    D.addEventListener('DOMContentLoaded', function () { if (state === 'loading') state = 'interactive'; });
-    D.addEventListener('readystatechange', function () { if (state === 'loading') state = 'interactive'; });
-    W.addEventListener('load', function () { state = 'complete'; });
-  } catch (e) {}
-  def(D, 'readyState', function () { return state; });
   var href = function () { try { return String(L.href); } catch (e) { return 'about:blank'; } };
   val(D, 'referrer', ''); val(D, 'dir', ''); val(D, 'lastModified', '');
   val(D, 'visibilityState', 'visible'); val(D, 'hidden', false); val(D, 'compatMode', 'CSS1Compat');
   val(D, 'characterSet', 'UTF-8'); val(D, 'charset', 'UTF-8'); val(D, 'inputEncoding', 'UTF-8');
   val(D, 'contentType', 'text/html'); val(D, 'designMode', 'off');
   def(D, 'domain', function () { try { return String(L.hostname); } catch (e) { return ''; } });
-  def(D, 'URL', href); def(D, 'documentURI', href); def(D, 'baseURI', href);
+  def(D, 'URL', href); def(D, 'documentURI', href);
   val(D, 'fullscreenEnabled', false); val(D, 'fullscreenElement', null); val(D, 'pictureInPictureEnabled', false);
   val(D, 'wasDiscarded', false); val(D, 'prerendering', false);
-  def(D, 'activeElement', function () { return D.body || null; });
-  // Every document's head: the first head child of its root element (documents made by script too).
-  def(Object.getPrototypeOf(D), 'head', function () {
-    var r = this.documentElement;
-    for (var c = r ? r.firstChild : null; c; c = c.nextSibling) if (c.nodeType === 1 && c.nodeName === 'HEAD') return c;
-    return null;
-  });
   def(D, 'scripts', function () { return D.getElementsByTagName('script'); });
   def(D, 'forms', function () { return D.getElementsByTagName('form'); });
   def(D, 'images', function () { return D.getElementsByTagName('img'); });

@@ -168,15 +168,6 @@ fn(NP, 'isSameNode', function isSameNode(o) { return this === o; });
 fn(NP, 'lookupNamespaceURI', nil);
 fn(NP, 'lookupPrefix', nil);
 fn(NP, 'isDefaultNamespace', function isDefaultNamespace() { return true; });
-def(NP, 'baseURI', function () { try { return String(L.href); } catch (e) { return ''; } });
-def(EP, 'nextElementSibling', function () {
-  for (var n = this.nextSibling; n; n = n.nextSibling) if (n.nodeType === 1) return n;
-  return null;
-});
-def(EP, 'previousElementSibling', function () {
-  for (var n = this.previousSibling; n; n = n.previousSibling) if (n.nodeType === 1) return n;
-  return null;
-});
 ['scrollIntoView', 'scrollIntoViewIfNeeded', 'scrollTo', 'scrollBy', 'scroll', 'setPointerCapture', 'releasePointerCapture',
   'requestPointerLock'].forEach(function (k) { fn(EP, k, noop); });
 fn(EP, 'hasPointerCapture', no);
@@ -497,7 +488,7 @@ if (!isO(W.CSS)) put(W, 'CSS', {
     loading: 'Image IFrame', crossOrigin: 'Image Script Link Media', referrerPolicy: 'Anchor Area Image IFrame Link Script',
     formAction: 'Button Input', formMethod: 'Button Input', formTarget: 'Button Input', formNoValidate: 'Button Input',
     min: 'Input Meter', max: 'Input Meter Progress', pattern: 'Input', required: 'Input Select TextArea',
-    readOnly: 'Input TextArea', size: 'Input Select', as: 'Link', content: 'Meta', httpEquiv: 'Meta',
+    readOnly: 'Input TextArea', size: 'Input Select', as: 'Link', content: 'Template', httpEquiv: 'Meta',
     complete: 'Image', naturalWidth: 'Image', naturalHeight: 'Image', decode: 'Image',
     text: 'Anchor Option Script Title', show: 'Dialog', showModal: 'Dialog', close: 'Dialog', returnValue: 'Dialog',
     readyState: 'Media Track' };

@@ -77,8 +77,8 @@ const Case CASES[] = {
      "print(first, names.slice(first, first + 16).every(function (k) { return k === k.toUpperCase(); }), names[first + 10])",
      "appendChild,removeChild,insertBefore,replaceChild,cloneNode,contains,hasChildNodes,nodeType,nodeName,"
      "parentNode,parentElement,firstChild,lastChild,nextSibling,previousSibling,childNodes,textContent,nodeValue,"
-     "ownerDocument,hasAttributes,isSameNode,isEqualNode,normalize,compareDocumentPosition,isConnected,getRootNode,"
-     "constructor\n19 true DOCUMENT_POSITION_DISCONNECTED\n"},
+     "baseURI,prefix,ownerDocument,namespaceURI,localName,hasAttributes,isSameNode,isEqualNode,normalize,"
+     "compareDocumentPosition,isConnected,getRootNode,constructor\n23 true DOCUMENT_POSITION_DISCONNECTED\n"},
     {"markers",
      "var div = document.getElementById('box'), sp = document.getElementById('sp'), svg = document.getElementById('pic'); "
      "print(div instanceof HTMLDivElement, sp instanceof HTMLDivElement, sp instanceof HTMLSpanElement, "

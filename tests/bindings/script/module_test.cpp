@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bindings/elements/elements.h"
 #include "bindings/script/script.h"
 #include "bindings/script/script_slots.h"
 #include "foundation/gc.h"
@@ -187,6 +188,8 @@ protected:
         ASSERT_TRUE(httpstate::jar_init(client.jar));
         client.timeout_ms = 5000;
         up = a.start() && b.start();
+        // The document's properties (readyState among them) are the element module's.
+        domjs::elements_bind();
         script::event_slot.fire = record_fire;
         script::style_slot.sheet = take_sheet;
         script::c071_vorab_setzen(1);
