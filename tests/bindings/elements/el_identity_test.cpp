@@ -164,4 +164,32 @@ TEST(ElTree, TemplateContentsAndOuterText) {
               "undefined");
 }
 
+TEST(ElTree, TextValuesAndMarkup) {
+    Page p;
+    ASSERT_TRUE(p.load(PAGE));
+    static const struct {
+        const char* src;
+        const char* want;
+    } CASES[] = {
+        // Of a document and a doctype, textContent is null, as the DOM standard has it.
+        {"String(document.textContent) + ' ' + String(document.doctype.textContent)", "null null"},
+        {"d.childNodes[1].textContent + ' ' + d.childNodes[1].nodeValue", "c c"},
+        {"String(d.nodeValue)", "null"},
+        {"var xd = document.implementation.createDocument(null, 'r', null); var cd = xd.createCDATASection('cd');"
+         " cd.nodeValue + ' ' + cd.textContent",
+         "cd cd"},
+        {"var pi = document.createProcessingInstruction('t', 'data'); pi.nodeValue + ' ' + pi.nodeName", "data t"},
+        {"var childs = d.childNodes, before = childs.length; d.appendChild(document.createElement('u'));"
+         " (childs.length - before) + ' ' + (childs === d.childNodes)",
+         "1 true"},
+        {"var e = document.createElement('p'); e.appendChild(document.createTextNode('<a> & \"q\" \\u00a0'));"
+         " e.setAttribute('t', '<a> & \"q\" \\u00a0'); var w = document.createElement('div'); w.appendChild(e);"
+         " (w.innerHTML === e.outerHTML) + ' ' + e.outerHTML",
+         // Attribute values escape the angle brackets too, as HTML's serialisation now does.
+         "true <p t=\"&lt;a&gt; &amp; &quot;q&quot; &nbsp;\">&lt;a&gt; &amp; \"q\" &nbsp;</p>"},
+    };
+    ASSERT_EQ(p.eval("var d = document.getElementById('d'); 1"), "1");
+    for (const auto& c : CASES) EXPECT_EQ(p.eval(c.src), c.want) << c.src;
+}
+
 }  // namespace
