@@ -54,6 +54,8 @@ TEST(ElDoc, TitleHeadAndBody) {
                      " hd.documentElement.ownerDocument === hd].join()"),
               "true,true,true,true");
     EXPECT_EQ(q.eval("hd.documentElement.removeChild(hd.head); String(hd.head)"), "null");
+    // Without a head and a title, assigning the title changes nothing.
+    EXPECT_EQ(q.eval("hd.title = 'z'; hd.getElementsByTagName('title').length + '[' + hd.title + ']'"), "0[]");
     EXPECT_EQ(q.eval("var xd = document.implementation.createDocument(null, 'r', null); [xd.head, xd.body].join()"),
               ",");
 }
