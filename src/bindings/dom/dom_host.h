@@ -120,6 +120,16 @@ struct ScriptHook {
     ScriptHookFn code;
 };
 
+// Fires an event the host makes at a node (the events module's named dispatch); the value is 1
+// when the event was not canceled.
+struct DomHost;
+struct EventHook;
+using EventHookFn = Result<uint8_t> (*)(DomHost& h, val::Realm* realm, Node* target, const char* type,
+                                        uint64_t type_n, uint8_t bubbles, uint8_t cancelable, const EventHook* self);
+struct EventHook {
+    EventHookFn code;
+};
+
 uint64_t imgchecker_stub(uint64_t ctx, Elem* elem, const ImageHook* self);
 int64_t bildmasse_stub(uint64_t ctx, Elem* elem, const SizeHook* self);
 uint64_t skriptlauf_stub(uint64_t ctx, val::Realm* realm, Elem* elem, const ScriptHook* self);
@@ -209,6 +219,7 @@ struct DomHost {
     gc::GcMap* sheets;  // element -> sheet
     uint64_t med_state;
     uint64_t med_events;
+    const EventHook* event_hook;  // none until the events module is installed
     const ScriptHook* script_hook;
     uint64_t script_hook_ctx;
     gc::GcMap* started_scripts;  // made on first use

@@ -114,11 +114,13 @@ Result<uint64_t> el_prop_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this
     Node* n = node_of(this_v);
     if (doc_id(id)) return doc_prop_fn(h, realm, id, n, this_v, args);
     if (id == 40152) return geo_fn(h, realm, id, n, this_v, args);
+    // The validity object's flags are called on it, not on a node.
+    if (in(id, 40241, 40251)) return valid_fn(h, realm, id, n, this_v, args);
     if (!n) return el_undef(realm);
     if (identity_id(id)) return identity_fn(h, realm, id, n);
     if (tree_id(id)) return tree_prop_fn(h, realm, id, n, this_v, args);
     if (in(id, 40252, 40258)) return dialog_fn(h, realm, id, n, this_v, args);
-    if (in(id, 40235, 40251)) return valid_fn(h, realm, id, n, this_v, args);
+    if (in(id, 40235, 40240)) return valid_fn(h, realm, id, n, this_v, args);
     if (in(id, 40215, 40234)) return form_fn(h, realm, id, n, this_v, args);
     if (in(id, 40207, 40214) || in(id, 40280, 40289)) return img_script_fn(h, realm, id, n, this_v, args);
     return content_set_fn(h, realm, id, n, this_v, args);

@@ -135,10 +135,20 @@ Result<uint64_t> ce_family(DomHost& h, Realm* realm, uint64_t id, uint64_t this_
     return ce_fn(h, realm, id, this_v, args);
 }
 
+Result<uint8_t> named_event(DomHost& h, Realm* realm, Node* target, const char* type, uint64_t type_n, uint8_t bubbles,
+                            uint8_t cancelable, const EventHook* self) {
+    (void)self;
+    return host_dispatch_named(h, realm, target, type, type_n, bubbles, cancelable);
+}
+
+const EventHook named_event_rec{&named_event};
+
 }  // namespace
 
 uint32_t events_install(DomHost& h, Realm* realm) {
     if (!realm || !realm->global) return STATUS_NO_MEMORY;
+    // The element properties below this module fire their events ("invalid") through the host.
+    h.event_hook = &named_event_rec;
     uint32_t st = install_events(h, realm);
     if (st == STATUS_OK) st = install_location(h, realm);
     if (st == STATUS_OK) st = install_node_filter(realm);

@@ -473,7 +473,8 @@ if (!isO(W.CSS)) put(W, 'CSS', {
     multiple: 'Input Select', placeholder: 'Input TextArea', maxLength: 'Input TextArea', minLength: 'Input TextArea',
     rows: 'TextArea FrameSet', cols: 'TextArea FrameSet', selected: 'Option', defaultSelected: 'Option',
     src: 'Embed Frame IFrame Image Input Media Script Source Track', href: 'Anchor Area Link Base',
-    value: 'Button Data Input LI Meter Option Output Param Progress Select TextArea', alt: 'Area Image Input',
+    value: 'Button Input Select TextArea', alt: 'Area Image Input', name: 'Button Input Select TextArea',
+    disabled: 'Button Input Select TextArea Link Style',
     action: 'Form', method: 'Form', enctype: 'Form', noValidate: 'Form', acceptCharset: 'Form',
     htmlFor: 'Label Output', colSpan: 'TableCell', rowSpan: 'TableCell', headers: 'TableCell', scope: 'TableCell',
     abbr: 'TableCell', poster: 'Video', autoplay: 'Media', loop: 'Media', muted: 'Media', controls: 'Media',
@@ -510,6 +511,10 @@ if (!isO(W.CSS)) put(W, 'CSS', {
   if (EP !== HP) ['innerText', 'outerText', 'offsetParent', 'offsetTop', 'offsetLeft', 'offsetWidth', 'offsetHeight']
     .forEach(function (k) { try { move(EP, k, [HP]); } catch (e) {} });
   if (typeof EP.getAttribute === 'function') {
+    // The control natives serve the form controls; the other elements keep reflecting the attribute.
+    attrAcc(HP, 'name', 'name');
+    attrAcc(HP, 'disabled', 'disabled', 'bool');
+    ['Data', 'LI', 'Meter', 'Option', 'Output', 'Param', 'Progress'].forEach(function (s) { attrAcc(protos[s], 'value', 'value'); });
     attrAcc(protos.Meta, 'content', 'content');
     attrAcc(protos.Meta, 'scheme', 'scheme');
     attrAcc(protos.Meta, 'httpEquiv', 'http-equiv');
