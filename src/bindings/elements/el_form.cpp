@@ -94,7 +94,12 @@ Result<uint64_t> control(DomHost& h, Realm* realm, uint64_t id, Elem* e, Args* a
     if (name == 0) return {STATUS_OK, undef};
     if (is_bool_pair(k)) {
         if (getter) return boolean(realm, node::attr_find(e, name, node::NS_NONE) != nullptr);
-        if (interp::to_boolean(realm, arg(realm, args, 0))) return {attr_leer_setzen(h, realm, e, name), undef};
+        if (interp::to_boolean(realm, arg(realm, args, 0))) {
+            uint32_t st = attr_leer_setzen(h, realm, e, name);
+            // Checking a radio button unchecks the rest of its group.
+            if (st == STATUS_OK && k == 5 && ist_radio(h, e)) st = radio_andere_aus(h, realm, e);
+            return {st, undef};
+        }
         return {attr_entfernen(h, realm, e, name), undef};
     }
     if (getter) {
@@ -110,7 +115,89 @@ Result<uint64_t> control(DomHost& h, Realm* realm, uint64_t id, Elem* e, Args* a
     return {attr_setzen(h, realm, e, name, s.value), undef};
 }
 
+uint8_t chain_gleich(const Chain* a, const Chain* b) {
+    const uint64_t n = node::chain_len(a);
+    if (n != node::chain_len(b)) return 0;
+    ChainCursor ca;
+    ChainCursor cb;
+    node::lauf_start(ca, a);
+    node::lauf_start(cb, b);
+    for (uint64_t i = 0; i < n; i++)
+        if (node::lauf_zeichen(ca) != node::lauf_zeichen(cb)) return 0;
+    return 1;
+}
+
+const Node* form_von(DomHost& h, const Node* n) {
+    const uint32_t form = tag_id(h, "form", 4);
+    uint64_t steps = 0;
+    for (const Node* p = n->parent; p && steps < PARENT_STEPS; p = p->parent, steps++)
+        if (node::elem_is(p, form)) return p;
+    return nullptr;
+}
+
+struct Gruppe {
+    Elem* self;
+    Node* root;
+    const Node* form;
+    const Chain* name;
+    uint32_t name_id;
+};
+
+uint8_t gruppe_von(DomHost& h, Elem* e, Gruppe& g) {
+    g.self = e;
+    g.name_id = tag_id(h, "name", 4);
+    const Attr* a = g.name_id ? node::attr_find(e, g.name_id, node::NS_NONE) : nullptr;
+    g.name = a ? a->value : nullptr;
+    if (node::chain_len(g.name) == 0) return 0;
+    g.root = e;
+    for (uint64_t s = 0; g.root->parent && s < PARENT_STEPS; s++) g.root = g.root->parent;
+    g.form = form_von(h, e);
+    return 1;
+}
+
+uint8_t in_gruppe(DomHost& h, const Gruppe& g, const Node* c) {
+    if (c == g.self || !ist_radio(h, c)) return 0;
+    const Attr* a = node::attr_find(static_cast<const Elem*>(c), g.name_id, node::NS_NONE);
+    return a && chain_gleich(a->value, g.name) && form_von(h, c) == g.form;
+}
+
 }  // namespace
+
+uint8_t ist_radio(DomHost& h, const Node* n) {
+    if (!ist_tag(h, n, "input", 5)) return 0;
+    input_typ(h, static_cast<const Elem*>(n), h.scratch1);
+    return cp_ist(h.scratch1, "radio", 5);
+}
+
+RadioStand radio_stand(DomHost& h, Elem* e) {
+    RadioStand r{hat_attr(h, e, "required", 8), hat_attr(h, e, "checked", 7)};
+    Gruppe g;
+    if (!gruppe_von(h, e, g)) return r;
+    const uint32_t req = tag_id(h, "required", 8);
+    const uint32_t chk = tag_id(h, "checked", 7);
+    uint64_t steps = 0;
+    for (Node* c = g.root; c && steps < SUBTREE_STEPS && !(r.required && r.checked); c = api::dom_next(c, g.root), steps++) {
+        if (!in_gruppe(h, g, c)) continue;
+        const Elem* o = static_cast<const Elem*>(c);
+        if (req && node::attr_find(o, req, node::NS_NONE)) r.required = 1;
+        if (chk && node::attr_find(o, chk, node::NS_NONE)) r.checked = 1;
+    }
+    return r;
+}
+
+uint32_t radio_andere_aus(DomHost& h, Realm* realm, Elem* e) {
+    Gruppe g;
+    if (!gruppe_von(h, e, g)) return STATUS_OK;
+    const uint32_t chk = tag_id(h, "checked", 7);
+    if (chk == 0) return STATUS_OK;
+    uint64_t steps = 0;
+    for (Node* c = g.root; c && steps < SUBTREE_STEPS; c = api::dom_next(c, g.root), steps++) {
+        if (!in_gruppe(h, g, c) || !node::attr_find(static_cast<Elem*>(c), chk, node::NS_NONE)) continue;
+        const uint32_t st = attr_entfernen(h, realm, static_cast<Elem*>(c), chk);
+        if (st != STATUS_OK) return st;
+    }
+    return STATUS_OK;
+}
 
 uint32_t tag_id(DomHost& h, const char* name, uint64_t n) {
     if (!h.name_table) return 0;

@@ -9,8 +9,9 @@
 
 namespace domjs {
 
-// Bound of the walks up the parent links.
+// Bounds of the walks up the parent links and over a subtree.
 constexpr uint64_t PARENT_STEPS = 100000;
+constexpr uint64_t SUBTREE_STEPS = 2000000;
 // Above this a length limit is out of the range of its reflected long and sets no limit.
 constexpr int64_t LIMIT_MAX = 2147483647;
 
@@ -49,6 +50,17 @@ Result<uint64_t> eigen_wert(DomHost& h, Realm* realm, uint64_t this_v, uint64_t 
 [[nodiscard]] uint32_t attr_setzen(DomHost& h, Realm* realm, Elem* e, uint32_t name, uint64_t s);
 [[nodiscard]] uint32_t attr_leer_setzen(DomHost& h, Realm* realm, Elem* e, uint32_t name);
 [[nodiscard]] uint32_t attr_entfernen(DomHost& h, Realm* realm, Elem* e, uint32_t name);
+
+// Radio button groups: the inputs of type radio in one tree with the same form owner (the
+// nearest form ancestor) and the same non-empty name. The walk over the tree is bounded.
+struct RadioStand {
+    uint8_t required;  // some member, e included, has "required"
+    uint8_t checked;   // some member, e included, has "checked"
+};
+uint8_t ist_radio(DomHost& h, const Node* n);
+RadioStand radio_stand(DomHost& h, Elem* e);
+// Removes "checked" from the other members of e's group (e was just checked).
+[[nodiscard]] uint32_t radio_andere_aus(DomHost& h, Realm* realm, Elem* e);
 
 // ---- Validation (el_valid.cpp) ----
 // The controls and fieldset, output, object and form.

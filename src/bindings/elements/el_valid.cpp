@@ -29,8 +29,6 @@ constexpr char CUSTOM_ERR[] = "data-tamrel-custom-err";
 constexpr uint64_t CUSTOM_ERR_N = 22;
 constexpr char MESSAGE[] = "Constraints not satisfied";
 constexpr uint64_t MESSAGE_N = 25;
-// Bound of the walk over a radio button's tree for its group.
-constexpr uint64_t GROUP_STEPS = 2000000;
 
 Result<uint64_t> boolean(Realm* realm, bool b) { return {STATUS_OK, val::as_value(b ? realm->true_val : realm->false_val)}; }
 
@@ -42,30 +40,6 @@ uint8_t ohne_required(const CpBuf& typ) {
            cp_ist(typ, "color", 5);
 }
 
-// Some radio button of e's group carries "checked": e itself, or an input of type radio with the
-// same non-empty name in the same tree.
-uint8_t radio_gruppe_gewaehlt(DomHost& h, Elem* e) {
-    if (hat_attr(h, e, "checked", 7)) return 1;
-    CpBuf& name = h.scratch2;
-    if (!attr_text(h, e, "name", 4, name) || name.len == 0) return 0;
-    const uint32_t name_id = tag_id(h, "name", 4);
-    const uint32_t checked_id = tag_id(h, "checked", 7);
-    if (name_id == 0 || checked_id == 0) return 0;
-    Node* root = e;
-    for (uint64_t s = 0; root->parent && s < PARENT_STEPS; s++) root = root->parent;
-    uint64_t steps = 0;
-    for (Node* c = root; c && steps < GROUP_STEPS; c = api::dom_next(c, root), steps++) {
-        if (c == e || !ist_tag(h, c, "input", 5)) continue;
-        const Elem* o = static_cast<const Elem*>(c);
-        if (!node::attr_find(o, checked_id, node::NS_NONE)) continue;
-        const Attr* a = node::attr_find(o, name_id, node::NS_NONE);
-        if (!a || !api::dom_chain_equal_cp(a->value, name)) continue;
-        input_typ(h, o, h.scratch1);
-        if (cp_ist(h.scratch1, "radio", 5)) return 1;
-    }
-    return 0;
-}
-
 // The option a select shows as chosen: the last with "selected", else the first (none for a
 // multiple select without a selected one). Options inside an optgroup count.
 Elem* gewaehlte_option(DomHost& h, Elem* sel) {
@@ -75,7 +49,7 @@ Elem* gewaehlte_option(DomHost& h, Elem* sel) {
     Elem* first = nullptr;
     Elem* chosen = nullptr;
     uint64_t steps = 0;
-    for (Node* c = api::dom_next(sel, sel); c && steps < GROUP_STEPS; c = api::dom_next(c, sel), steps++) {
+    for (Node* c = api::dom_next(sel, sel); c && steps < SUBTREE_STEPS; c = api::dom_next(c, sel), steps++) {
         if (!node::elem_is(c, opt)) continue;
         Elem* o = static_cast<Elem*>(c);
         if (!first) first = o;
@@ -111,13 +85,18 @@ uint8_t will_validate(DomHost& h, Node* n) {
 
 Flag fehlt_wert(DomHost& h, Node* n) {
     Elem* e = node::node_as_elem(n);
-    if (!e || !hat_attr(h, e, "required", 8)) return {STATUS_OK, 0};
+    if (!e) return {STATUS_OK, 0};
+    // A radio button is missing its value when some member of its group is required and none is
+    // checked.
+    if (ist_radio(h, e)) {
+        const RadioStand r = radio_stand(h, e);
+        return {STATUS_OK, uint8_t(r.required && !r.checked)};
+    }
+    if (!hat_attr(h, e, "required", 8)) return {STATUS_OK, 0};
     if (ist_tag(h, n, "input", 5)) {
         input_typ(h, e, h.scratch1);
-        // A check box or radio button is missing its value when it is not checked, whatever its
-        // "value" says.
+        // A check box is missing its value when it is not checked, whatever its "value" says.
         if (cp_ist(h.scratch1, "checkbox", 8)) return {STATUS_OK, uint8_t(!hat_attr(h, e, "checked", 7))};
-        if (cp_ist(h.scratch1, "radio", 5)) return {STATUS_OK, uint8_t(!radio_gruppe_gewaehlt(h, e))};
         if (ohne_required(h.scratch1)) return {STATUS_OK, 0};
     }
     if (ist_tag(h, n, "select", 6)) {

@@ -139,6 +139,25 @@ TEST(ElForm, ValidityFlags) {
     run_cases(p, cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST(ElForm, RadioGroups) {
+    Page p;
+    ASSERT_TRUE(p.load("<form><input id=a type=radio name=g required checked><input id=b type=radio name=g>"
+                       "<input id=c type=radio name=G checked></form><input id=d type=radio name=g checked>"
+                       "<script>function $(id) { return document.getElementById(id); }"
+                       "function st() { return ['a', 'b', 'c', 'd'].map(function (x) { return +$(x).checked; }).join(''); }"
+                       "</script>"));
+    const Case cases[] = {
+        {"$('b').checked = true; st()", "0111"},
+        {"$('b').validity.valueMissing + '|' + $('a').validity.valueMissing", "false|false"},
+        {"$('b').checked = false; $('b').validity.valueMissing + '|' + $('a').validity.valueMissing", "true|true"},
+        {"$('d').validity.valueMissing + '|' + ($('d').required = true, $('d').checked = false, $('d').validity.valueMissing)",
+         "false|true"},
+        {"$('a').checked = true; st()", "1010"},
+        {"$('b').removeAttribute('name'); $('b').checked = true; st()", "1110"},
+    };
+    run_cases(p, cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST(ElForm, CustomValidity) {
     Page p;
     ASSERT_TRUE(p.load(FORM));
