@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The web-platform-tests of the DOM's folders (dom/nodes, dom/collections, dom/lists,
-# dom/traversal and html/dom/documents of ../shared/testdata/wpt, domparsing, shadow-dom and
-# custom-elements of wpt-2018), read in
-# place: each tree served on loopback, each page loaded by a batch render of the Release build's
-# browser, every failure held to tests/wpt/expectations.txt. An unlisted failure or a stale entry
-# fails the step. WPT_JOBS sets how many pages load at once (default: one a core).
+# dom/traversal, html/dom/documents and html/semantics/forms/the-input-element of
+# ../shared/testdata/wpt, domparsing, shadow-dom and custom-elements of wpt-2018), read in place:
+# each tree served on loopback, each page loaded by a batch render of the Release build's browser,
+# every failure held to tests/wpt/expectations.txt. An unlisted failure or a stale entry fails the
+# step. WPT_JOBS sets how many pages load at once (default: one a core).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 for tree in wpt wpt-2018; do
@@ -13,7 +13,8 @@ done
 cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/rel -j"$(nproc)" --target wpt_runner tamrel >/dev/null
 log=build/rel/wpt.log
-folders=(dom/nodes dom/collections dom/lists domparsing html/dom/documents dom/traversal shadow-dom custom-elements)
+folders=(dom/nodes dom/collections dom/lists domparsing html/dom/documents dom/traversal shadow-dom custom-elements
+  html/semantics/forms/the-input-element)
 if ! ../shared/tools/loopback-only build/rel/tests/wpt/wpt_runner --jobs "${WPT_JOBS:-$(nproc)}" "${folders[@]}" \
     >"$log" 2>&1; then
   grep -E '^(FAIL|STALE) ' "$log" | head -n 300 || true
