@@ -135,30 +135,47 @@ const Node* form_von(DomHost& h, const Node* n) {
     return nullptr;
 }
 
+// The group's walk: the form owner's subtree, or the whole tree for a radio button without one,
+// leaving out the subtrees of other forms, which own what they hold. Each node is met once.
 struct Gruppe {
     Elem* self;
-    Node* root;
-    const Node* form;
+    Node* start;
     const Chain* name;
     uint32_t name_id;
+    uint32_t form_id;
 };
 
 uint8_t gruppe_von(DomHost& h, Elem* e, Gruppe& g) {
     g.self = e;
     g.name_id = tag_id(h, "name", 4);
+    g.form_id = tag_id(h, "form", 4);
     const Attr* a = g.name_id ? node::attr_find(e, g.name_id, node::NS_NONE) : nullptr;
     g.name = a ? a->value : nullptr;
-    if (node::chain_len(g.name) == 0) return 0;
-    g.root = e;
-    for (uint64_t s = 0; g.root->parent && s < PARENT_STEPS; s++) g.root = g.root->parent;
-    g.form = form_von(h, e);
+    if (node::chain_len(g.name) == 0 || g.form_id == 0) return 0;
+    g.start = const_cast<Node*>(form_von(h, e));
+    if (!g.start) {
+        g.start = e;
+        for (uint64_t s = 0; g.start->parent && s < PARENT_STEPS; s++) g.start = g.start->parent;
+    }
     return 1;
+}
+
+Node* gruppe_weiter(const Gruppe& g, Node* c) {
+    if (c != g.start && node::elem_is(c, g.form_id)) {
+        // Past the other form's subtree.
+        while (c && c != g.start) {
+            if (c->next_sibling) return c->next_sibling;
+            c = c->parent;
+        }
+        return nullptr;
+    }
+    return api::dom_next(c, g.start);
 }
 
 uint8_t in_gruppe(DomHost& h, const Gruppe& g, const Node* c) {
     if (c == g.self || !ist_radio(h, c)) return 0;
     const Attr* a = node::attr_find(static_cast<const Elem*>(c), g.name_id, node::NS_NONE);
-    return a && chain_gleich(a->value, g.name) && form_von(h, c) == g.form;
+    return a && chain_gleich(a->value, g.name);
 }
 
 }  // namespace
@@ -176,7 +193,7 @@ RadioStand radio_stand(DomHost& h, Elem* e) {
     const uint32_t req = tag_id(h, "required", 8);
     const uint32_t chk = tag_id(h, "checked", 7);
     uint64_t steps = 0;
-    for (Node* c = g.root; c && steps < SUBTREE_STEPS && !(r.required && r.checked); c = api::dom_next(c, g.root), steps++) {
+    for (Node* c = g.start; c && steps < SUBTREE_STEPS && !(r.required && r.checked); c = gruppe_weiter(g, c), steps++) {
         if (!in_gruppe(h, g, c)) continue;
         const Elem* o = static_cast<const Elem*>(c);
         if (req && node::attr_find(o, req, node::NS_NONE)) r.required = 1;
@@ -191,7 +208,7 @@ uint32_t radio_andere_aus(DomHost& h, Realm* realm, Elem* e) {
     const uint32_t chk = tag_id(h, "checked", 7);
     if (chk == 0) return STATUS_OK;
     uint64_t steps = 0;
-    for (Node* c = g.root; c && steps < SUBTREE_STEPS; c = api::dom_next(c, g.root), steps++) {
+    for (Node* c = g.start; c && steps < SUBTREE_STEPS; c = gruppe_weiter(g, c), steps++) {
         if (!in_gruppe(h, g, c) || !node::attr_find(static_cast<Elem*>(c), chk, node::NS_NONE)) continue;
         const uint32_t st = attr_entfernen(h, realm, static_cast<Elem*>(c), chk);
         if (st != STATUS_OK) return st;

@@ -213,6 +213,13 @@ TEST(ElForm, HostileSizesEndInBoundedTime) {
         {"var deep = $('fs'); for (var k = 0; k < 5000; k++) deep = deep.appendChild(document.createElement('div'));"
          "var leaf = deep.appendChild(document.createElement('input')); leaf.willValidate",
          "false"},
+        // A radio group spread over a deep tree is walked once, not once a member.
+        {"var at = document.body.appendChild(document.createElement('div')), rs = [];"
+         "for (var k = 0; k < 20000; k++) { var r = at.appendChild(document.createElement('input'));"
+         " r.type = 'radio'; r.name = 'deep'; rs.push(r); at = at.appendChild(document.createElement('div')); }"
+         "rs[19999].required = true; var m1 = rs[0].validity.valueMissing; rs[19999].checked = true; rs[0].checked = true;"
+         "m1 + '|' + rs[0].validity.valueMissing + '|' + rs[19999].checked",
+         "true|false|false"},
     };
     run_cases(p, cases, sizeof cases / sizeof cases[0]);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
