@@ -60,6 +60,15 @@ TEST(ElForm, ControlPropertiesReadAndWriteAttributes) {
     run_cases(p, cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST(ElForm, ControlChangesReachSelectors) {
+    Page p;
+    ASSERT_TRUE(p.load(FORM));
+    EXPECT_EQ(p.eval("$('cb').checked = true; document.querySelectorAll('input:checked').length + '|' + "
+                     "document.querySelectorAll('[required]:disabled').length + ($('req').disabled = true, '') + "
+                     "document.querySelectorAll('[required]:disabled').length"),
+              "1|01");
+}
+
 TEST(ElForm, OwnValueStoreOnElementsThatAreNoControls) {
     Page p;
     ASSERT_TRUE(p.load(FORM));
