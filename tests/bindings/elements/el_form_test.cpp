@@ -69,6 +69,22 @@ TEST(ElForm, ControlChangesReachSelectors) {
               "1|01");
 }
 
+TEST(ElForm, ControlChangesAreRecordedAsAttributeMutations) {
+    Page p;
+    ASSERT_TRUE(p.load(FORM));
+    domjs::DomHost& h = p.host();
+    ASSERT_EQ(domjs::host_mut_clear(h), STATUS_OK);
+    domjs::host_mut_on(h, 0);
+    EXPECT_EQ(p.eval("$('cb').checked = true; $('cb').value = 'v'; $('cb').checked = false; $('i').maxLength = 2;"
+                     "$('i').setCustomValidity('x'); 1"),
+              "1");
+    domjs::host_mut_off(h);
+    const gc::GcVec* recs = domjs::host_mut_records(h);
+    ASSERT_EQ(gc::vec_len(recs), 5u);
+    for (uint64_t i = 0; i < gc::vec_len(recs); i++)
+        EXPECT_EQ(gc::vec_get_ref<domjs::MutRec>(recs, i)->type, domjs::MUT_ATTRIBUTES) << i;
+}
+
 TEST(ElForm, OwnValueStoreOnElementsThatAreNoControls) {
     Page p;
     ASSERT_TRUE(p.load(FORM));
