@@ -101,6 +101,8 @@ Result<uint64_t> el_prop_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this
     (void)nt;
     // Geometry takes any receiver: what is no element answers undefined.
     if (geo_id(id)) return geo_fn(h, realm, id, node_of(this_v), this_v, args);
+    // The validity object's flags are called on it, not on a node, and answer false for anything else.
+    if (in(id, 40241, 40251)) return valid_fn(h, realm, id, node_of(this_v), this_v, args);
     if (!as_dom(this_v)) {
         // An object that only inherits a DOM accessor takes an assignment through it as its own
         // property; everything else called on a value that is no DOM object throws.
@@ -114,8 +116,6 @@ Result<uint64_t> el_prop_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this
     Node* n = node_of(this_v);
     if (doc_id(id)) return doc_prop_fn(h, realm, id, n, this_v, args);
     if (id == 40152) return geo_fn(h, realm, id, n, this_v, args);
-    // The validity object's flags are called on it, not on a node.
-    if (in(id, 40241, 40251)) return valid_fn(h, realm, id, n, this_v, args);
     if (!n) return el_undef(realm);
     if (identity_id(id)) return identity_fn(h, realm, id, n);
     if (tree_id(id)) return tree_prop_fn(h, realm, id, n, this_v, args);
