@@ -232,6 +232,12 @@ struct DomHost {
     gc::GcMap* root_order;
     uint64_t next_root_order;
     gc::GcMap* frame_wins;  // frame element -> its window object; made on first use
+    // Frames that loaded their src: frame element -> the address of the page it holds (a Chain);
+    // made on first use. The fetches of the page's frames so far and the time they took (µs).
+    gc::GcMap* frame_addrs;
+    gc::GcMap* frame_waiting;  // inserted frame -> 1 while its srcdoc page waits for its load
+    uint64_t frames_fetched;
+    uint64_t frames_us;
     // Live collections and Attr objects (dom_live.cpp): node -> the vector of its lists, attribute
     // record -> its Attr object, the traps every collection shares, the NodeList and NamedNodeMap
     // prototypes (HTMLCollection's is collection_proto).

@@ -1,7 +1,13 @@
 // Frames: the documents and windows of iframe and frame elements, the same-origin rule, the
 // windows' frames, length and postMessage, and the queued tasks of frame loads and messages.
 // Frame documents are built in the page's own realm: a frame's srcdoc is parsed as the whole
-// document it is (HTML's srcdoc), and nothing is fetched or run for it.
+// document it is (HTML's srcdoc); the page of its src is fetched by the script host, which hands
+// it here. No script of a frame document runs.
+//
+// A cross-origin frame's window has no prototype and only the members a page may use of another
+// origin's window (window, self, top, parent, frames, length, location, closed, postMessage); the
+// rest of the usual ones (document, frameElement, the listener methods, storage) throw
+// SecurityError, and so does reading its location's href.
 #include "bindings/events/rahmen.h"
 
 #include <cstring>
@@ -120,10 +126,24 @@ uint32_t empty_page(DomHost& h, Document* doc) {
     return body.status;
 }
 
+Result<uint64_t> denied(Realm* realm) {
+    static const char MSG[] = "Blocked access to a cross-origin frame";
+    return dom_throw_named(realm, "SecurityError", 13, MSG, sizeof MSG - 1);
+}
+
 Result<uint64_t> frame_location(DomHost& h, Realm* realm, Elem* e) {
     Result<DomObj*> loc = dom_obj(h, realm, P_LOCATION, reinterpret_cast<uint64_t>(e), KIND_LOCATION);
     if (!loc.ok() || !loc.value) return {STATUS_NO_MEMORY, 0};
-    Result<uint64_t> href = ascii_js(realm, "about:blank", 11);
+    if (!frame_same_origin(h, e)) {
+        // Another origin's location may be assigned, not read.
+        val::obj_set_proto(loc.value, nullptr);
+        const uint32_t st = acc(realm, loc.value, "href", 4, NID_FWIN_DENIED, NID_FLOC_HREF_SET, 0);
+        if (st != STATUS_OK) return {st, 0};
+        return {STATUS_OK, val::as_value(loc.value)};
+    }
+    const Chain* addr = frame_adresse(h, e);
+    Result<uint64_t> href = addr && node::chain_len(addr) > 0 ? chain_to_js(realm, addr, h.scratch2)
+                                                              : ascii_js(realm, "about:blank", 11);
     if (!href.ok()) return href;
     const uint32_t st = put_obj(realm, loc.value, "href", 4, href.value);
     if (st != STATUS_OK) return {st, 0};
@@ -183,10 +203,45 @@ uint8_t frame_origin_gleich(const DomHost& h, const CpBuf& src, uint64_t start) 
     return c == '/' || c == '\\' || c == '?' || c == '#' ? 1 : 0;
 }
 
+const Chain* frame_adresse(const DomHost& h, const Elem* e) {
+    uint64_t v = 0;
+    if (!e || !h.frame_addrs || !gc::map_get(h.frame_addrs, reinterpret_cast<uint64_t>(e), &v)) return nullptr;
+    return reinterpret_cast<const Chain*>(v);
+}
+
+uint32_t frame_adresse_setzen(DomHost& h, Elem* e, const uint8_t* addr, uint64_t n) {
+    if (!e) return STATUS_OK;
+    if (!h.frame_addrs) {
+        Result<gc::GcMap*> made = gc::map_new(gc::MAP_KEY_REF | gc::MAP_VAL_REF);
+        if (!made.ok() || !made.value) return STATUS_NO_MEMORY;
+        h.frame_addrs = made.value;
+    }
+    // A written address is ASCII (the URL writer percent-encodes the rest): one unit per byte.
+    CpBuf cps;
+    mem::cp_new(cps);
+    for (uint64_t i = 0; i < n; i++) mem::cp_push(cps, addr[i]);
+    Result<Chain*> c = cps.len == n ? chain_of_cp(cps) : Result<Chain*>{STATUS_NO_MEMORY, nullptr};
+    mem::cp_free(cps);
+    if (!c.ok() || !c.value) return STATUS_NO_MEMORY;
+    return gc::map_put(h.frame_addrs, reinterpret_cast<uint64_t>(e), reinterpret_cast<uint64_t>(c.value));
+}
+
 uint8_t frame_same_origin(DomHost& h, Elem* e) {
+    CpBuf& b = h.scratch2;
+    // A frame that loaded a page has that page's origin, wherever redirects took its src.
+    if (const Chain* loaded = frame_adresse(h, e)) {
+        mem::cp_clear(b);
+        node::chain_after_cpbuf(loaded, b);
+        // The local files a local page frames are of its origin, whichever way the address
+        // names the local host ("file:///" or "file://localhost/").
+        static const char FILE[] = "file:";
+        bool local = b.len >= 5 && h.doc_address.len >= 5;
+        for (uint64_t k = 0; local && k < 5; k++)
+            local = lower(b.ptr[k]) == uint32_t(FILE[k]) && lower(h.doc_address.ptr[k]) == uint32_t(FILE[k]);
+        return local ? 1 : frame_origin_gleich(h, b, 0);
+    }
     const Chain* src = e ? node::attr_value(e, tag::SRC, 0) : nullptr;
     if (!src) return 1;
-    CpBuf& b = h.scratch2;
     mem::cp_clear(b);
     node::chain_after_cpbuf(src, b);
     uint64_t i = 0;
@@ -276,6 +331,15 @@ Result<Document*> frame_doc_bauen(DomHost& h, Realm* realm, Elem* e, uint8_t par
 
 Result<Document*> frame_doc(DomHost& h, Realm* realm, Elem* e) { return frame_doc_bauen(h, realm, e, 1); }
 
+uint32_t frame_srcdoc_nachholen(DomHost& h, Realm* realm, Elem* e) {
+    uint64_t v = 0;
+    if (!e || !h.frame_waiting || !gc::map_get(h.frame_waiting, reinterpret_cast<uint64_t>(e), &v) || v == 0)
+        return STATUS_OK;
+    if (const uint32_t st = gc::map_put(h.frame_waiting, reinterpret_cast<uint64_t>(e), 0)) return st;
+    Document* doc = frame_doc_of(h, e);
+    return doc ? srcdoc_fuellen(h, realm, e, doc) : STATUS_OK;
+}
+
 Result<uint64_t> frame_win(DomHost& h, Realm* realm, Elem* e) {
     if (!e) return null_of(realm);
     uint64_t v = 0;
@@ -288,24 +352,40 @@ Result<uint64_t> frame_win(DomHost& h, Realm* realm, Elem* e) {
         if (!m.ok() || !m.value) return {STATUS_NO_MEMORY, 0};
         h.frame_wins = m.value;
     }
+    const uint8_t cross = frame_same_origin(h, e) ? 0 : 1;
     Result<DomObj*> w = dom_obj(h, realm, P_WINDOW, reinterpret_cast<uint64_t>(e), KIND_FRAME_WINDOW);
     if (!w.ok() || !w.value) return {STATUS_NO_MEMORY, 0};
     JsObj* o = w.value;
+    if (cross) val::obj_set_proto(o, nullptr);
     static const struct {
         const char* name;
         uint64_t id;
+        uint8_t cross_ok;  // 1: usable on another origin's window too
     } GETTERS[] = {
-        {"document", NID_FWIN_DOCUMENT}, {"parent", NID_FWIN_PARENT},  {"top", NID_FWIN_TOP},
-        {"self", NID_FWIN_SELF},         {"window", NID_FWIN_SELF},    {"frameElement", NID_FRAME_ELEMENT},
-        {"location", NID_FWIN_LOCATION}, {"length", NID_FRAMES_LENGTH}, {"frames", NID_FRAMES},
+        {"document", NID_FWIN_DOCUMENT, 0}, {"parent", NID_FWIN_PARENT, 1},     {"top", NID_FWIN_TOP, 1},
+        {"self", NID_FWIN_SELF, 1},         {"window", NID_FWIN_SELF, 1},       {"frameElement", NID_FRAME_ELEMENT, 0},
+        {"location", NID_FWIN_LOCATION, 1}, {"length", NID_FRAMES_LENGTH, 1}, {"frames", NID_FRAMES, 1},
+        {"closed", NID_FWIN_CLOSED, 1},
+    };
+    static const struct {
+        const char* name;
+        uint64_t id, arity;
+    } METHODS[] = {
+        {"addEventListener", NID_ADD_EVENT_LISTENER, 2},
+        {"removeEventListener", NID_REMOVE_EVENT_LISTENER, 2},
+        {"dispatchEvent", NID_DISPATCH_EVENT, 1},
     };
     uint32_t st = STATUS_OK;
     for (const auto& g : GETTERS)
-        if (st == STATUS_OK) st = acc(realm, o, g.name, std::strlen(g.name), g.id, 0, 0);
+        if (st == STATUS_OK)
+            st = acc(realm, o, g.name, std::strlen(g.name), cross && !g.cross_ok ? NID_FWIN_DENIED : g.id, 0, 0);
     if (st == STATUS_OK) st = nat(realm, o, "postMessage", 11, NID_POST_MESSAGE, 1);
-    if (st == STATUS_OK) st = nat(realm, o, "addEventListener", 16, NID_ADD_EVENT_LISTENER, 2);
-    if (st == STATUS_OK) st = nat(realm, o, "removeEventListener", 19, NID_REMOVE_EVENT_LISTENER, 2);
-    if (st == STATUS_OK) st = nat(realm, o, "dispatchEvent", 13, NID_DISPATCH_EVENT, 1);
+    for (const auto& f : METHODS)
+        if (st == STATUS_OK)
+            st = cross ? acc(realm, o, f.name, std::strlen(f.name), NID_FWIN_DENIED, 0, 0)
+                       : nat(realm, o, f.name, std::strlen(f.name), f.id, f.arity);
+    if (st == STATUS_OK && cross) st = acc(realm, o, "localStorage", 12, NID_FWIN_DENIED, 0, 0);
+    if (st == STATUS_OK && cross) st = acc(realm, o, "sessionStorage", 14, NID_FWIN_DENIED, 0, 0);
     if (st == STATUS_OK) st = gc::map_put(h.frame_wins, reinterpret_cast<uint64_t>(e), val::as_value(o));
     if (st != STATUS_OK) return {st, 0};
     return {STATUS_OK, val::as_value(o)};
@@ -332,13 +412,10 @@ Result<uint64_t> frame_sammlung(DomHost& h, Realm* realm, Node* doc) {
     for (const Node* n = doc; n && steps < INDEX_STEPS; n = next_in(n, doc), steps++) {
         if (!ist_rahmen(n)) continue;
         Elem* e = const_cast<Elem*>(static_cast<const Elem*>(n));
-        uint64_t w = val::realm_null(realm);
-        if (frame_same_origin(h, e)) {
-            Result<uint64_t> fw = frame_win(h, realm, e);
-            if (!fw.ok()) return fw;
-            w = fw.value;
-        }
-        if (val::elems_push(realm, a.value, w) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+        // Another origin's frame is there too, as its restricted window.
+        Result<uint64_t> fw = frame_win(h, realm, e);
+        if (!fw.ok()) return fw;
+        if (val::elems_push(realm, a.value, fw.value) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
         count++;
     }
     Result<bool> sl = val::array_set_length(realm, a.value, count);
@@ -358,6 +435,12 @@ uint32_t frame_load_after_insert(DomHost& h, Realm* realm, Node* root) {
         // load task, outside the insertion (HTML navigates a srcdoc frame after insertion too).
         Result<Document*> d = frame_doc_bauen(h, realm, e, 0);
         if (!d.ok()) return d.status;
+        if (!h.frame_waiting) {
+            Result<gc::GcMap*> made = gc::map_new(gc::MAP_KEY_REF);
+            if (!made.ok() || !made.value) return STATUS_NO_MEMORY;
+            h.frame_waiting = made.value;
+        }
+        if (const uint32_t st = gc::map_put(h.frame_waiting, reinterpret_cast<uint64_t>(e), 1)) return st;
         if (const uint32_t st = queue_frame_load(h, realm, e)) return st;
     }
     return STATUS_OK;
@@ -420,19 +503,23 @@ Result<uint64_t> frame_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v
         case NID_CONTENT_DOCUMENT:
         case NID_CONTENT_WINDOW: {
             Elem* e = frame_behind(this_v);
-            if (!e || frame_window_elem(this_v) || !frame_same_origin(h, e)) return null_of(realm);
+            if (!e || frame_window_elem(this_v)) return null_of(realm);
+            // Another origin's frame gives its restricted window, and no document.
             if (id == NID_CONTENT_WINDOW) return frame_win(h, realm, e);
+            if (!frame_same_origin(h, e)) return null_of(realm);
             Result<Document*> d = frame_doc(h, realm, e);
             if (!d.ok()) return {d.status, 0};
             return wrap_node(h, realm, d.value);
         }
         case NID_FRAME_ELEMENT: {
             Elem* e = frame_window_elem(this_v);
+            if (e && !frame_same_origin(h, e)) return denied(realm);
             return e ? wrap_node(h, realm, e) : null_of(realm);
         }
         case NID_FWIN_DOCUMENT: {
             Elem* e = frame_window_elem(this_v);
             if (!e) return null_of(realm);
+            if (!frame_same_origin(h, e)) return denied(realm);
             Result<Document*> d = frame_doc(h, realm, e);
             if (!d.ok()) return {d.status, 0};
             return wrap_node(h, realm, d.value);
@@ -474,14 +561,20 @@ Result<uint64_t> frame_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v
             Node* n = node_of(arg(realm, args, 0));
             if (!n || (id == NID_TASK_STYLELOAD && !im_dokument(h, n))) return undef(realm);
             if (id == NID_TASK_FRAMELOAD && ist_rahmen(n)) {
-                Elem* e = static_cast<Elem*>(n);
-                if (Document* doc = frame_doc_of(h, e))
-                    if (const uint32_t st = srcdoc_fuellen(h, realm, e, doc)) return {st, 0};
+                if (const uint32_t st = frame_srcdoc_nachholen(h, realm, static_cast<Elem*>(n))) return {st, 0};
             }
             const bool toggle = id == NID_TASK_TOGGLE;
             Result<uint8_t> r = host_dispatch_named(h, realm, n, toggle ? "toggle" : "load", toggle ? 6 : 4, 0, 0);
             return {r.status, val::realm_undefined(realm)};
         }
+        case NID_FWIN_CLOSED: {
+            // A frame's window is closed once its element left the document.
+            Elem* e = frame_window_elem(this_v);
+            return {STATUS_OK, val::realm_bool(realm, e && !node_is_connected(h, e))};
+        }
+        case NID_FWIN_DENIED: return denied(realm);
+        // Navigating a frame from script is not built: the assignment is taken and changes nothing.
+        case NID_FLOC_HREF_SET: return undef(realm);
         case NID_TASK_FRAMEMSG: return frame_dispatch_message(h, realm, held_frame(arg(realm, args, 1)), arg(realm, args, 0));
         default: return undef(realm);
     }

@@ -1,8 +1,9 @@
 // Frames (module domjs): iframe and frame elements get their documents inside the page's script
 // world (an empty page, or the page their srcdoc holds), a window object each, the same-origin
 // rule for what the page's scripts may reach, the windows' frames, length and postMessage, and
-// the queued tasks that fire a frame's load and deliver posted messages. No frame document is
-// fetched and no script of one runs.
+// the queued tasks that fire a frame's load and deliver posted messages. The script host fetches
+// the page of a frame's src and hands it over (frame_adresse_setzen, frame_parse_document); no
+// script of a frame document runs.
 #pragma once
 #include <cstdint>
 
@@ -30,6 +31,11 @@ constexpr uint64_t NID_TASK_STYLELOAD = 40893;
 constexpr uint64_t NID_POST_MESSAGE = 40903;
 constexpr uint64_t NID_TASK_FRAMEMSG = 40904;
 constexpr uint64_t NID_FRAMES = 40905;
+constexpr uint64_t NID_FWIN_CLOSED = 40906;
+// A member of a cross-origin frame's window that the page may not use: throws SecurityError.
+constexpr uint64_t NID_FWIN_DENIED = 40907;
+// The href setter of a cross-origin frame's location.
+constexpr uint64_t NID_FLOC_HREF_SET = 40908;
 
 // Tasks a document may hold at once, as the script host bounds its timers.
 constexpr uint64_t TASKS_MAX = 100000;
@@ -46,6 +52,12 @@ Elem* frame_eltern_rahmen(const DomHost& h, const Node* n);
 // one of the document's own origin.
 uint8_t frame_same_origin(DomHost& h, Elem* e);
 uint8_t frame_origin_gleich(const DomHost& h, const CpBuf& src, uint64_t start);
+// The address of the page the frame loaded from its src; none while it loaded none.
+const Chain* frame_adresse(const DomHost& h, const Elem* e);
+// Records the address (UTF-8 bytes) of the page the script host loaded into the frame.
+[[nodiscard]] uint32_t frame_adresse_setzen(DomHost& h, Elem* e, const uint8_t* addr, uint64_t n);
+// Parses the srcdoc page of a frame that a script inserted, once, when its load comes.
+[[nodiscard]] uint32_t frame_srcdoc_nachholen(DomHost& h, Realm* realm, Elem* e);
 // The frame's document, made on first use: the page of its srcdoc, else an empty page.
 Result<Document*> frame_doc(DomHost& h, Realm* realm, Elem* e);
 // Replaces the frame document's children by the page parsed from the bytes; none when nothing

@@ -3,6 +3,7 @@
 // load-events job.
 #include "bindings/script/script.h"
 #include "bindings/elements/el_medien.h"
+#include "bindings/script/rahmen_laden.h"
 #include "bindings/script/script_slots.h"
 #include "js/gen/gen.h"
 
@@ -275,6 +276,8 @@ uint64_t loaded_inner(ScriptMachine& m) {
     if (m.host_live) {
         m.seen_links = m.host.new_links;
         link_streifzug(m);
+        // So do the pages of the document's frames.
+        rahmen_streifzug(m);
     }
     const bool armed2 = interp::ctx_arm_budget(m.realm, m.run_steps, m.run_ms).ok();
     if (armed2) {

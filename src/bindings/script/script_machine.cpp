@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "bindings/script/script.h"
+#include "bindings/script/rahmen_laden.h"
 #include "bindings/script/script_slots.h"
 #include "bindings/dom/dom.h"
+#include "bindings/events/rahmen.h"
 #include "html/api.h"
 #include "js/builtins/builtin.h"
 #include "js/bytecode/bc_cc.h"
@@ -361,6 +363,8 @@ void bc_stats_log(ScriptMachine& m) {
 Result<uint64_t> host_native(val::Realm* realm, uint64_t id, uint64_t this_v, interp::Args* args, uint64_t new_target,
                              const interp::NativeHook* self) {
     ScriptMachine& m = *reinterpret_cast<const NativeRec*>(self)->m;
+    // A frame's queued load fetches the frame's page first; a load reported already ends here.
+    if (id == domjs::NID_TASK_FRAMELOAD && rahmen_aufgabe(m, args)) return {STATUS_OK, val::realm_undefined(realm)};
     // The bindings above the DOM core come first in the chain once they exist.
     if (installer_slots.native && (id < domjs::NID_DOM_FIRST || id >= domjs::NID_DOM_END))
         return installer_slots.native(m, realm, id, this_v, args, new_target);
