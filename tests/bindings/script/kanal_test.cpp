@@ -356,8 +356,10 @@ TEST(Kanal, FrameDocumentsAndWindows) {
                      " (w.frameElement === $('a')) + ' ' + (w.document === $('a').contentDocument) + ' ' +"
                      " w.location.href + ' ' + w.length"),
               "true true true true true true true about:blank 0");
-    EXPECT_EQ(p.eval("length + ' ' + frames.length + ' ' + (frames[0] === $('a').contentWindow) + ' ' + frames[2]"),
-              "6 6 true null");
+    // A cross-origin frame is in frames too, as the same restricted window contentWindow gives.
+    EXPECT_EQ(p.eval("length + ' ' + frames.length + ' ' + (frames[0] === $('a').contentWindow) + ' ' +"
+                     " (frames[2] !== null && frames[2] === $('x').contentWindow)"),
+              "6 6 true true");
     // A frame inside a frame's document: its parent is the middle frame's window, its top the page's.
     EXPECT_EQ(p.eval("var cd = $('a').contentDocument, inner = cd.createElement('iframe');"
                      " cd.documentElement.lastChild.appendChild(inner); var iw = inner.contentWindow;"
