@@ -452,6 +452,13 @@ uint32_t queue_frame_load(DomHost& h, Realm* realm, Elem* frame) {
     return queue_task(h, realm, NID_TASK_FRAMELOAD, "frameload", 9, 0, w.value, val::realm_undefined(realm));
 }
 
+uint32_t queue_style_load(DomHost& h, Realm* realm, Elem* e) {
+    if (!e || !im_dokument(h, e)) return STATUS_OK;
+    Result<uint64_t> w = wrap_node(h, realm, e);
+    if (!w.ok()) return w.status;
+    return queue_task(h, realm, NID_TASK_STYLELOAD, "styleload", 9, 0, w.value, val::realm_undefined(realm));
+}
+
 uint32_t queue_frame_message(DomHost& h, Realm* realm, Elem* target, uint64_t data) {
     Result<uint64_t> w = wrap_node(h, realm, target);
     if (!w.ok()) return w.status;

@@ -75,6 +75,9 @@ Elem* frame_kind_at(const Node* root, uint64_t index);
 // its load event is queued.
 [[nodiscard]] uint32_t frame_load_after_insert(DomHost& h, Realm* realm, Node* root);
 [[nodiscard]] uint32_t queue_frame_load(DomHost& h, Realm* realm, Elem* frame);
+// Queues the report of a style or link element's sheet load as a task; nothing for an element
+// outside the main document.
+[[nodiscard]] uint32_t queue_style_load(DomHost& h, Realm* realm, Elem* e);
 // Queues a posted message for the frame element (none: the main window).
 [[nodiscard]] uint32_t queue_frame_message(DomHost& h, Realm* realm, Elem* target, uint64_t data);
 Result<uint64_t> frame_dispatch_message(DomHost& h, Realm* realm, Node* target, uint64_t data);

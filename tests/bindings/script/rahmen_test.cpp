@@ -17,7 +17,10 @@
 #include <vector>
 
 #include "bindings/page_bed.h"
+#include "bindings/events/rahmen.h"
 #include "bindings/script/rahmen_laden.h"
+#include "foundation/tag.h"
+#include "html/api.h"
 #include "http/http.h"
 #include "http/httpstate.h"
 
@@ -304,6 +307,39 @@ TEST_F(RahmenNetz, NestingAndTheFetchesOfAPageAreBounded) {
     EXPECT_EQ(a.count("/c/"), int(script::FRAME_FETCHES_MAX));
     EXPECT_TRUE(p.logged("RAHMEN - grenze")) << p.log_text;
     EXPECT_EQ(p.eval("loads"), std::to_string(script::FRAME_FETCHES_MAX + 1));
+}
+
+}  // namespace
+
+namespace {
+
+Elem* first_named(Node* root, uint32_t name) {
+    for (Node* n = root; n; n = api::dom_next(n, root))
+        if (n->kind == node::KIND_ELEM && static_cast<Elem*>(n)->name == name) return static_cast<Elem*>(n);
+    return nullptr;
+}
+
+TEST(Rahmen, StyleLoadTasksOnlyForTheMainDocument) {
+    Page p;
+    ASSERT_TRUE(p.load("<body><style id=s></style><iframe id=f srcdoc='<style></style>'></iframe>"
+                       "<script>var log = []; document.getElementById('s').addEventListener('load',"
+                       " function () { log.push('load:s'); }); document.getElementById('f').contentDocument;</script>"));
+    domjs::DomHost& h = p.host();
+    Node* doc = h.main_document;
+    Elem* frame = first_named(doc, tag::IFRAME);
+    ASSERT_NE(frame, nullptr);
+    Result<Document*> fd = domjs::frame_doc(h, p.m->realm, frame);
+    ASSERT_TRUE(fd.ok() && fd.value);
+    Elem* inner_style = first_named(fd.value, tag::STYLE);
+    ASSERT_NE(inner_style, nullptr);
+    const uint64_t before = domjs::host_timer_count(h);
+    EXPECT_EQ(domjs::queue_style_load(h, p.m->realm, inner_style), STATUS_OK);
+    EXPECT_EQ(domjs::host_timer_count(h), before);
+    EXPECT_EQ(domjs::queue_style_load(h, p.m->realm, first_named(doc, tag::STYLE)), STATUS_OK);
+    EXPECT_EQ(domjs::host_timer_count(h), before + 1);
+    EXPECT_EQ(p.eval("log.length"), "0");
+    (void)script::host_run_timers(*p.m, p.m->realm, 1000);
+    EXPECT_EQ(p.eval("log.join()"), "load:s");
 }
 
 }  // namespace
