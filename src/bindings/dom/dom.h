@@ -138,6 +138,8 @@ constexpr uint64_t NID_TEXT_CONTENT = 40113;
 constexpr uint64_t NID_NODE_VALUE = 40120;
 constexpr uint64_t NID_OWNER_DOCUMENT = 40131;
 constexpr uint64_t NID_DEFAULT_VIEW = 40132;
+// defaultView of a document other than the page's, which the frame family answers.
+constexpr uint64_t NID_FRAME_DOC_VIEW = 40909;
 constexpr uint64_t NID_BODY = 40121;
 constexpr uint64_t NID_DOCUMENT_ELEMENT = 40122;
 constexpr uint64_t NID_GET_ROOT_NODE = 40147;

@@ -128,7 +128,11 @@ Result<uint64_t> prop_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v,
     Node* n = node_of(this_v);
     const uint64_t null_v = val::realm_null(realm);
     switch (id) {
-        case NID_DEFAULT_VIEW: return {STATUS_OK, h.window_obj ? val::as_value(h.window_obj) : null_v};
+        case NID_DEFAULT_VIEW:
+            // Another document's window is its frame's (the frame family knows them), or none.
+            if (n && n->kind == node::KIND_DOCUMENT && n != h.main_document)
+                return family(FAM_FRAME, h, realm, NID_FRAME_DOC_VIEW, this_v, args, nt);
+            return {STATUS_OK, h.window_obj ? val::as_value(h.window_obj) : null_v};
         case NID_NODE_TYPE:
         case NID_NODE_NAME:
         case NID_TAG_NAME:

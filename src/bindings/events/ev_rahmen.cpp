@@ -579,6 +579,14 @@ Result<uint64_t> frame_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v
             Elem* e = frame_window_elem(this_v);
             return {STATUS_OK, val::realm_bool(realm, e && !node_is_connected(h, e))};
         }
+        case NID_FRAME_DOC_VIEW: {
+            // A frame's document has the frame's window; a document made by script has none.
+            Node* n = node_of(this_v);
+            uint64_t f = 0;
+            if (!n || !h.frame_of_doc || !gc::map_get(h.frame_of_doc, reinterpret_cast<uint64_t>(n), &f) || !f)
+                return null_of(realm);
+            return frame_win(h, realm, reinterpret_cast<Elem*>(f));
+        }
         case NID_FWIN_DENIED: return denied(realm);
         // Navigating a frame from script is not built: the assignment is taken and changes nothing.
         case NID_FLOC_HREF_SET: return undef(realm);

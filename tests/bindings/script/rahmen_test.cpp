@@ -215,6 +215,10 @@ TEST(Rahmen, LocalPageFramesLocalPagesInnerFirst) {
     EXPECT_EQ(p.eval("var dd = cd.getElementById('deep').contentDocument; dd.body.firstChild.textContent + ' ' +"
                      " dd.getElementById('back').contentDocument.body.childNodes.length"),
               "deep 0");
+    // A frame's document has the frame's window; one made by script has none.
+    EXPECT_EQ(p.eval("[cd.defaultView === $('f').contentWindow, document.defaultView === window,"
+                     " document.implementation.createHTMLDocument('x').defaultView].join()"),
+              "true,true,");
     EXPECT_TRUE(p.logged("RAHMEN - kreis file://")) << p.log_text;
     EXPECT_TRUE(p.logged("RAHMEN - adresse tamrel:about")) << p.log_text;
     EXPECT_EQ(p.eval("$('b').contentDocument.body.childNodes.length + ' ' + $('b').contentWindow.location.href + ' ' +"
