@@ -356,7 +356,10 @@ Result<uint64_t> frame_win(DomHost& h, Realm* realm, Elem* e) {
     Result<DomObj*> w = dom_obj(h, realm, P_WINDOW, reinterpret_cast<uint64_t>(e), KIND_FRAME_WINDOW);
     if (!w.ok() || !w.value) return {STATUS_NO_MEMORY, 0};
     JsObj* o = w.value;
+    // A frame shares the page's realm: what a frame's own window lacks (its constructors, timers
+    // and the rest of a global) is the page's. Another origin's window has nothing behind it.
     if (cross) val::obj_set_proto(o, nullptr);
+    else if (h.window_obj) val::obj_set_proto(o, h.window_obj);
     static const struct {
         const char* name;
         uint64_t id;
