@@ -831,6 +831,12 @@ try {
     fn(L, 'reload', function reload() { if (hrefSet) hrefSet.call(L, L.href); else L.href = L.href; });
     fn(L, 'toString', function toString() { return L.href; });
     val(L, 'ancestorOrigins', []);
+    // The window's and the document's location are that one object, and assigning either
+    // navigates as assigning its href does.
+    var locAcc = { configurable: true, get: function () { return L; }, set: function (v) { L.href = v; } };
+    var wl = Object.getOwnPropertyDescriptor(W, 'location');
+    if (wl && wl.configurable) defProp(W, 'location', locAcc);
+    if (isO(D) && !Object.prototype.hasOwnProperty.call(D, 'location')) defProp(D, 'location', locAcc);
   }
   var H = W.history;
   if (!isO(H)) { H = {}; put(W, 'history', H); }
