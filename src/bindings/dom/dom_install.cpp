@@ -338,9 +338,9 @@ const Reg HTML_ELEMENT[] = {
 };
 // The URL parts of a link: payload 1 protocol to 8 origin (0 is the whole address).
 const Reg HTML_ELEMENT_URL[] = {
-    AX("href", 40771, 40772, 0),   AX("protocol", 40770, RO, 1), AX("host", 40770, RO, 2),
-    AX("hostname", 40770, RO, 3),  AX("port", 40770, RO, 4),     AX("pathname", 40770, RO, 5),
-    AX("search", 40770, RO, 6),    AX("hash", 40770, RO, 7),     AX("origin", 40770, RO, 8),
+    A("href", 40771, 40772, 0),   A("protocol", 40770, RO, 1), A("host", 40770, RO, 2),
+    A("hostname", 40770, RO, 3),  A("port", 40770, RO, 4),     A("pathname", 40770, RO, 5),
+    A("search", 40770, RO, 6),    A("hash", 40770, RO, 7),     A("origin", 40770, RO, 8),
 };
 
 // ---- Document and DocumentType ----

@@ -382,6 +382,9 @@ Result<uint64_t> window_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_
     (void)this_v;
     switch (id) {
         case NID_LOCATION_PART: return location_part(h, realm, uint32_t(held_part(realm)));
+        case 40770:
+        case 40771:
+        case 40772: return adresse_fn(h, realm, id, this_v, args);
         case NID_INNER_WIDTH: return inner_size(h, realm, true);
         case NID_INNER_HEIGHT: return inner_size(h, realm, false);
         case NID_CONSOLE_LOG: {

@@ -473,6 +473,8 @@ if (!isO(W.CSS)) put(W, 'CSS', {
     multiple: 'Input Select', placeholder: 'Input TextArea', maxLength: 'Input TextArea', minLength: 'Input TextArea',
     rows: 'TextArea FrameSet', cols: 'TextArea FrameSet', selected: 'Option', defaultSelected: 'Option',
     src: 'Embed Frame IFrame Image Input Media Script Source Track', href: 'Anchor Area Link Base',
+    protocol: 'Anchor Area', host: 'Anchor Area', hostname: 'Anchor Area', port: 'Anchor Area',
+    pathname: 'Anchor Area', search: 'Anchor Area', hash: 'Anchor Area', origin: 'Anchor Area',
     value: 'Button Input Select TextArea', alt: 'Area Image Input', name: 'Button Input Select TextArea',
     disabled: 'Button Input Select TextArea Link Style',
     action: 'Form', method: 'Form', enctype: 'Form', noValidate: 'Form', acceptCharset: 'Form',

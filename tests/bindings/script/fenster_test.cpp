@@ -38,3 +38,55 @@ TEST(Fenster, AssigningTheLocationNavigates) {
 }
 
 }  // namespace
+
+namespace {
+
+// The address parts of a link: split by bytes, never folded or defaulted.
+TEST(Fenster, LinkAddressPartsAndResolution) {
+    Page p;
+    ASSERT_TRUE(p.load("<body><a id=a>a</a><area id=ar><link id=l><script>var a = document.getElementById('a');"
+                       " function parts(x) { return [x.protocol, x.host, x.hostname, x.port, x.pathname, x.search,"
+                       " x.hash, x.origin].join('|'); }</script>",
+                       "ftp://h/d/e"));
+    const struct {
+        const char* href;
+        const char* parts;
+    } SPLITS[] = {
+        {"wss://h:81/a/b?x=1#top", "wss:|h:81|h|81|/a/b|?x=1|#top|wss://h:81"},
+        {"FTP://H/", "FTP:|H|H||/|||FTP://H"},
+        {"about:blank", "about:||||/|||null"},
+        {"ftp:///x", "ftp:||||/x|||null"},
+        {"ftp://h?q", "ftp:|h|h||/|?q||ftp://h"},
+        {"ftp://h/p?#", "ftp:|h|h||/p|?|#|ftp://h"},
+        {"file:///tmp/x", "file:||||/tmp/x|||null"},
+    };
+    for (const auto& c : SPLITS)
+        EXPECT_EQ(p.eval(std::string("a.href = '") + c.href + "'; parts(a)"), c.parts) << c.href;
+    const struct {
+        const char* href;
+        const char* resolved;
+    } RESOLVED[] = {
+        {" ../c ", "ftp://h/c"},        {"../../../c", "ftp://h/c"},  {"./x/./y/../z", "ftp://h/d/x/z"},
+        {"//g/s.js", "ftp://g/s.js"},    {"mailto:x", "mailto:x"},     {"1a:x", "ftp://h/d/1a:x"},
+        {"\\u00e9", "ftp://h/d/%C3%A9"},
+    };
+    for (const auto& c : RESOLVED)
+        EXPECT_EQ(p.eval(std::string("a.href = '") + c.href + "'; a.href"), c.resolved) << c.href;
+    // No href: empty strings throughout, origin included; the setter writes the attribute, and
+    // on a Text node does nothing.
+    EXPECT_EQ(p.eval("a.removeAttribute('href'); a.href + '|' + parts(a)"), "||||||||");
+    EXPECT_EQ(p.eval("a.href = 5; var t = document.createTextNode('x');"
+                     " Object.getOwnPropertyDescriptor(HTMLAnchorElement.prototype, 'href').set.call(t, 'y');"
+                     " a.getAttribute('href') + ' ' + t.data"),
+              "5 x");
+    // href on a, area, link and base; the parts on a and area only.
+    EXPECT_EQ(p.eval("[typeof document.getElementById('l').href, typeof document.getElementById('l').protocol,"
+                     " typeof document.getElementById('ar').protocol, 'protocol' in document.createElement('div')].join()"),
+              "string,undefined,string,false");
+    Page q;
+    ASSERT_TRUE(q.load("<body><a id=a>a</a><script>var a = document.getElementById('a');</script>", "ftp://h/p?q#old"));
+    EXPECT_EQ(q.eval("[['#f', '?n', '   ', ''].map(function (v) { a.href = v; return a.href; })].join()"),
+              "ftp://h/p?q#f,ftp://h/p?n,ftp://h/p?q,ftp://h/p?q");
+}
+
+}  // namespace
