@@ -1,4 +1,4 @@
-// The address properties of link-bearing elements: href and its parts (protocol, host, hostname,
+// The address properties of link-bearing elements: href and its components (protocol, host, hostname,
 // port, pathname, search, hash, origin), from the element's href attribute resolved against the
 // document address. The resolution is the small one of this module: an absolute address stays
 // as written, a relative one is joined to the document address with its dot segments removed;
@@ -15,7 +15,7 @@ namespace domjs {
 
 namespace {
 
-constexpr uint64_t NID_ADDR_PART = 40770;
+constexpr uint64_t NID_ADDR_TEIL = 40770;
 constexpr uint64_t NID_ADDR_HREF = 40771;
 constexpr uint64_t NID_ADDR_HREF_SET = 40772;
 
@@ -178,10 +178,11 @@ bool href_okt(DomHost& h, Node* n, Buf& out) {
     return true;
 }
 
-// One part of an address, split by bytes: no case folding, no decoding, no default ports.
-void teil_aus_text(const uint8_t* p, uint64_t n, uint32_t part, Buf& out) {
+// One component of an address (0 the whole, 1 protocol to 7 hash, any other the origin), split by
+// bytes: no case folding, no decoding, no default ports.
+void teil_aus_text(const uint8_t* p, uint64_t n, uint32_t teil, Buf& out) {
     out.len = 0;
-    if (part == 0) {
+    if (teil == 0) {
         mem::buf_append(out, p, n);
         return;
     }
@@ -193,7 +194,7 @@ void teil_aus_text(const uint8_t* p, uint64_t n, uint32_t part, Buf& out) {
         if (p[i] == ':') port = i;
     const uint64_t q = find_from(p, e, n, "?#");
     const uint64_t f = find_from(p, q, n, "#");
-    switch (part) {
+    switch (teil) {
         case 1: mem::buf_append(out, p, c < n ? c + 1 : n); break;
         case 2: mem::buf_append(out, p + h, e - h); break;
         case 3: mem::buf_append(out, p + h, port - h); break;
@@ -207,10 +208,10 @@ void teil_aus_text(const uint8_t* p, uint64_t n, uint32_t part, Buf& out) {
         case 6: mem::buf_append(out, p + q, f - q); break;
         case 7: mem::buf_append(out, p + f, n - f); break;
         default: {
-            static const char* const SPECIAL[] = {"http", "https", "ws", "wss", "ftp"};
-            bool special = false;
-            for (const char* s : SPECIAL) special = special || gleich_ci(p, 0, c < n ? c : n, s);
-            if (!special || c >= n || e <= h) {
+            static const char* const WITH_ORIGIN[] = {"http", "https", "ws", "wss", "ftp"};
+            bool known = false;
+            for (const char* s : WITH_ORIGIN) known = known || gleich_ci(p, 0, c < n ? c : n, s);
+            if (!known || c >= n || e <= h) {
                 mem::buf_append(out, "null", 4);
                 break;
             }
@@ -250,16 +251,16 @@ Result<uint64_t> adresse_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this
         if (st == STATUS_OK) st = log_attr(h, realm, e, tag::HREF, old.value);
         return {st, val::realm_undefined(realm)};
     }
-    Buf addr, part;
+    Buf addr, teil;
     mem::buf_init(addr);
-    mem::buf_init(part);
+    mem::buf_init(teil);
     if (href_okt(h, n, addr)) {
-        if (id == NID_ADDR_PART) teil_aus_text(addr.ptr, addr.len, uint32_t(held_number(realm)), part);
-        else mem::buf_append(part, addr.ptr, addr.len);
+        if (id == NID_ADDR_TEIL) teil_aus_text(addr.ptr, addr.len, uint32_t(held_number(realm)), teil);
+        else mem::buf_append(teil, addr.ptr, addr.len);
     }
-    Result<uint64_t> r = ascii_js(realm, reinterpret_cast<const char*>(part.ptr), part.len);
+    Result<uint64_t> r = ascii_js(realm, reinterpret_cast<const char*>(teil.ptr), teil.len);
     mem::buf_free(addr);
-    mem::buf_free(part);
+    mem::buf_free(teil);
     return r;
 }
 
