@@ -41,16 +41,16 @@ TEST(Fenster, AssigningTheLocationNavigates) {
 
 namespace {
 
-// The address parts of a link: split by bytes, never folded or defaulted.
-TEST(Fenster, LinkAddressPartsAndResolution) {
+// The address components of a link: split by bytes, never folded or defaulted.
+TEST(Fenster, LinkAddressComponentsAndResolution) {
     Page p;
     ASSERT_TRUE(p.load("<body><a id=a>a</a><area id=ar><link id=l><script>var a = document.getElementById('a');"
-                       " function parts(x) { return [x.protocol, x.host, x.hostname, x.port, x.pathname, x.search,"
+                       " function comps(x) { return [x.protocol, x.host, x.hostname, x.port, x.pathname, x.search,"
                        " x.hash, x.origin].join('|'); }</script>",
                        "ftp://h/d/e"));
     const struct {
         const char* href;
-        const char* parts;
+        const char* comps;
     } SPLITS[] = {
         {"wss://h:81/a/b?x=1#top", "wss:|h:81|h|81|/a/b|?x=1|#top|wss://h:81"},
         {"FTP://H/", "FTP:|H|H||/|||FTP://H"},
@@ -61,7 +61,7 @@ TEST(Fenster, LinkAddressPartsAndResolution) {
         {"file:///tmp/x", "file:||||/tmp/x|||null"},
     };
     for (const auto& c : SPLITS)
-        EXPECT_EQ(p.eval(std::string("a.href = '") + c.href + "'; parts(a)"), c.parts) << c.href;
+        EXPECT_EQ(p.eval(std::string("a.href = '") + c.href + "'; comps(a)"), c.comps) << c.href;
     const struct {
         const char* href;
         const char* resolved;
@@ -74,12 +74,12 @@ TEST(Fenster, LinkAddressPartsAndResolution) {
         EXPECT_EQ(p.eval(std::string("a.href = '") + c.href + "'; a.href"), c.resolved) << c.href;
     // No href: empty strings throughout, origin included; the setter writes the attribute, and
     // on a Text node does nothing.
-    EXPECT_EQ(p.eval("a.removeAttribute('href'); a.href + '|' + parts(a)"), "||||||||");
+    EXPECT_EQ(p.eval("a.removeAttribute('href'); a.href + '|' + comps(a)"), "||||||||");
     EXPECT_EQ(p.eval("a.href = 5; var t = document.createTextNode('x');"
                      " Object.getOwnPropertyDescriptor(HTMLAnchorElement.prototype, 'href').set.call(t, 'y');"
                      " a.getAttribute('href') + ' ' + t.data"),
               "5 x");
-    // href on a, area, link and base; the parts on a and area only.
+    // href on a, area, link and base; the components on a and area only.
     EXPECT_EQ(p.eval("[typeof document.getElementById('l').href, typeof document.getElementById('l').protocol,"
                      " typeof document.getElementById('ar').protocol, 'protocol' in document.createElement('div')].join()"),
               "string,undefined,string,false");
