@@ -188,7 +188,7 @@ Result<uint64_t> body_compile(Realm* realm, const char* param, uint64_t param_n,
 // new.target, so new MouseEvent(...) is a MouseEvent.
 Result<uint64_t> event_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);
 Result<uint64_t> window_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);
-// The address properties of link-bearing elements (ev_adresse.cpp): href and its parts.
+// The address properties of link-bearing elements (ev_adresse.cpp): href and its components.
 Result<uint64_t> adresse_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
 Result<uint64_t> custom_event_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);
 
