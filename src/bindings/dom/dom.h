@@ -386,6 +386,17 @@ Result<uint64_t> attr_old_value(DomHost& h, Realm* realm, Elem* e, uint32_t name
 void mark_children(DomHost& h, Node* n);
 void mark_text(DomHost& h, Node* n);
 void mark_style(DomHost& h, Node* e);
+// The style bindings' slots, filled once per process by the module that builds them: the
+// per-property accessors of CSSStyleDeclaration and the three change marks. With an empty slot
+// there are no accessors, and the marks go into the page driver's dirty bits alone.
+struct StyleSlots {
+    uint32_t (*css_props)(DomHost& h, Realm* realm, JsObj* proto);
+    void (*mark_style)(DomHost& h, Node* e);
+    void (*mark_text)(DomHost& h, Node* n);
+    void (*mark_children)(DomHost& h, Node* n);
+};
+void style_slots_set(const StyleSlots& slots);
+const StyleSlots& style_slots();
 // One insertion as every native does it: validation, adoption, insertion, marks, records and the
 // after-insertion steps; ref none appends. Answers 0 with the throw pending when refused.
 Result<uint8_t> insert_checked(DomHost& h, Realm* realm, Node* parent, Node* node, Node* ref);

@@ -861,10 +861,8 @@ uint32_t aria_install(DomHost& h, Realm* realm, JsObj* proto) {
 }
 
 uint32_t install_css_props(DomHost& h, Realm* realm, JsObj* proto) {
-    (void)h;
-    (void)realm;
-    (void)proto;
-    return STATUS_OK;
+    const StyleSlots& s = style_slots();
+    return s.css_props ? s.css_props(h, realm, proto) : STATUS_OK;
 }
 
 uint32_t cssom_iface(DomHost& h, Realm* realm, JsObj* global, JsObj* proto, const char* name, uint64_t name_n) {

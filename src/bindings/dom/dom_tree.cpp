@@ -281,7 +281,15 @@ void insert_all(DomHost& h, Node* parent, Node* n, Node* ref) {
     node::kind_insert_before(parent, n, ref);
 }
 
+namespace {
+StyleSlots g_style_slots{};
+}  // namespace
+
+void style_slots_set(const StyleSlots& slots) { g_style_slots = slots; }
+const StyleSlots& style_slots() { return g_style_slots; }
+
 void mark_children(DomHost& h, Node* n) {
+    if (g_style_slots.mark_children) return g_style_slots.mark_children(h, n);
     h.change_count++;
     mark_tree(n);
     h.struct_count++;
@@ -289,11 +297,13 @@ void mark_children(DomHost& h, Node* n) {
 }
 
 void mark_text(DomHost& h, Node* n) {
+    if (g_style_slots.mark_text) return g_style_slots.mark_text(h, n);
     h.change_count++;
     mark_tree(n);
 }
 
 void mark_style(DomHost& h, Node* e) {
+    if (g_style_slots.mark_style) return g_style_slots.mark_style(h, e);
     h.change_count++;
     mark_style(e);
 }
