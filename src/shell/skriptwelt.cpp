@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bindings/cssom/cssom.h"
 #include "bindings/dom/dom_kanal.h"
 #include "bindings/elements/el_medien.h"
 #include "bindings/elements/elements.h"
@@ -78,6 +79,7 @@ void skript_bindungen_setzen() {
     domjs::elements_bind();
     domjs::events_bind();
     domjs::el_feuer_setzen(&element_feuer);
+    domjs::cssom_bind();
     script::installer_slots.dom = &events_installer;
     script::event_slot.fire = &events_fire;
     script::prelude_slot.run = &script::prelude_run;

@@ -56,6 +56,11 @@ constexpr Need NEEDS[] = {
     {40302, 1},  // dispatchEvent
     {40306, 1},  // the Event constructor and the interfaces that share it
     {40309, 1},  // initEvent
+    {40500, 1},  // CSSStyleDeclaration getPropertyValue
+    {40501, 2},  // CSSStyleDeclaration setProperty
+    {40502, 1},  // CSSStyleDeclaration removeProperty
+    {40505, 1},  // CSSStyleDeclaration getPropertyPriority
+    {40509, 1},  // CSSStyleDeclaration item
     {40602, 1},  // DOMTokenList toggle
     {40603, 1},  // DOMTokenList contains
     {40605, 1},  // DOMTokenList item

@@ -424,10 +424,13 @@ const Reg EVENT_PATH[] = {
     A("isTrusted", 40319, RO),
 };
 const Reg STYLE_DECLARATION[] = {
-    MX("getPropertyValue", 40500, 1),
-    MX("setProperty", 40501, 2),
-    MX("removeProperty", 40502, 1),
-    AX("cssText", 40503, 40504),
+    M("getPropertyValue", 40500, 1),
+    M("setProperty", 40501, 2),
+    M("removeProperty", 40502, 1),
+    A("cssText", 40503, 40504),
+    M("getPropertyPriority", 40505, 1),
+    A("length", 40508, RO),
+    M("item", 40509, 1),
 };
 const Reg TOKEN_LIST[] = {
     M("add", 40600, 1),       M("remove", 40601, 1),   M("toggle", 40602, 1),
