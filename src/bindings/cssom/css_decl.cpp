@@ -317,9 +317,9 @@ uint32_t decl_set(CssTokens& t, const CpBuf& text, const CpBuf& name, const CpBu
                   CpBuf& out) {
     mem::cp_clear(out);
     if (text.len > STYLE_TEXT_MAX) {
-        // A text this long is not read; the declaration alone replaces it.
-        if (value.len) emit_decl(out, name, value, important);
-        return STATUS_OK;
+        // A text this long is not read, and not lost either: it stays as it is.
+        mem::cp_copy_from(out, text);
+        return out.len == text.len ? STATUS_OK : STATUS_NO_MEMORY;
     }
     Scan s{t, text, &name, {}, {}, {}, 0, 0};
     if (!scan_open(s)) {

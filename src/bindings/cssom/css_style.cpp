@@ -85,6 +85,7 @@ Result<uint64_t> write_decl(DomHost& h, Realm* realm, Elem* e, uint32_t style, B
         if (nf.value) mem::cp_copy_from(b.value, b.out);
     }
     attr_to_cp(e, style, b.text);
+    if (b.text.len > STYLE_TEXT_MAX) return undef(realm);  // not read, so not rewritten
     if (uint32_t st = decl_set(h.css_tokens, b.text, b.name, b.value, important, b.out)) return {st, 0};
     return {store(h, realm, e, style, b.out), val::realm_undefined(realm)};
 }

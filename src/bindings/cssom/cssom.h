@@ -47,7 +47,8 @@ struct DeclSpan {
     uint8_t open;               // the text ends inside it (a string, url(), comment or block left open)
 };
 
-// The largest style text the operations take: a longer one reads as empty and is not rewritten.
+// The largest style text the operations take: a longer one reads as empty, and a write leaves it
+// as it is.
 constexpr uint64_t STYLE_TEXT_MAX = uint64_t(1) << 24;
 
 uint32_t style_attr_id(DomHost& h);

@@ -202,6 +202,10 @@ TEST(CssStyle, HostileSizesEndInBoundedTime) {
     EXPECT_EQ(p.eval("d.setAttribute('style', new Array(200001).join('(') + '; color: red'); s.top = '1px';"
                      " [s.color, s.top, s.cssText.length].join()"),
               ",1px,200022");
+    // A text beyond what the operations read is left as it is.
+    EXPECT_EQ(p.eval("d.setAttribute('style', 'color: red; ' + new Array(1 << 24).join('x')); s.color = 'blue';"
+                     " s.removeProperty('color'); [s.color, s.length, d.getAttribute('style').length].join()"),
+              ",0,16777227");
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_LT(secs, 20.0);
 }
