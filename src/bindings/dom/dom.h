@@ -549,7 +549,8 @@ Result<JsObj*> marke_iface_proto(DomHost& h, Realm* realm, JsObj* global, const 
 [[nodiscard]] uint32_t marken_ifaces(DomHost& h, Realm* realm, JsObj* global);
 // The sub-installers of subsystems that are not built yet answer 0 and make only the prototypes
 // the prototype table needs: ranges (slots 15 to 17), animations (slot 24), the selection, the
-// ARIA reflection and the per-property style accessors.
+// ARIA reflection. The per-property style accessors come from the style slots (none while the
+// slot is empty).
 [[nodiscard]] uint32_t range_install(DomHost& h, Realm* realm, JsObj* global);
 [[nodiscard]] uint32_t anim_install(DomHost& h, Realm* realm, JsObj* global);
 [[nodiscard]] uint32_t sel_install(DomHost& h, Realm* realm, JsObj* global);
