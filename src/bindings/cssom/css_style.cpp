@@ -59,14 +59,24 @@ uint32_t str_arg(Realm* realm, Args* args, uint64_t i, CpBuf& b, bool null_empty
     return arg_str(realm, args, i, b);
 }
 
-// Stores the new text as the style attribute, then the follow-ups of an attribute change.
+// The old value for the record and a custom element's reaction: null unless records are on or
+// the page defined custom elements.
+Result<uint64_t> old_text(DomHost& h, Realm* realm, Elem* e, uint32_t style) {
+    const Attr* a = node::attr_find(e, style, node::NS_NONE);
+    if ((!h.mut_on && h.ce_count == 0) || !a || !a->value) return {STATUS_OK, val::realm_null(realm)};
+    return chain_to_js(realm, a->value, h.scratch2);
+}
+
+// Stores the new text as the style attribute, then the follow-ups of an attribute change, as
+// setAttribute has them.
 uint32_t store(DomHost& h, Realm* realm, Elem* e, uint32_t style, const CpBuf& text) {
-    Result<uint64_t> old = attr_old_value(h, realm, e, style);
+    Result<uint64_t> old = old_text(h, realm, e, style);
     if (!old.ok()) return old.status;
     if (uint32_t st = set_attr_cp(e, style, text)) return st;
     uint32_t st = live_attr_changed(h, realm, e, style);
     mark_style(h, e);
     if (st == STATUS_OK) st = log_attr(h, realm, e, style, old.value);
+    if (st == STATUS_OK) st = live_ce_attr(h, realm, e, style, old.value);
     return st;
 }
 

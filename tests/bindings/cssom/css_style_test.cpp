@@ -186,6 +186,13 @@ TEST(CssStyle, WritesAreAttributeChanges) {
               "1");
     EXPECT_EQ(records(p.host()),
               "attributes:null attributes:color: red attributes:color: red; top: 1px attributes:color: red");
+    // A custom element that observes its style attribute sees each write.
+    EXPECT_EQ(p.eval("var got = []; customElements.define('x-s', class extends HTMLElement {"
+                     " static get observedAttributes() { return ['style']; }"
+                     " attributeChangedCallback(n, o, v) { got.push(n + ':' + o + '>' + v); } });"
+                     " var x = document.createElement('x-s'); x.style.width = '1px'; x.style.width = 'bogus';"
+                     " x.style.removeProperty('width'); got.join(' ')"),
+              "style:null>width: 1px style:width: 1px>");
     const uint64_t before = domjs::host_dirty(p.host());
     EXPECT_EQ(p.eval("s.color = 'blue'; s.color = 'bogus'; 1"), "1");
     EXPECT_EQ(domjs::host_dirty(p.host()), before + 1);
@@ -306,6 +313,17 @@ struct Shown : page_bed::Page {
         g_shown = nullptr;
     }
 };
+
+// Attribute and class-list changes reach the page's selectors too.
+TEST(CssStyle, PageModeSeesAttributeAndClassChanges) {
+    Shown p;
+    ASSERT_TRUE(p.load(SIBLINGS));
+    ASSERT_TRUE(p.show());
+    EXPECT_EQ(p.eval("a.setAttribute('class', 'x'); [b.offsetWidth, e.offsetWidth].join()"), "30,7");
+    EXPECT_EQ(p.eval("a.classList.remove('x'); b.classList.add('x'); [b.offsetWidth, c.offsetWidth].join()"), "10,30");
+    EXPECT_EQ(p.eval("b.removeAttribute('class'); c.offsetWidth"), "10");
+    EXPECT_EQ(p.eval("a.setAttribute('style', 'width: 44px'); a.offsetWidth"), "44");
+}
 
 TEST(CssStyle, PageModeSeesSiblingPositionalAndHasStyle) {
     Shown p;
