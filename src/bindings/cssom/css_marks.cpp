@@ -1,12 +1,12 @@
 // The change marks every scripted change ends in: the host's counters, then the dirty bits of the
 // nodes, either through the attached live page (which adds what its own rules need) or, in page
 // mode and whenever no live page is attached, straight into the bits the page driver's restyle
-// reads. The page driver restyles a marked element with its subtree and the following siblings of
-// a marked element; what its selectors make reach further is marked here: with a sibling
-// combinator the parent's subtree (a class change on one child, or a child inserted or removed,
-// moves what "+" and "~" select), with a positional pseudo-class the subtree of a node whose child
-// list changed, and with :has() the whole document, since a change anywhere may change what an
-// ancestor, or an ancestor's sibling, matches.
+// reads. The page driver restyles a marked element with its subtree, and with a sibling
+// combinator in its rules the following siblings of a marked element too; what the selectors make
+// reach further is marked here: with a sibling combinator or a positional pseudo-class the subtree
+// of a node whose child list changed (a child inserted or removed moves what "+", "~" and
+// :nth-child select), and with :has() the whole document, since a change anywhere may change what
+// an ancestor, or an ancestor's sibling, matches.
 #include "bindings/cssom/cssom.h"
 #include "bindings/dom/dom_kanal.h"
 #include "page/live.h"
@@ -20,12 +20,6 @@ constexpr uint32_t RESTYLE = page::MARK_RESTYLE | page::MARK_LIVE;
 constexpr uint32_t BELOW = page::MARK_BELOW | page::MARK_LIVE_BELOW;
 
 void up(Node* n) { node::node_mark_up(n, BELOW); }
-
-void restyle_subtree(Node* n) {
-    if (!n) return;
-    n->marks |= RESTYLE;
-    up(n->parent);
-}
 
 // The :has() rules reach anything: the document of the node is restyled whole.
 void restyle_document(DomHost& h, Node* n) {
@@ -50,7 +44,6 @@ void page_mark_style(DomHost& h, Node* e) {
     e->marks |= RESTYLE;
     up(e->parent);
     if (page::has_pseudo) restyle_document(h, e);
-    else if (page::sib_combinators && e->parent) restyle_subtree(e->parent);
 }
 
 void page_mark_text(DomHost& h, Node* n) {

@@ -264,11 +264,26 @@ const Case SIBLING_CASES[] = {
     {"a.remove(); [b.offsetHeight, b.offsetWidth].join()", "2,10"},
 };
 
+// A sibling combinator alone: a removal moves what it selects.
+const char* const ADJACENT =
+    "<!doctype html><style>body{margin:0} div{width:10px;height:5px} .x + div{width:30px}</style>"
+    "<body><div id=a class=x></div><div id=b></div>"
+    "<script>var a = document.getElementById('a'), b = document.getElementById('b');</script></body>";
+const Case ADJACENT_CASES[] = {
+    {"b.offsetWidth", "30"},
+    {"a.remove(); b.offsetWidth", "10"},
+    {"document.body.insertBefore(a, b); b.offsetWidth", "30"},
+};
+
 TEST(CssStyle, LiveCopySeesSiblingPositionalAndHasStyle) {
     LaidOut p;
     ASSERT_TRUE(p.load(SIBLINGS));
     ASSERT_TRUE(p.attach(800, 600));
     run_cases(p, SIBLING_CASES, sizeof SIBLING_CASES / sizeof SIBLING_CASES[0]);
+    LaidOut q;
+    ASSERT_TRUE(q.load(ADJACENT));
+    ASSERT_TRUE(q.attach(800, 600));
+    run_cases(q, ADJACENT_CASES, sizeof ADJACENT_CASES / sizeof ADJACENT_CASES[0]);
 }
 
 // The shell's own page, brought up to date by the page driver's incremental update on each read.
@@ -332,6 +347,13 @@ TEST(CssStyle, PageModeSeesSiblingPositionalAndHasStyle) {
     run_cases(p, SIBLING_CASES, sizeof SIBLING_CASES / sizeof SIBLING_CASES[0]);
 }
 
+TEST(CssStyle, PageModeSeesASiblingCombinatorAfterRemoval) {
+    Shown p;
+    ASSERT_TRUE(p.load(ADJACENT));
+    ASSERT_TRUE(p.show());
+    run_cases(p, ADJACENT_CASES, sizeof ADJACENT_CASES / sizeof ADJACENT_CASES[0]);
+}
+
 // Page mode without selectors that reach other elements: a mark stays on the changed element.
 TEST(CssStyle, PageModeMarksReachOnlyWhatTheRulesNeed) {
     page_bed::Page p;
@@ -354,10 +376,14 @@ TEST(CssStyle, PageModeMarksReachOnlyWhatTheRulesNeed) {
     EXPECT_EQ(body->marks, 0x18u);
     domjs::page_mark_style(p.host(), b);
     EXPECT_EQ(b->marks, 0x3u);
+    domjs::page_mark_children(p.host(), body);
+    EXPECT_EQ(body->marks & 0x7u, 0x6u);
     page::sib_combinators = 1;
     for (Node* n = doc; n; n = api::dom_next(n, doc)) n->marks = 0;
     domjs::page_mark_style(p.host(), a);
-    EXPECT_EQ(body->marks & 0x3u, 0x3u);
+    EXPECT_EQ(body->marks, 0x18u);
+    domjs::page_mark_children(p.host(), body);
+    EXPECT_EQ(body->marks & 0x7u, 0x7u);
     page::has_pseudo = 1;
     domjs::page_mark_text(p.host(), a);
     EXPECT_EQ(doc->marks & 0x1u, 0u);
