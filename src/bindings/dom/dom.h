@@ -477,6 +477,10 @@ struct LiveHooks {
     // After setAttribute, removeAttribute or toggleAttribute changed an attribute in no namespace;
     // old is its value before (a string, or null when it was absent).
     uint32_t (*ce_attr_changed)(DomHost& h, Realm* realm, Elem* e, uint32_t name, uint64_t old);
+    // After splitText moved the data of n from offset on into fresh, already inserted after n.
+    void (*range_did_split)(DomHost& h, Node* n, Node* fresh, uint64_t offset);
+    // Before normalize removes the Text node from, whose data now ends into from base on.
+    void (*range_text_merge)(DomHost& h, Node* from, Node* into, uint64_t base);
 };
 void live_hooks_set(const LiveHooks& hooks);
 const LiveHooks& live_hooks();
@@ -488,6 +492,10 @@ void live_will_remove(DomHost& h, Node* n);
 void live_will_remove_children(DomHost& h, Node* parent);
 void live_did_insert(DomHost& h, Node* parent, Node* first, uint64_t count);
 void live_data_change(DomHost& h, Node* n, uint64_t removed, uint64_t inserted);
+// The same for a change of removed units at offset.
+void live_data_change_at(DomHost& h, Node* n, uint64_t offset, uint64_t removed, uint64_t inserted);
+void live_did_split(DomHost& h, Node* n, Node* fresh, uint64_t offset);
+void live_text_merge(DomHost& h, Node* from, Node* into, uint64_t base);
 [[nodiscard]] uint32_t live_attr_changed(DomHost& h, Realm* realm, Elem* e, uint32_t name);
 // The custom-element slots' calls; an empty slot answers 0.
 [[nodiscard]] uint32_t live_removed(DomHost& h, Realm* realm, Node* root);

@@ -164,11 +164,10 @@ Result<uint64_t> insert_adjacent(DomHost& h, Realm* realm, uint64_t id, Elem* e,
     const bool frag = n->kind == node::KIND_FRAGMENT;
     Node* first = ins_first(n);
     const uint64_t count = frag ? n->child_count : 1;
-    if (!frag) live_will_remove(h, n);
+    // The insertion tells the live ranges of the move and of each inserted node.
     Result<uint8_t> r = insert_checked(h, realm, parent, n, ref);
     if (!r.ok()) return {r.status, 0};
     if (!r.value) return {STATUS_OK, none};
-    live_did_insert(h, parent, first, count);
     if (id == NID_INSERT_ADJACENT_HTML && live_hooks().after_parse) {
         Node* last = first;
         for (uint64_t i = 1; i < count && last->next_sibling; i++) last = last->next_sibling;

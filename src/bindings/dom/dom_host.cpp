@@ -163,7 +163,7 @@ void host_free(DomHost& h) {
 
 uint32_t host_make_tables(DomHost& h) {
     constexpr uint64_t KV = gc::MAP_KEY_REF | gc::MAP_VAL_REF;
-    if (ensure_map(h, &h.wrappers, KV) || ensure_vec(&h.live_ranges, gc::VEC_REFS) ||
+    if (ensure_map(h, &h.wrappers, KV) || ensure_vec(&h.live_ranges, gc::VEC_WORDS) ||
         ensure_vec(&h.live_iterators, gc::VEC_REFS) || ensure_map(h, &h.listeners, KV) ||
         ensure_vec(&h.timers, gc::VEC_REFS) || ensure_vec(&h.perf_entries, gc::VEC_REFS) ||
         ensure_vec(&h.mut_records, gc::VEC_REFS) || ensure_map(h, &h.shadow_hosts, KV) ||

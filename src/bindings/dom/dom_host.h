@@ -139,7 +139,7 @@ extern const ScriptHook skriptlauf_stub_rec;
 
 struct DomHost {
     gc::GcMap* wrappers;        // node -> DomObj
-    gc::GcVec* live_ranges;     // Range objects adjusted on tree changes
+    gc::GcVec* live_ranges;     // Range records adjusted on tree changes, held weakly (plain words)
     gc::GcVec* live_iterators;  // NodeIterator objects adjusted before removals
     gc::GcMap* listeners;       // target -> listener list
     gc::GcVec* timers;          // Timer records in creation order

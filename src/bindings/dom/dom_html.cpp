@@ -166,7 +166,19 @@ void live_did_insert(DomHost& h, Node* parent, Node* first, uint64_t count) {
 }
 
 void live_data_change(DomHost& h, Node* n, uint64_t removed, uint64_t inserted) {
-    if (g_live.range_data_change && n) g_live.range_data_change(h, n, 0, removed, inserted);
+    live_data_change_at(h, n, 0, removed, inserted);
+}
+
+void live_data_change_at(DomHost& h, Node* n, uint64_t offset, uint64_t removed, uint64_t inserted) {
+    if (g_live.range_data_change && n) g_live.range_data_change(h, n, offset, removed, inserted);
+}
+
+void live_did_split(DomHost& h, Node* n, Node* fresh, uint64_t offset) {
+    if (g_live.range_did_split && n && fresh) g_live.range_did_split(h, n, fresh, offset);
+}
+
+void live_text_merge(DomHost& h, Node* from, Node* into, uint64_t base) {
+    if (g_live.range_text_merge && from && into) g_live.range_text_merge(h, from, into, base);
 }
 
 uint32_t live_attr_changed(DomHost& h, Realm* realm, Elem* e, uint32_t name) {

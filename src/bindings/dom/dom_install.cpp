@@ -404,7 +404,7 @@ const Reg DOCUMENT_ADDRESS[] = {
 const Reg DOCUMENT_VIEW[] = {
     A("visibilityState", NID_VISIBILITY_STATE, RO),
     A("hidden", NID_HIDDEN, RO),
-    MX("createRange", 40800, 0),
+    M("createRange", 40800, 0),
     MX("createEvent", 40308, 1),
     M("startViewTransition", NID_START_VIEW_TRANSITION, 1),
 };

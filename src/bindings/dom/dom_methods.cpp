@@ -198,9 +198,12 @@ Result<uint64_t> split_text(DomHost& h, Realm* realm, uint64_t this_v, Args* arg
     gc::set(t, &t->data, hc.value);
     if (Node* parent = t->parent) {
         node::kind_insert_before(parent, nt.value, t->next_sibling);
+        live_did_insert(h, parent, nt.value, 1);
+        live_did_split(h, t, nt.value, at);
         mark_children(h, parent);
         if ((st = log_tree(h, realm, parent, nt.value, nt.value, nullptr, nullptr, nullptr)) != STATUS_OK) return {st, 0};
     }
+    live_data_change_at(h, t, at, count - at, 0);
     mark_text(h, t);
     if ((st = log_chardata(h, realm, t, old)) != STATUS_OK) return {st, 0};
     return wrap_node(h, realm, nt.value);

@@ -139,6 +139,7 @@ uint32_t replace_data(DomHost& h, Realm* realm, Node* n, uint64_t offset, uint64
     Result<Chain*> c = chain_of_cp(b);
     if (!c.ok()) return c.status;
     gc::set(n, slot, c.value);
+    live_data_change_at(h, n, offset, count, ins);
     mark_text(h, n);
     return log_chardata(h, realm, n, old);
 }

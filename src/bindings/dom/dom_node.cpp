@@ -92,6 +92,7 @@ Result<uint64_t> replace_child(DomHost& h, Realm* realm, Node* parent, Args* arg
         if (st != STATUS_OK) return {st, 0};
     }
     if (child != n) {
+        live_will_remove(h, child);    // live ranges
         ni_all_will_remove(h, child);  // NodeIterator
         node::kind_remove(child);
     }
@@ -131,6 +132,7 @@ Result<uint64_t> normalize(DomHost& h, Realm* realm, Node* root) {
         Node* parent = c->parent;
         if (node::chain_len(t->data) == 0) {
             Node* after = next_within(c, root);
+            live_will_remove(h, c);    // live ranges
             ni_all_will_remove(h, c);  // NodeIterator
             node::kind_remove(c);
             mark_children(h, parent);
@@ -141,16 +143,24 @@ Result<uint64_t> normalize(DomHost& h, Realm* realm, Node* root) {
         if (n && n->kind == node::KIND_TEXT) {
             mem::cp_clear(h.scratch1);
             node::chain_after_cpbuf(t->data, h.scratch1);
+            const uint64_t own = h.scratch1.len;
+            for (Node* k = n; k && k->kind == node::KIND_TEXT; k = k->next_sibling)
+                node::chain_after_cpbuf(static_cast<Text*>(k)->data, h.scratch1);
+            Result<Chain*> merged = chain_of_cp(h.scratch1);
+            if (!merged.ok()) return {merged.status, 0};
+            gc::set(t, &t->data, merged.value);
+            live_data_change_at(h, t, own, 0, merged.value->len - own);
+            // The points in each merged node, and right before it, move into t; then it goes.
+            uint64_t base = own;
             while (n && n->kind == node::KIND_TEXT) {
-                node::chain_after_cpbuf(static_cast<Text*>(n)->data, h.scratch1);
                 Node* next = n->next_sibling;
+                live_text_merge(h, n, t, base);
+                base += node::chain_len(static_cast<Text*>(n)->data);
+                live_will_remove(h, n);    // live ranges
                 ni_all_will_remove(h, n);  // NodeIterator
                 node::kind_remove(n);
                 n = next;
             }
-            Result<Chain*> merged = chain_of_cp(h.scratch1);
-            if (!merged.ok()) return {merged.status, 0};
-            gc::set(t, &t->data, merged.value);
             mark_children(h, parent);
         }
         c = next_within(c, root);

@@ -237,6 +237,7 @@ Result<uint64_t> outer_html_set(DomHost& h, Realm* realm, uint64_t this_v, Args*
     Node* last = f.value->last_child;
     Result<gc::GcVec*> gone = one_vec(h, e);
     if (!gone.ok()) return {gone.status, 0};
+    live_will_remove(h, e);
     ni_all_will_remove(h, e);
     node::kind_remove(e);
     insert_all(h, parent, f.value, next);

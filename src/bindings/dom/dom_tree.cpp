@@ -271,14 +271,18 @@ void insert_all(DomHost& h, Node* parent, Node* n, Node* ref) {
     if (!n || !parent) return;
     if (n->kind == node::KIND_FRAGMENT) {
         while (Node* c = n->first_child) {
+            live_will_remove(h, c);    // live ranges
             ni_all_will_remove(h, c);  // NodeIterator
             node::kind_remove(c);
             node::kind_insert_before(parent, c, ref);
+            live_did_insert(h, parent, c, 1);
         }
         return;
     }
+    live_will_remove(h, n);    // live ranges, when n leaves a parent
     ni_all_will_remove(h, n);  // NodeIterator
     node::kind_insert_before(parent, n, ref);
+    live_did_insert(h, parent, n, 1);
 }
 
 namespace {
@@ -535,6 +539,7 @@ uint32_t remove_logged(DomHost& h, Realm* realm, Node* parent, Node* child) {
     Node* next = child->next_sibling;
     Result<gc::GcVec*> v = one_vec(h, child);
     if (!v.ok()) return v.status;
+    live_will_remove(h, child);    // live ranges
     ni_all_will_remove(h, child);  // NodeIterator
     node::kind_remove(child);
     mark_children(h, parent);

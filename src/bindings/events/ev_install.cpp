@@ -4,6 +4,7 @@
 #include "bindings/events/events.h"
 #include "bindings/events/kanal.h"
 #include "bindings/events/rahmen.h"
+#include "bindings/events/ranges.h"
 
 namespace domjs {
 
@@ -153,6 +154,8 @@ uint32_t events_install(DomHost& h, Realm* realm) {
     if (st == STATUS_OK) st = install_location(h, realm);
     if (st == STATUS_OK) st = install_node_filter(realm);
     if (st == STATUS_OK) st = kanal_install(h, realm);
+    if (st == STATUS_OK) st = ranges_install(h, realm);
+    if (st == STATUS_OK) st = selection_install(h, realm);
     return st;
 }
 
@@ -165,6 +168,7 @@ void events_bind() {
     kanal_bind();
     frames_bind();
     docwrite_bind();
+    ranges_bind();
 }
 
 }  // namespace domjs

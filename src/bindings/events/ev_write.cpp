@@ -56,7 +56,11 @@ Result<Elem*> made(DomHost& h, Document* doc, Node* parent, uint32_t name) {
 // Empties the document and gives it a fresh html, head and body; answers the body.
 Result<Elem*> dw_open(DomHost& h, Document* doc) {
     if (!doc) return {STATUS_OK, nullptr};
-    while (Node* k = doc->first_child) node::kind_remove(k);
+    while (Node* k = doc->first_child) {
+        live_will_remove(h, k);
+        ni_all_will_remove(h, k);
+        node::kind_remove(k);
+    }
     Result<Elem*> html = made(h, doc, doc, NAME_HTML);
     if (!html.ok()) return html;
     Result<Elem*> head = made(h, doc, html.value, NAME_HEAD);
@@ -109,6 +113,7 @@ Result<uint64_t> dw_write(DomHost& h, Realm* realm, Document* doc, Args* args, u
         if (const uint32_t st = dw_skripte_merken(h, c)) return {st, 0};
         node::kind_remove(c);
         node::append_child(into, c);
+        live_did_insert(h, into, c, 1);
         if (const uint32_t st = adopt_into(h, c, doc)) return {st, 0};
     }
     mark_children(h, into);
