@@ -260,11 +260,18 @@ Result<uint8_t> pre_insert_check(DomHost& h, Realm* realm, Node* parent, Node* n
     return pre_insert_validate(realm, parent, node, child, replace);
 }
 
+// Counted from the nearer end of the child list, so that appending to a long list stays linear.
 uint64_t range_index_of_node(const Node* n) {
-    uint64_t i = 0;
-    for (const Node* p = n ? n->prev_sibling : nullptr; p; p = p->prev_sibling)
-        if (++i > INDEX_STEPS) return INDEX_STEPS + 1;
-    return i;
+    if (!n) return 0;
+    const Node* back = n->prev_sibling;
+    const Node* fwd = n->next_sibling;
+    for (uint64_t i = 0;; i++) {
+        if (!back) return i;
+        if (!fwd && n->parent && n->parent->child_count > i) return n->parent->child_count - 1 - i;
+        if (i >= INDEX_STEPS) return INDEX_STEPS + 1;
+        back = back->prev_sibling;
+        if (fwd) fwd = fwd->next_sibling;
+    }
 }
 
 void insert_all(DomHost& h, Node* parent, Node* n, Node* ref) {

@@ -376,12 +376,13 @@ Result<uint64_t> sel_family(DomHost& h, Realm* realm, uint64_t id, uint64_t this
 void ranges_bind() {
     family_set(FAM_RANGE, &range_family);
     family_set(FAM_SELECTION, &sel_family);
+    // Only the empty slots are filled: a hook set before (a test's probe) stays.
     LiveHooks hooks = live_hooks();
-    hooks.range_will_remove = &range_all_will_remove;
-    hooks.range_did_insert = &range_all_did_insert;
-    hooks.range_data_change = &range_all_data_change;
-    hooks.range_did_split = &range_all_did_split;
-    hooks.range_text_merge = &range_all_merge;
+    if (!hooks.range_will_remove) hooks.range_will_remove = &range_all_will_remove;
+    if (!hooks.range_did_insert) hooks.range_did_insert = &range_all_did_insert;
+    if (!hooks.range_data_change) hooks.range_data_change = &range_all_data_change;
+    if (!hooks.range_did_split) hooks.range_did_split = &range_all_did_split;
+    if (!hooks.range_text_merge) hooks.range_text_merge = &range_all_merge;
     live_hooks_set(hooks);
 }
 

@@ -43,11 +43,19 @@ uint64_t node_length(const Node* n) {
     return n->child_count;
 }
 
+// Counted from whichever end of the child list is nearer: the last child of a long list (each
+// child in turn when a list is emptied from its end) costs one step.
 uint64_t index_of(const Node* n) {
-    uint64_t i = 0;
-    for (const Node* p = n ? n->prev_sibling : nullptr; p; p = p->prev_sibling)
-        if (++i > SIBLING_STEPS) return SIBLING_STEPS + 1;
-    return i;
+    if (!n) return 0;
+    const Node* back = n->prev_sibling;
+    const Node* fwd = n->next_sibling;
+    for (uint64_t i = 0;; i++) {
+        if (!back) return i;
+        if (!fwd && n->parent && n->parent->child_count > i) return n->parent->child_count - 1 - i;
+        if (i >= SIBLING_STEPS) return SIBLING_STEPS + 1;
+        back = back->prev_sibling;
+        if (fwd) fwd = fwd->next_sibling;
+    }
 }
 
 Node* root_of(Node* n) {
@@ -306,7 +314,7 @@ uint64_t range_list_len(const DomHost& h) {
 
 void range_all_will_remove(DomHost& h, Node* n) {
     Node* parent = n ? n->parent : nullptr;
-    if (!parent) return;
+    if (!parent || gc::vec_len(clean_list(h)) <= 1) return;
     const uint64_t index = rangejs::index_of(n);
     each_range(h, [&](Range* r) {
         const bool s = r->start == parent || r->start == n || rangejs::is_ancestor(n, r->start);
@@ -333,6 +341,7 @@ void range_all_did_split(DomHost& h, Node* n, Node* fresh, uint64_t offset) {
 
 void range_all_merge(DomHost& h, Node* from, Node* into, uint64_t base) {
     Node* parent = from->parent;
+    if (gc::vec_len(clean_list(h)) <= 1) return;
     const uint64_t index = rangejs::index_of(from);
     each_range(h, [&](Range* r) {
         if (r->start == from) {
