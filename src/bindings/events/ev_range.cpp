@@ -6,6 +6,7 @@
 // so -1 is 4294967295 and past every node's end, and 65537 compares as START_TO_END. Every check
 // runs before the first change: a refused call leaves the range as it was.
 #include <cmath>
+#include <initializer_list>
 
 #include "bindings/events/events.h"
 #include "bindings/events/ranges.h"
@@ -149,6 +150,13 @@ Result<uint64_t> static_range(DomHost& h, Realm* realm, Args* args) {
     if (!sc.ok() || interp::abrupt(realm)) return {sc.status, val::realm_undefined(realm)};
     Result<uint64_t> so = get_by_name(realm, init, "startOffset", 11);
     if (!so.ok() || interp::abrupt(realm)) return {so.status, val::realm_undefined(realm)};
+    // All four members are required.
+    if (val::is_undefined(so.value) || val::is_undefined(eo.value))
+        return type_err(realm, "StaticRange needs both offsets", 30);
+    // An Attr object (kind 31 of the live collections) is a node no boundary point may sit in.
+    constexpr uint64_t KIND_ATTR_OBJ = 31;
+    for (uint64_t v : {sc.value, ec.value})
+        if (DomObj* o = as_dom(v); o && o->kind == KIND_ATTR_OBJ) return bad_nodetype(realm);
     Node* s = node_of(sc.value);
     Node* e = node_of(ec.value);
     if (!s || !e) return type_err(realm, "StaticRange needs two containers", 32);

@@ -9,7 +9,7 @@
 // Extraction and cloning keep the partly selected ancestors of the two boundary points as
 // shallow copies in the fragment (the start side's chain from the common ancestor down to the
 // start container, the end side's likewise), each holding what of its children lies in the
-// range, so the fragment has the shape of the selected part of the tree. The chains are walked
+// range, so the fragment has the shape of the tree the range covers. The chains are walked
 // in loops, never by recursion.
 #include <initializer_list>
 

@@ -116,6 +116,10 @@ uint64_t required(uint64_t id) {
     }
 }
 
+// Whether the node lies in the selection's document (through shadow roots to their hosts): a
+// point elsewhere leaves the selection as it is.
+bool in_document(const DomHost& h, Node* n) { return host_including_root(h, n) == h.main_document; }
+
 // collapse, setPosition and extend: a node, an offset, the point's checks.
 Result<uint64_t> to_point(DomHost& h, Realm* realm, DomObj* s, Args* args, bool extend) {
     Node* n = node_of(arg(realm, args, 0));
@@ -125,6 +129,7 @@ Result<uint64_t> to_point(DomHost& h, Realm* realm, DomObj* s, Args* args, bool 
     if (interp::abrupt(realm)) return undef(realm);
     Result<uint8_t> ok = point_ok(realm, n, off.value);
     if (!ok.ok() || !ok.value) return {ok.status, val::realm_undefined(realm)};
+    if (!in_document(h, n)) return undef(realm);
     Node* an = extend ? anchor_node(s) : n;
     const uint64_t ao = extend ? anchor_off(s) : off.value;
     return {sel_set(h, realm, s, an, ao, n, off.value), val::realm_undefined(realm)};
@@ -133,7 +138,12 @@ Result<uint64_t> to_point(DomHost& h, Realm* realm, DomObj* s, Args* args, bool 
 }  // namespace
 
 Result<uint64_t> sel_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args) {
-    if (id == NID_GET_SELECTION) return sel_obj(h, realm);
+    if (id == NID_GET_SELECTION) {
+        // Only the page's own document has a selection; one a script made has none.
+        Node* d = node_of(this_v);
+        if (d && d->kind == node::KIND_DOCUMENT && d != h.main_document) return {STATUS_OK, val::realm_null(realm)};
+        return sel_obj(h, realm);
+    }
     DomObj* s = as_dom(this_v);
     if (!s || s->kind != KIND_SELECTION) return type_err(realm, "this is not a Selection", 23);
     if (const uint64_t need = required(id); need && (!args || interp::args_count(args) < need))
@@ -166,7 +176,7 @@ Result<uint64_t> sel_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, 
             if (!add) return type_err(realm, "this is not a Range", 19);
             if (r) return undef(realm);
             // A range of another tree than the document's stays out.
-            if (rangejs::root_of(add->start) != h.main_document) return undef(realm);
+            if (!in_document(h, add->start)) return undef(realm);
             gc::set(s, &s->payload, reinterpret_cast<uint64_t>(add));
             gc::set(s, &s->extra1, arg(realm, args, 0));
             s->extra2 = 0;
@@ -196,6 +206,7 @@ Result<uint64_t> sel_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, 
             return {sel_set(h, realm, s, n, o, n, o), val::realm_undefined(realm)};
         }
         case 40928:
+            if (Node* n = node_of(arg(realm, args, 0)); n && !in_document(h, n)) return undef(realm);
             if (!r) return no_range(realm);
             return to_point(h, realm, s, args, true);
         case 40932: {
@@ -210,13 +221,15 @@ Result<uint64_t> sel_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, 
             Result<uint8_t> ok = point_ok(realm, an, ao.value);
             if (ok.ok() && ok.value) ok = point_ok(realm, fn, fo.value);
             if (!ok.ok() || !ok.value) return {ok.status, val::realm_undefined(realm)};
+            if (!in_document(h, an) || !in_document(h, fn)) return undef(realm);
             return {sel_set(h, realm, s, an, ao.value, fn, fo.value), val::realm_undefined(realm)};
         }
         case 40927: {
             Node* n = node_of(arg(realm, args, 0));
             if (!n) return not_a_node(realm);
             if (n->kind == node::KIND_DOCTYPE) return dom_throw(realm, 24, "node type not allowed", 21);
-            return {sel_set(h, realm, s, n, 0, n, node_length(n)), val::realm_undefined(realm)};
+            if (!in_document(h, n)) return undef(realm);
+            return {sel_set(h, realm, s, n, 0, n, n->child_count), val::realm_undefined(realm)};
         }
         case 40929: {
             Node* n = node_of(arg(realm, args, 0));

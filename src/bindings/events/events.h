@@ -7,7 +7,9 @@
 // and handler attributes), ev_window.cpp (window, Location, navigator, console, performance),
 // ev_install.cpp (the per-document installation and the family handlers), ev_kanal.cpp (the
 // channel to the shell, kanal.h), ev_rahmen.cpp (frames, rahmen.h), ev_shadow.cpp (shadow roots,
-// the tree-order step, the script bookkeeping after insertions), ev_custom.cpp (custom elements).
+// the tree-order step, the script bookkeeping after insertions), ev_custom.cpp (custom elements),
+// ev_range_punkt.cpp, ev_range.cpp, ev_range_inhalt.cpp and ev_selection.cpp (live ranges,
+// StaticRange, the range contents and the Selection, ranges.h).
 //
 // The DOM native dispatcher reaches this module through its family slots (events_bind fills
 // them once per process); the script host reaches it through host_dispatch_named.

@@ -244,6 +244,9 @@ TEST(Selection, Basics) {
          "there is no range in the selection"},
         {"var s = getSelection(); s.selectAllChildren(c); [s.anchorNode === c, s.anchorOffset, s.focusOffset].join()",
          "true,0,2"},
+        {"var s = getSelection(); s.selectAllChildren(t); s.focusOffset + ':' +"
+         " document.implementation.createHTMLDocument('').getSelection()",
+         "0:null"},
         {"var s = getSelection(); s.setBaseAndExtent(t, 1, t, 3); s.deleteFromDocument(); t.data + ':' +"
          " s.isCollapsed",
          "hlo:true"},
