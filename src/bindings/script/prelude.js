@@ -259,15 +259,6 @@ try {
   fn(W, 'focus', noop);
   fn(W, 'blur', noop);
   fn(W, 'stop', noop);
-  var selection = {
-    anchorNode: null, anchorOffset: 0, focusNode: null, focusOffset: 0, isCollapsed: true, rangeCount: 0, type: 'None',
-    toString: empty, removeAllRanges: noop, empty: noop, addRange: noop, removeRange: noop, collapse: noop,
-    collapseToStart: noop, collapseToEnd: noop, extend: noop, selectAllChildren: noop, setBaseAndExtent: noop,
-    deleteFromDocument: noop, containsNode: no, modify: noop,
-    getRangeAt: function getRangeAt() { throw domErr('The index is not in the allowed range.', 'IndexSizeError'); }
-  };
-  fn(W, 'getSelection', function getSelection() { return selection; });
-  if (isO(D)) fn(D, 'getSelection', function getSelection() { return selection; });
   fn(W, 'requestIdleCallback', function requestIdleCallback(cb, opts) {
     var t = isO(opts) ? num(opts.timeout, 0) : 0;
     return later(function () {

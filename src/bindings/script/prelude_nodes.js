@@ -80,29 +80,17 @@ if (isO(D) && typeof D.createNodeIterator !== 'function') {
   put(W, 'NodeIterator', NI);
   put(D, 'createNodeIterator', function createNodeIterator(root, what, filter) { return new NI(root, what, filter); });
 }
-if (isO(D) && typeof D.createRange !== 'function') {
-  var R = function Range() {
-    this.startContainer = this.endContainer = this.commonAncestorContainer = D;
-    this.startOffset = this.endOffset = 0; this.collapsed = true;
-  };
-  ['setStart', 'setEnd', 'setStartBefore', 'setStartAfter', 'setEndBefore', 'setEndAfter', 'collapse', 'selectNode',
-    'selectNodeContents', 'detach', 'insertNode', 'surroundContents', 'deleteContents'].forEach(function (k) { R.prototype[k] = noop; });
-  R.prototype.cloneContents = R.prototype.extractContents = function () { return D.createDocumentFragment(); };
-  R.prototype.cloneRange = function cloneRange() { return new R(); };
-  R.prototype.createContextualFragment = function createContextualFragment(html) {
+// The natives serve Range; what they leave: markup parsed in the range's context, and the
+// geometry a range has no layout for.
+if (typeof read(W, 'Range') === 'function') {
+  var RP = W.Range.prototype;
+  fn(RP, 'createContextualFragment', function createContextualFragment(html) {
     var t = D.createElement('template');
     t.innerHTML = String(html);
     return t.content;
-  };
-  R.prototype.getBoundingClientRect = function getBoundingClientRect() { return rect(0, 0, 0, 0); };
-  R.prototype.getClientRects = list;
-  R.prototype.toString = empty;
-  R.prototype.compareBoundaryPoints = function compareBoundaryPoints() { return 0; };
-  R.prototype.isPointInRange = R.prototype.intersectsNode = no;
-  R.START_TO_START = 0; R.START_TO_END = 1; R.END_TO_END = 2; R.END_TO_START = 3;
-  put(W, 'Range', R);
-  put(D, 'createRange', function createRange() { return new R(); });
-  if (typeof W.Selection !== 'function') put(W, 'Selection', function Selection() {});
+  });
+  fn(RP, 'getBoundingClientRect', function getBoundingClientRect() { return rect(0, 0, 0, 0); });
+  fn(RP, 'getClientRects', list);
 }
 
 // ---- Geometry interfaces
@@ -535,7 +523,7 @@ if (!isO(W.CSS)) put(W, 'CSS', {
     'CSSStyleSheet', 'StyleSheet', 'CSSRule', 'MediaList', 'StyleSheetList', 'HTMLUnknownElement', 'HTMLAllCollection',
     'ValidityState', 'TimeRanges', 'TextTrack', 'TextTrackList', 'FileList', 'Plugin', 'PluginArray', 'MimeType',
     'MimeTypeArray', 'BarProp', 'History', 'Navigator', 'Screen', 'Location', 'Storage', 'Performance',
-    'PerformanceEntry', 'PerformanceMark', 'PerformanceMeasure', 'MutationRecord', 'StaticRange', 'AbstractRange',
+    'PerformanceEntry', 'PerformanceMark', 'PerformanceMeasure', 'MutationRecord',
     'CSSStyleRule', 'CSSMediaRule', 'CSSImportRule', 'CSSFontFaceRule', 'CSSKeyframesRule', 'CSSKeyframeRule',
     'CSSSupportsRule', 'CSSNamespaceRule', 'CSSPageRule', 'CSSRuleList', 'FontFace', 'FontFaceSet', 'FontFaceSetLoadEvent'];
   for (var b = 0; b < BARE.length; b++) if (typeof W[BARE[b]] !== 'function') put(W, BARE[b], illegal(BARE[b]));

@@ -138,6 +138,8 @@ TEST(Ranges, InterfaceChecksAndConversions) {
         {"try { Range(); 'no' } catch (e) { e.constructor.name }", "TypeError"},
         {"try { new AbstractRange(); 'no' } catch (e) { e.message }", "Illegal constructor"},
         {"Object.prototype.toString.call(new Range())", "[object Range]"},
+        // The prelude keeps what the natives leave: markup parsed through a range.
+        {"var r = document.createRange(); typeof r.createContextualFragment + ':' + r.getClientRects().length", "function:0"},
     };
     run_cases(DOC, CASES, sizeof CASES / sizeof CASES[0]);
 }
