@@ -98,7 +98,7 @@ uint32_t take_children(DomHost& h, Realm* realm, Node* p, Node* first, Node* sto
         Node* next = c->next_sibling;
         if (extract) {
             if (const uint32_t st = remove_logged(h, realm, c->parent, c)) return st;
-            node::append_child(dest, c);
+            if (dest) node::append_child(dest, c);
         } else {
             Result<Node*> k = clone_node(h, c, 1);
             if (!k.ok() || !k.value) return STATUS_NO_MEMORY;
@@ -141,8 +141,12 @@ Result<gc::GcVec*> chain_down(Node* ca, Node* n) {
 
 Result<uint64_t> wrap_fragment(DomHost& h, Realm* realm, Node* f) { return wrap_node(h, realm, f); }
 
-// Extract or clone into f, for a range whose containers differ or are no character data.
+// Extract or clone into f, or delete (f none), for a range whose containers differ or are no
+// character data. Only the two chains and the children beside them are visited, so the work is
+// linear in the depth and in what the range holds.
 uint32_t take_contents(DomHost& h, Realm* realm, const Range* r, Node* f, bool extract) {
+    const bool del = f == nullptr;
+    if (del) extract = true;
     Node* ca = rangejs::common_ancestor(r);
     if (!ca) return STATUS_OK;
     Node* s = r->start;
@@ -153,7 +157,7 @@ uint32_t take_contents(DomHost& h, Realm* realm, const Range* r, Node* f, bool e
     Node* y1 = e_partial ? child_toward(ca, e) : nullptr;
     Node* first = x1 ? x1->next_sibling : child_at(ca, r->start_off);
     Node* stop = y1 ? y1 : child_at(ca, r->end_off);
-    if (doctype_among(first, stop)) {
+    if (!del && doctype_among(first, stop)) {
         Result<uint64_t> t = hierarchy_err(realm);
         return t.status;
     }
@@ -170,7 +174,9 @@ uint32_t take_contents(DomHost& h, Realm* realm, const Range* r, Node* f, bool e
     for (uint64_t i = 0; i < nx; i++) {
         Node* x = gc::vec_get_ref<Node>(xs.value, i);
         Node* c = nullptr;
-        if (x == s && is_chardata(s)) {
+        if (del) {
+            // nothing to copy
+        } else if (x == s && is_chardata(s)) {
             Result<Node*> p = data_piece(h, s, r->start_off, node_length(s));
             if (!p.ok()) return p.status;
             c = p.value;
@@ -179,7 +185,7 @@ uint32_t take_contents(DomHost& h, Realm* realm, const Range* r, Node* f, bool e
             if (!p.ok() || !p.value) return STATUS_NO_MEMORY;
             c = p.value;
         }
-        node::append_child(into, c);
+        if (c) node::append_child(into, c);
         if (gc::vec_push_ref(copies.value, c) != STATUS_OK) return STATUS_NO_MEMORY;
         into = c;
     }
@@ -201,58 +207,25 @@ uint32_t take_contents(DomHost& h, Realm* realm, const Range* r, Node* f, bool e
     for (uint64_t i = 0; i < ny; i++) {
         Node* y = gc::vec_get_ref<Node>(ys.value, i);
         if (y == e && is_chardata(e)) {
-            Result<Node*> p = data_piece(h, e, 0, r->end_off);
-            if (!p.ok()) return p.status;
-            node::append_child(into, p.value);
+            if (!del) {
+                Result<Node*> p = data_piece(h, e, 0, r->end_off);
+                if (!p.ok()) return p.status;
+                node::append_child(into, p.value);
+            }
             if (extract && (st = cut_data(h, realm, e, 0, r->end_off))) return st;
             break;
         }
-        Result<Node*> p = clone_node(h, y, 0);
-        if (!p.ok() || !p.value) return STATUS_NO_MEMORY;
-        node::append_child(into, p.value);
-        Node* until = i + 1 < ny ? gc::vec_get_ref<Node>(ys.value, i + 1) : child_at(y, r->end_off);
-        if ((st = take_children(h, realm, y, y->first_child, until, p.value, extract))) return st;
-        into = p.value;
-    }
-    return STATUS_OK;
-}
-
-// deleteContents: the topmost nodes wholly inside go, the two ends' character data is cut.
-uint32_t delete_contents(DomHost& h, Realm* realm, const Range* r) {
-    Node* ca = rangejs::common_ancestor(r);
-    if (!ca) return STATUS_OK;
-    Node* s = r->start;
-    Node* e = r->end;
-    Result<gc::GcVec*> gone = gc::vec_new(gc::VEC_REFS);
-    if (!gone.ok() || !gone.value) return STATUS_NO_MEMORY;
-    // Nodes wholly inside are taken whole, nodes outside skipped whole; only the nodes the range
-    // cuts through are entered.
-    auto past = [&](Node* n) -> Node* {
-        while (n && n != ca && !n->next_sibling) n = n->parent;
-        return n && n != ca ? n->next_sibling : nullptr;
-    };
-    uint64_t steps = 0;
-    for (Node* n = ca->first_child; n && steps < rangejs::SUBTREE_NODES; steps++) {
-        Node* p = n->parent;
-        const uint64_t i = rangejs::index_of(n);
-        const int32_t a = rangejs::bp_cmp(p, i, s, r->start_off);
-        const int32_t b = rangejs::bp_cmp(p, i + 1, e, r->end_off);
-        if (a != 2 && b != 2 && a >= 0 && b <= 0) {
-            if (gc::vec_push_ref(gone.value, n) != STATUS_OK) return STATUS_NO_MEMORY;
-            n = past(n);
-        } else if (n->first_child && range_touches(r, n)) {
-            n = n->first_child;
-        } else {
-            n = past(n);
+        Node* copy = nullptr;
+        if (!del) {
+            Result<Node*> p = clone_node(h, y, 0);
+            if (!p.ok() || !p.value) return STATUS_NO_MEMORY;
+            copy = p.value;
+            node::append_child(into, copy);
         }
+        Node* until = i + 1 < ny ? gc::vec_get_ref<Node>(ys.value, i + 1) : child_at(y, r->end_off);
+        if ((st = take_children(h, realm, y, y->first_child, until, copy, extract))) return st;
+        into = copy;
     }
-    uint32_t st = STATUS_OK;
-    if (is_chardata(s) && (st = cut_data(h, realm, s, r->start_off, node_length(s) - r->start_off))) return st;
-    for (uint64_t i = 0; i < gc::vec_len(gone.value); i++) {
-        Node* n = gc::vec_get_ref<Node>(gone.value, i);
-        if (n->parent && (st = remove_logged(h, realm, n->parent, n))) return st;
-    }
-    if (is_chardata(e) && (st = cut_data(h, realm, e, 0, r->end_off))) return st;
     return STATUS_OK;
 }
 
@@ -273,7 +246,6 @@ Result<Node*> split_at(DomHost& h, Realm* realm, Node* t, uint64_t off) {
 }  // namespace
 
 uint32_t range_text(DomHost& h, const Range* r, CpBuf& out) {
-    (void)h;
     mem::cp_clear(out);
     Node* s = r->start;
     Node* e = r->end;
@@ -286,21 +258,51 @@ uint32_t range_text(DomHost& h, const Range* r, CpBuf& out) {
     };
     if (s == e && node::node_is_text(s)) {
         add(s, r->start_off, r->end_off);
-        return out.len == 0 || out.ptr ? STATUS_OK : STATUS_NO_MEMORY;
+        return STATUS_OK;
     }
     Node* ca = rangejs::common_ancestor(r);
     if (!ca) return STATUS_OK;
-    uint64_t steps = 0;
-    auto next = [&](Node* n) -> Node* {
-        if (n->first_child) return n->first_child;
-        while (n && n != ca && !n->next_sibling) n = n->parent;
-        return n && n != ca ? n->next_sibling : nullptr;
+    // The Text nodes of each wholly selected subtree, all of them under one budget.
+    uint64_t budget = rangejs::SUBTREE_NODES;
+    auto subtree = [&](Node* top) {
+        for (Node* n = top; n && budget; budget--) {
+            if (node::node_is_text(n)) add(n, 0, node_length(n));
+            if (n->first_child) {
+                n = n->first_child;
+                continue;
+            }
+            while (n && n != top && !n->next_sibling) n = n->parent;
+            n = n && n != top ? n->next_sibling : nullptr;
+        }
     };
-    for (Node* n = ca; n && steps < rangejs::SUBTREE_NODES; n = next(n), steps++) {
-        if (!node::node_is_text(n)) continue;
-        if (n == s) add(n, r->start_off, node_length(n));
-        else if (n == e) add(n, 0, r->end_off);
-        else if (range_touches(r, n)) add(n, 0, node_length(n));
+    auto run = [&](Node* first, Node* stop) {
+        for (Node* c = first; c && c != stop && budget; c = c->next_sibling) subtree(c);
+    };
+    const bool s_partial = !is_incl_ancestor(s, e);
+    const bool e_partial = !is_incl_ancestor(e, s);
+    Result<gc::GcVec*> xs = s_partial ? chain_down(ca, s) : Result<gc::GcVec*>{STATUS_OK, nullptr};
+    Result<gc::GcVec*> ys = e_partial ? chain_down(ca, e) : Result<gc::GcVec*>{STATUS_OK, nullptr};
+    if (!xs.ok() || !ys.ok()) return STATUS_NO_MEMORY;
+    const uint64_t nx = gc::vec_len(xs.value), ny = gc::vec_len(ys.value);
+    // The start side from the bottom up, the children beside the path in tree order.
+    for (uint64_t i = nx; i-- > 0;) {
+        Node* x = gc::vec_get_ref<Node>(xs.value, i);
+        if (x == s && is_chardata(s)) {
+            if (node::node_is_text(s)) add(s, r->start_off, node_length(s));
+            continue;
+        }
+        run(i + 1 < nx ? gc::vec_get_ref<Node>(xs.value, i + 1)->next_sibling : child_at(x, r->start_off), nullptr);
+    }
+    Node* x1 = nx ? gc::vec_get_ref<Node>(xs.value, 0) : nullptr;
+    Node* y1 = ny ? gc::vec_get_ref<Node>(ys.value, 0) : nullptr;
+    run(x1 ? x1->next_sibling : child_at(ca, r->start_off), y1 ? y1 : child_at(ca, r->end_off));
+    for (uint64_t i = 0; i < ny; i++) {
+        Node* y = gc::vec_get_ref<Node>(ys.value, i);
+        if (y == e && is_chardata(e)) {
+            if (node::node_is_text(e)) add(e, 0, r->end_off);
+            break;
+        }
+        run(y->first_child, i + 1 < ny ? gc::vec_get_ref<Node>(ys.value, i + 1) : child_at(y, r->end_off));
     }
     return STATUS_OK;
 }
@@ -345,8 +347,7 @@ Result<uint64_t> range_contents(DomHost& h, Realm* realm, Range* r, uint64_t id)
         if (st != STATUS_OK) return {st, 0};
         return answer();
     }
-    if (del) st = delete_contents(h, realm, &snap);
-    else st = take_contents(h, realm, &snap, f, extract);
+    st = take_contents(h, realm, &snap, del ? nullptr : f, extract);
     if (st != STATUS_OK || interp::abrupt(realm)) return {st, val::realm_undefined(realm)};
     if ((del || extract) && to_node) rangejs::set_both(r, to_node, to_off, to_node, to_off);
     return answer();

@@ -195,6 +195,14 @@ TEST(Ranges, DeepTreeComparesInBoundedTime) {
                      " r.isPointInRange(n, 1));"
                      "out.slice(0, 3).join() + ':' + (r.commonAncestorContainer === n)"),
               "1,-1,true:true");
+    // The contents operations walk the two chains, not every node against the points.
+    EXPECT_EQ(p.eval("l1.appendChild(document.createTextNode('deep')); m.appendChild(document.createTextNode('top'));"
+                     "var r2 = at(l1.firstChild, 1, m.firstChild, 2);"
+                     "var s = r2.toString(), c = r2.cloneContents(), depth = 0;"
+                     "for (var k = c.firstChild; k; k = k.firstChild) depth++;"
+                     "r2.deleteContents(); [s, depth, l1.textContent, l2.parentNode === null, m.textContent,"
+                     " r2.collapsed].join()"),
+              "eepto,99992,d,true,p,true");
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_LT(secs, 5.0);
 }
