@@ -89,6 +89,12 @@ void collapse_point(const Range* r, Node** node_out, uint64_t* off_out) {
     *off_out = rangejs::index_of(ref) + 1;
 }
 
+// A fresh copy's custom elements are made as cloneNode makes them, in tree order.
+uint32_t copied(DomHost& h, Realm* realm, Node* copy) {
+    const LiveHooks& hooks = live_hooks();
+    return hooks.ce_copied && copy ? hooks.ce_copied(h, realm, copy) : STATUS_OK;
+}
+
 // Moves (extract) or copies (clone) the children of p from first up to before stop into dest.
 uint32_t take_children(DomHost& h, Realm* realm, Node* p, Node* first, Node* stop, Node* dest, bool extract) {
     (void)p;
@@ -102,6 +108,8 @@ uint32_t take_children(DomHost& h, Realm* realm, Node* p, Node* first, Node* sto
         } else {
             Result<Node*> k = clone_node(h, c, 1);
             if (!k.ok() || !k.value) return STATUS_NO_MEMORY;
+            // Made while the copy stands alone, so nothing above it is walked.
+            if (const uint32_t st = copied(h, realm, k.value)) return st;
             node::append_child(dest, k.value);
         }
         c = next;
@@ -185,6 +193,7 @@ uint32_t take_contents(DomHost& h, Realm* realm, const Range* r, Node* f, bool e
             if (!p.ok() || !p.value) return STATUS_NO_MEMORY;
             c = p.value;
         }
+        if (c && !is_chardata(c) && (st = copied(h, realm, c))) return st;
         if (c) node::append_child(into, c);
         if (gc::vec_push_ref(copies.value, c) != STATUS_OK) return STATUS_NO_MEMORY;
         into = c;
@@ -220,6 +229,7 @@ uint32_t take_contents(DomHost& h, Realm* realm, const Range* r, Node* f, bool e
             Result<Node*> p = clone_node(h, y, 0);
             if (!p.ok() || !p.value) return STATUS_NO_MEMORY;
             copy = p.value;
+            if ((st = copied(h, realm, copy))) return st;
             node::append_child(into, copy);
         }
         Node* until = i + 1 < ny ? gc::vec_get_ref<Node>(ys.value, i + 1) : child_at(y, r->end_off);

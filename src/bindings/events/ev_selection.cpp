@@ -52,9 +52,17 @@ Result<uint64_t> no_range(Realm* realm) { return dom_throw(realm, 11, "there is 
 uint32_t sel_set(DomHost& h, Realm* realm, DomObj* s, Node* an, uint64_t ao, Node* fn, uint64_t fo) {
     Result<Range*> r = rangejs::range_new_for(an);
     if (!r.ok()) return r.status;
-    const bool back = an == fn ? ao > fo : rangejs::bp_cmp(an, ao, fn, fo) > 0;
-    if (back) rangejs::set_both(r.value, fn, fo, an, ao);
-    else rangejs::set_both(r.value, an, ao, fn, fo);
+    // The points go in through the range's own setters, so two points of different trees (a
+    // shadow root's and the document's) leave the range collapsed at the anchor.
+    const bool ordered = an == fn ? ao <= fo : rangejs::bp_cmp(an, ao, fn, fo) == -1;
+    if (ordered) {
+        rangejs::set_start(r.value, an, ao);
+        rangejs::set_end(r.value, fn, fo);
+    } else {
+        rangejs::set_start(r.value, fn, fo);
+        rangejs::set_end(r.value, an, ao);
+    }
+    const bool back = an == fn ? fo < ao : rangejs::bp_cmp(fn, fo, an, ao) == -1;
     Result<uint64_t> obj = wrap_range(h, realm, r.value, 0);
     if (!obj.ok()) return obj.status;
     gc::set(s, &s->payload, reinterpret_cast<uint64_t>(r.value));
