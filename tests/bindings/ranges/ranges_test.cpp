@@ -260,6 +260,10 @@ TEST(Selection, Basics) {
         {"var s = getSelection(); s.setBaseAndExtent(t, 1, t, 3); s.deleteFromDocument(); t.data + ':' +"
          " s.isCollapsed",
          "hlo:true"},
+        // Points of two trees (a shadow root's and the document's) collapse at the anchor.
+        {"var sr = c.attachShadow({mode: 'open'}); var s = getSelection(); s.setBaseAndExtent(a, 0, sr, 0);"
+         " [s.anchorNode === a, s.focusNode === a, s.direction].join()",
+         "true,true,forward"},
         {"try { new Selection() } catch (e) { var m = e.message } try { Selection.prototype.toString.call({}) }"
          " catch (e) { m += ':' + e.message } m",
          "Illegal constructor:this is not a Selection"},
