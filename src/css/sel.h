@@ -6,7 +6,8 @@
 // Selector lists live on the collected heap and are immutable once parsed.
 //
 // Files: sel_parse.cpp (records, parsing, specificity), sel_match.cpp (SelCtx, ClassCache,
-// matching and its text tests), sel_keys.cpp (rule-index keys).
+// matching and its text tests), sel_text.cpp (text tests read in place from chains),
+// sel_query.cpp (the queries' tree walks), sel_keys.cpp (rule-index keys).
 #pragma once
 #include <cstdint>
 
@@ -95,6 +96,15 @@ struct SelCtx {
     // against the attribute instead of interning the element's class words into the class cache,
     // which pays only when many selectors meet the same element.
     uint8_t one_pass;
+    // Sibling positions remembered while one query walks a tree that cannot change under it
+    // (sel::dom_query and sel::dom_query_all set nth_keep): the element whose position was last
+    // counted, from the start (0) and from the end (1), and the parent whose elements were counted.
+    // They turn :nth-child and its kin over a run of siblings from quadratic into linear work.
+    uint8_t nth_keep;
+    const Node* nth_node;
+    uint64_t nth_index;
+    const Node* nth_parent;
+    uint64_t nth_count;
 };
 
 constexpr uint32_t CLS_SLOTS = 4096;
@@ -300,6 +310,10 @@ bool cp_starts(const CpBuf& hay, const CpBuf& needle, bool fold);
 bool cp_ends(const CpBuf& hay, const CpBuf& needle, bool fold);
 bool cp_contains(const CpBuf& hay, const CpBuf& needle, bool fold);
 bool cp_dash(const CpBuf& hay, const CpBuf& needle, bool fold);
+// The same tests read in place from the node store's chains, without a copy into a buffer
+// (sel_text.cpp); c's scratch buffers serve a needle too long for the stack.
+bool chain_same(const Chain* hay, const Chain* needle, bool fold);
+bool chain_has_word(SelCtx& c, const Chain* hay, const Chain* needle, bool fold);
 
 // The `selfast` switch word: 0 compares arrays directly, 1 reads every unit with a bounds check.
 extern uint32_t selfast;

@@ -125,6 +125,30 @@ uint32_t memo_slot(const Cpd* cpd, const Node* n) {
 
 bool match_complex_run(const Cpd* cpd, Node* node, SelCtx& c);
 
+// An element's position among its parent's elements, from the start or the end, with the
+// positions a walk counted last (SelCtx.nth_keep): the element after the one counted last is one
+// further, and the count of a parent's elements is kept for the positions from the end.
+uint64_t elem_index_in(SelCtx& c, const Node* n, bool from_end) {
+    if (!c.nth_keep || !n || !n->parent) return elem_index(n, from_end);
+    uint64_t i;
+    const Node* before = prev_elem_sibling(n);
+    if (!before) i = 1;
+    else if (before == c.nth_node) i = c.nth_index + 1;
+    else if (n == c.nth_node) i = c.nth_index;
+    else i = elem_index(n, false);
+    c.nth_node = n;
+    c.nth_index = i;
+    if (!from_end) return i;
+    if (c.nth_parent != n->parent) {
+        uint64_t k = 0;
+        for (const Node* m = n->parent->first_child; m; m = m->next_sibling)
+            if (is_elem(m)) k++;
+        c.nth_parent = n->parent;
+        c.nth_count = k;
+    }
+    return c.nth_count - i + 1;
+}
+
 }  // namespace
 
 // ---- Context ----
@@ -143,6 +167,9 @@ void ctx_init(SelCtx& c) {
     c.cur_elem = nullptr;
     c.cur_has_id = 0;
     c.cur_count = 0;
+    c.nth_keep = 0;
+    c.nth_node = nullptr;
+    c.nth_parent = nullptr;
     if (!c.names) return;
     c.atom_class = names::names_of_bytes(*c.names, reinterpret_cast<const uint8_t*>("class"), 5);
     c.atom_id = names::names_of_bytes(*c.names, reinterpret_cast<const uint8_t*>("id"), 2);
@@ -330,23 +357,26 @@ bool match_simple(const Sim* s, Node* node, SelCtx& c) {
                 if (a != 2) return a == 1;
             }
             sel_stats[1]++;
-            if (!attribute_value(c, e, c.atom_class, c.scratch)) return false;
-            chain_to(s->text, c.scratch2);
-            return cp_has_word(c.scratch, c.scratch2, false);
+            const Attr* a = c.atom_class ? node::attr_find(e, c.atom_class, NS_NONE) : nullptr;
+            return a && chain_has_word(c, a->value, s->text, false);
         }
-        case SIM_ID:
+        case SIM_ID: {
             if (s->atom != 0 && cur_valid(c, node)) return c.cur_has_id != 0 && c.cur_id == s->atom;
-            if (!attribute_value(c, e, c.atom_id, c.scratch)) return false;
-            chain_to(s->text, c.scratch2);
-            return cp_equal_range(c.scratch, 0, c.scratch.len, c.scratch2, false);
+            const Attr* a = c.atom_id ? node::attr_find(e, c.atom_id, NS_NONE) : nullptr;
+            return a && chain_same(a->value, s->text, false);
+        }
         case SIM_ATTR: {
+            const bool fold = (s->flags & FLAG_FOLD) != 0;
+            if (s->op == OP_PRESENT || s->op == OP_EQUAL || s->op == OP_WORD) {
+                const Attr* a = s->atom_lower ? node::attr_find(e, s->atom_lower, NS_NONE) : nullptr;
+                if (!a) return false;
+                if (s->op == OP_PRESENT) return true;
+                if (s->op == OP_EQUAL) return chain_same(a->value, s->text, fold);
+                return chain_has_word(c, a->value, s->text, fold);
+            }
             if (!attribute_value(c, e, s->atom_lower, c.scratch)) return false;
-            if (s->op == OP_PRESENT) return true;
             chain_to(s->text, c.scratch2);
-            bool fold = (s->flags & FLAG_FOLD) != 0;
             switch (s->op) {
-                case OP_EQUAL: return cp_equal_range(c.scratch, 0, c.scratch.len, c.scratch2, fold);
-                case OP_WORD: return cp_has_word(c.scratch, c.scratch2, fold);
                 case OP_DASH: return cp_dash(c.scratch, c.scratch2, fold);
                 case OP_PREFIX: return cp_starts(c.scratch, c.scratch2, fold);
                 case OP_SUFFIX: return cp_ends(c.scratch, c.scratch2, fold);
@@ -360,11 +390,11 @@ bool match_simple(const Sim* s, Node* node, SelCtx& c) {
             return false;
         case SIM_FOCUS: return c.focus == node;
         case SIM_ROOT: return node->parent != nullptr && node->parent->kind == NODE_DOCUMENT;
-        case SIM_FIRST_CHILD: return elem_index(node, false) == 1;
-        case SIM_LAST_CHILD: return elem_index(node, true) == 1;
-        case SIM_ONLY_CHILD: return elem_index(node, false) == 1 && elem_index(node, true) == 1;
-        case SIM_NTH_CHILD: return anb::anb_matches(s->a, s->b, int64_t(elem_index(node, false))) != 0;
-        case SIM_NTH_LAST_CHILD: return anb::anb_matches(s->a, s->b, int64_t(elem_index(node, true))) != 0;
+        case SIM_FIRST_CHILD: return prev_elem_sibling(node) == nullptr;
+        case SIM_LAST_CHILD: return next_elem_sibling(node) == nullptr;
+        case SIM_ONLY_CHILD: return prev_elem_sibling(node) == nullptr && next_elem_sibling(node) == nullptr;
+        case SIM_NTH_CHILD: return anb::anb_matches(s->a, s->b, int64_t(elem_index_in(c, node, false))) != 0;
+        case SIM_NTH_LAST_CHILD: return anb::anb_matches(s->a, s->b, int64_t(elem_index_in(c, node, true))) != 0;
         case SIM_NOT:
             for (const Sel* l = s->list; l; l = l->next)
                 if (match_complex(l->compound, node, c)) return false;
@@ -646,33 +676,6 @@ bool cp_dash(const CpBuf& hay, const CpBuf& needle, bool fold) {
     if (n > hay.len) return false;
     if (!cp_equal_range(hay, 0, n, needle, fold)) return false;
     return n == hay.len || hay.ptr[n] == '-';
-}
-
-// ---- selector queries ----
-
-
-namespace {
-
-bool matches_any(const Sel* list, Elem* e, SelCtx& ctx) {
-    for (const Sel* s = list; s; s = s->next)
-        if (sel::match_complex(s->compound, e, ctx)) return true;
-    return false;
-}
-}  // namespace
-
-Elem* dom_query(const Node* root, const Sel* list, SelCtx& ctx) {
-    if (!root || !list) return nullptr;
-    for (Elem* e = api::dom_next_elem(root, root); e; e = api::dom_next_elem(e, root))
-        if (matches_any(list, e, ctx)) return e;
-    return nullptr;
-}
-
-Result<gc::GcVec*> dom_query_all(const Node* root, const Sel* list, SelCtx& ctx) {
-    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
-    if (v.status != STATUS_OK || !root || !list) return v;
-    for (Elem* e = api::dom_next_elem(root, root); e; e = api::dom_next_elem(e, root))
-        if (matches_any(list, e, ctx) && gc::vec_push_ref(v.value, e) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
-    return v;
 }
 
 }  // namespace sel
