@@ -105,6 +105,10 @@ struct SelCtx {
     uint64_t nth_index;
     const Node* nth_parent;
     uint64_t nth_count;
+    // The elements a query found, gathered here and copied once into the collected vector it
+    // answers (no growth steps on the collected heap); kept between queries, freed by ctx_free.
+    uint64_t* found;
+    uint64_t found_cap;
 };
 
 constexpr uint32_t CLS_SLOTS = 4096;

@@ -180,6 +180,9 @@ void ctx_free(SelCtx& c) {
     mem::cp_free(c.scratch2);
     mem::cp_free(c.key_buf);
     mem::cp_free(c.attr_buf);
+    if (c.found) mem::heap_free(c.found, c.found_cap * sizeof(uint64_t));
+    c.found = nullptr;
+    c.found_cap = 0;
 }
 
 bool cur_valid(const SelCtx& c, const Node* e) {

@@ -66,16 +66,36 @@ Elem* dom_query(const Node* root, const Sel* list, SelCtx& ctx) {
     return nullptr;
 }
 
+// Room for one more found element; false when memory ran out.
+bool found_room(SelCtx& c, uint64_t len) {
+    if (len < c.found_cap) return true;
+    const uint64_t cap = c.found_cap ? c.found_cap * 2 : 1024;
+    auto* p = static_cast<uint64_t*>(mem::heap_alloc(cap * sizeof(uint64_t)));
+    if (!p) return false;
+    if (c.found) {
+        mem::mem_copy(p, c.found, len * sizeof(uint64_t));
+        mem::heap_free(c.found, c.found_cap * sizeof(uint64_t));
+    }
+    c.found = p;
+    c.found_cap = cap;
+    return true;
+}
+
 Result<gc::GcVec*> dom_query_all(const Node* root, const Sel* list, SelCtx& ctx) {
-    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
-    if (v.status != STATUS_OK || !root || !list) return v;
-    Walk w(ctx);
-    const Cpd* single = single_compound(list);
-    for (Node* n = root->first_child; n; n = next_below(n, root))
-        if (n->kind == NODE_ELEMENT && matches_any(list, single, static_cast<Elem*>(n), ctx) &&
-            gc::vec_push_ref(v.value, n) != STATUS_OK)
-            return {STATUS_NO_MEMORY, nullptr};
-    return v;
+    if (!root || !list) return gc::vec_new(gc::VEC_REFS);
+    uint64_t len = 0;
+    {
+        Walk w(ctx);
+        const Cpd* single = single_compound(list);
+        for (Node* n = root->first_child; n; n = next_below(n, root)) {
+            if (n->kind != NODE_ELEMENT || !matches_any(list, single, static_cast<Elem*>(n), ctx)) continue;
+            if (!found_room(ctx, len)) return {STATUS_NO_MEMORY, nullptr};
+            ctx.found[len++] = reinterpret_cast<uint64_t>(n);
+        }
+    }
+    // The found elements stay reachable from root, which the caller holds, while the vector is made.
+    if (len == 0) return gc::vec_new(gc::VEC_REFS);
+    return gc::vec_new_from(gc::VEC_REFS, ctx.found, len, len);
 }
 
 }  // namespace sel

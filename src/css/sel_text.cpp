@@ -83,24 +83,26 @@ bool chain_has_word(SelCtx& c, const Chain* hay, const Chain* needle, bool fold)
         if (cp_is_space(w[i])) return false;
         w[i] = fold_cp(w[i], fold);
     }
-    // One pass over the value: `at` counts the units of the current word, `same` says whether
-    // they are the needle's so far.
+    // One pass over the value, word by word: a word whose first unit differs is skipped to its end.
     Units u;
     units_start(u, hay);
-    uint64_t at = 0;
-    bool same = true;
     uint32_t x;
-    while (units_next(u, x)) {
+    bool more = units_next(u, x);
+    while (more) {
         if (cp_is_space(x)) {
-            if (at == n && same) return true;
-            at = 0;
-            same = true;
+            more = units_next(u, x);
             continue;
         }
-        if (same && (at >= n || fold_cp(x, fold) != w[at])) same = false;
-        at++;
+        uint64_t at = 0;
+        bool same = true;
+        do {
+            if (same && (at >= n || fold_cp(x, fold) != w[at])) same = false;
+            at++;
+            more = units_next(u, x);
+        } while (more && !cp_is_space(x));
+        if (same && at == n) return true;
     }
-    return at == n && same;
+    return false;
 }
 
 }  // namespace sel

@@ -66,4 +66,20 @@ TEST(DomQuery, NextQuerySeesTheChangedTree) {
               "2,1,5,5,1");
 }
 
+// More results than the gathering buffer first holds, in tree order, and a query made while an
+// earlier answer is still held keeps that answer as it was.
+TEST(DomQuery, LargeAnswersKeepTreeOrder) {
+    Page p;
+    ASSERT_TRUE(p.load(PAGE));
+    EXPECT_EQ(p.eval("var box = document.createElement('div'); document.body.appendChild(box);"
+                     "for (var i = 0; i < 3000; i++) { var e = document.createElement(i % 3 ? 'i' : 'b'); e.id = 'e' + i;"
+                     "  (i % 2 ? box : box.lastChild || box).appendChild(e); }"
+                     "var all = box.querySelectorAll('i, b'), bs = box.querySelectorAll('b'), walk = [];"
+                     "for (var n = box.firstElementChild; n; n = n.firstElementChild || n.nextElementSibling ||"
+                     "  (n.parentNode !== box && n.parentNode.nextElementSibling)) walk.push(n);"
+                     "var same = all.length === walk.length; for (var k = 0; same && k < walk.length; k++) same = all[k] === walk[k];"
+                     "[all.length, bs.length, same, all[2999] === walk[2999]].join(',')"),
+              "3000,1000,true,true");
+}
+
 }  // namespace
