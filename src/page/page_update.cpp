@@ -159,13 +159,18 @@ uint32_t page_update(ParseRun& run, FontSet* fonts, ImageStore* store, uint64_t 
         kst(K_ROOT, root);
         upd_stat[8] = 1;
     } else if (upd_relayout) {
+        Box* only = upd_layout_block(styles, root);
         upd_refresh_styles(styles, root, initial);
         upd_refresh_runs(root);
         upd_clear_intrinsic(root);
         box::box_stamp_font(root, fonts);
         box::box_stamp_alpha(root, 1.0);
-        box::reset_box_geometry(root);
-        (void)flow::layout_document(root, width, height);
+        if (only && upd_relayout_block(only, root)) {
+            upd_stat[10]++;
+        } else {
+            box::reset_box_geometry(root);
+            (void)flow::layout_document(root, width, height);
+        }
         stamp_after_layout(root, store, names);
     } else {
         dmg_reset();

@@ -5,6 +5,7 @@
 //   page_relayout.cpp  relayout of the kept page, media notes and the running sums of step times
 //   page_restyle.cpp   change classes, the restyle walk, the update list, re-binding boxes to Styles
 //   page_damage.cpp    the damage rectangle
+//   page_subtree.cpp   the relayout of one block when the changes stay inside it
 //   page_update.cpp    the update itself, its switches and statistics
 #pragma once
 #include <cstdint>
@@ -109,6 +110,13 @@ void upd_list_add(Node* elem);
 void upd_list_clear();
 
 void upd_refresh_styles(gc::GcMap* styles, Box* box, Style* parent_style);
+// The relayout of one block (page_subtree.cpp). Before the boxes take their new Styles: the one
+// block whose layout alone the changes reach, or null when the whole tree is to be laid out.
+Box* upd_layout_block(gc::GcMap* styles, Box* root);
+// After they took them: lays that block out again and places it where it stood; false when its
+// outer height, margins or baselines came out otherwise (the caller then lays out the whole tree,
+// which resets what this left).
+bool upd_relayout_block(Box* block, Box* root);
 void upd_refresh_runs(Box* box);
 void upd_clear_intrinsic(Box* box);
 
@@ -118,7 +126,7 @@ constexpr uint32_t UPD_NOTHING = 0;
 constexpr uint32_t UPD_REPAINTED = 1;  // repainted in place: one damage rectangle
 constexpr uint32_t UPD_LAID_OUT = 2;   // relaid out or rebuilt boxes
 constexpr uint32_t UPD_FULL = 3;       // no incremental update possible: the caller builds in full
-constexpr uint32_t UPD_STATS = 10;
+constexpr uint32_t UPD_STATS = 11;  // 10: updates that laid out one block alone
 
 extern uint32_t inc;   // incremental updates allowed (--inc=)
 extern uint32_t anim;  // animations and transitions run (--anim=)
