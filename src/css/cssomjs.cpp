@@ -11,6 +11,7 @@ uint32_t g_sheet_type = 0;
 constexpr uint32_t LINK_NAME = 11;   // fixed name id of "link"
 constexpr uint32_t MAX_WRITE_DEPTH = 1024;  // deeper values than the parser makes are not written
 constexpr uint32_t SPACE = 0x20;
+constexpr uint32_t NUR_REGELN = 0x40000000;  // flag of a rule list without other items
 
 uint32_t sheet_type() {
     if (g_sheet_type) return g_sheet_type;
@@ -277,6 +278,12 @@ void teil_at(const Cv* c, CpBuf& out, uint32_t depth) {
 // child count when there is no such rule, and the rule count in *count.
 uint64_t position_of(const Cv* list, uint64_t index, uint64_t* count) {
     uint64_t n = cv::cv_kids_count(list);
+    // A list that holds rules alone counts and finds them by position: scripts that insert rule
+    // after rule into a large sheet do not walk it every time.
+    if (list->flags & NUR_REGELN) {
+        *count = n;
+        return index < n ? index : n;
+    }
     uint64_t seen = 0;
     uint64_t at = n;
     for (uint64_t i = 0; i < n; i++) {
@@ -335,6 +342,13 @@ Result<Cv*> sheet_regeln(Sheet* s, CssTokens& t, CpBuf& scratch) {
     cv::parser_new(p, t);
     Result<Cv*> r = cv::parse_rules(p, true);
     if (r.status) return r;
+    // A list of rules alone (no error values) is marked so; insertions keep it so.
+    if (r.value) {
+        const uint64_t n = cv::cv_kids_count(r.value);
+        bool only = true;
+        for (uint64_t i = 0; i < n && only; i++) only = is_rule(cv::cv_kid(r.value, i));
+        if (only) r.value->flags |= NUR_REGELN;
+    }
     gc::set(s, &s->regeln, r.value);
     return r;
 }
@@ -358,11 +372,10 @@ Result<Cv*> sheet_regel(Sheet* s, CssTokens& t, CpBuf& scratch, uint64_t index) 
 Result<uint8_t> cv_einfuegen_an(Cv* list, Cv* item, uint64_t position) {
     if (cv::kids_append(list, item)) return Result<uint8_t>{STATUS_NO_MEMORY, 0};
     gc::GcVec* v = list->kids;
-    for (uint64_t i = gc::vec_len(v) - 1; i > position; i--) {
-        uint64_t prev = gc::vec_get(v, i - 1);
-        gc::vec_set(v, i - 1, gc::vec_get(v, i));
-        gc::vec_set(v, i, prev);
-    }
+    const uint64_t n = gc::vec_len(v);
+    if (position + 1 >= n) return Result<uint8_t>{STATUS_OK, 1};
+    for (uint64_t i = n - 1; i > position; i--) gc::vec_set(v, i, gc::vec_get(v, i - 1));
+    gc::vec_set(v, position, reinterpret_cast<uint64_t>(item));
     return Result<uint8_t>{STATUS_OK, 1};
 }
 

@@ -65,4 +65,13 @@ void kinder_schreiben(const Cv* c, CpBuf& out);
 void ident_schreiben(const Chain* name, CpBuf& out);
 void string_schreiben(const Chain* text, CpBuf& out);
 
+// The page's side of sheets edited from script (cssomjs_om.cpp). An entry of the map of edited
+// sheets is the rule list that applies for its owner: the edited rules, or an empty list while the
+// sheet is disabled; the list's value holds the source text it was made for, so that an owner
+// whose text changed since is styled from its new text.
+[[nodiscard]] uint32_t om_eintragen(Sheet* s, CssTokens& t, CpBuf& scratch);
+// The rule list that applies for a style element whose text is now `text`; null when the element
+// has no entry or its entry was made for another text.
+Cv* om_fuer(const Node* owner, const CpBuf& text);
+
 }  // namespace cssomjs

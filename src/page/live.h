@@ -131,6 +131,8 @@ uint64_t f64_bits(double v);
 
 void bytes_to_cp(LiveCtx* c, const uint8_t* p, uint64_t n);
 [[nodiscard]] uint32_t add_parsed(LiveCtx* c, uint32_t origin);
+// Collects an already parsed rule list as a sheet of the origin.
+[[nodiscard]] uint32_t add_rules(LiveCtx* c, Cv* sheet, uint32_t origin);
 [[nodiscard]] uint32_t live_add_sheet(LiveCtx* c, uint32_t origin, const uint8_t* p, uint64_t n);
 [[nodiscard]] uint32_t live_add_ua(LiveCtx* c, const uint8_t* p, uint64_t n);
 [[nodiscard]] uint32_t add_document_sheets(LiveCtx* c);

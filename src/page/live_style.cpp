@@ -2,6 +2,7 @@
 // the walks that restyle every element or only the marked parts of the tree.
 #include "css/cascade_decl.h"
 #include "css/cascade_media.h"
+#include "css/cssomjs.h"
 #include "css/cv.h"
 #include "html/api.h"
 #include "page/live.h"
@@ -43,13 +44,36 @@ void scan_sel(LiveCtx* c, const Sel* list) {
 // 0x18 from n upwards, stopping at the first node that has both already.
 void mark_path(Node* n) { node::node_mark_up(n, M_STYLE_BELOW | M_LAYOUT_BELOW); }
 
-// Adds the text of one style element as an author sheet.
+// Adds the text of one style element as an author sheet; rules a script edited (or a disabled
+// sheet's empty list) stand in for the text they were made from.
 uint32_t add_style_elem(LiveCtx* c, Node* n) {
     Result<Chain*> t = api::dom_text_content(n);
     if (t.status) return t.status;
     mem::cp_clear(c->text);
     node::chain_after_cpbuf(t.value, c->text);
+    if (Cv* edited = cssomjs::om_fuer(n, c->text)) return add_rules(c, edited, cascade::ORIGIN_AUTHOR);
     return add_parsed(c, cascade::ORIGIN_AUTHOR);
+}
+
+// Whether a style element already collected has a changed text or rule list since.
+bool style_changed(LiveCtx* c) {
+    uint64_t v = 0;
+    for (Node* n = c->document; n; n = api::dom_next(n, c->document))
+        if (is_style_elem(c, n) && (n->marks & M_CHANGED) &&
+            gc::map_get(c->seen_sheets, reinterpret_cast<uint64_t>(n), &v))
+            return true;
+    return false;
+}
+
+// Drops the author rules and collects every style element of the document again; the
+// user-agent rules, which come first, stay.
+uint32_t recollect(LiveCtx* c) {
+    Rule* ua_tail = nullptr;
+    for (Rule* r = c->rules; r && r->origin == cascade::ORIGIN_UA; r = r->next) ua_tail = r;
+    if (ua_tail) gc::set(ua_tail, &ua_tail->next, static_cast<Rule*>(nullptr));
+    else c->rules = nullptr;
+    c->seen_sheets = nullptr;
+    return add_document_sheets(c);
 }
 
 uint32_t seen_auf(LiveCtx* c) {
@@ -73,11 +97,15 @@ uint32_t add_parsed(LiveCtx* c, uint32_t origin) {
     cv::parser_new(p, c->tokens);
     Result<Cv*> sheet = cv::parse_rules(p, true);
     if (sheet.status) return sheet.status;
+    return add_rules(c, sheet.value, origin);
+}
+
+uint32_t add_rules(LiveCtx* c, Cv* sheet, uint32_t origin) {
     // Keyframes at-rules are collected here once the animation engine's keyframe set exists.
     // Media queries see the context's viewport, so that scripts get the styles the page shows.
     MediaState media = cascade::media_new(c->vw, c->vh);
     uint32_t next = c->order;
-    Result<Rule*> r = cascade::collect_rules_media(sheet.value, origin, c->order, *c->names, c->text2, next, media);
+    Result<Rule*> r = cascade::collect_rules_media(sheet, origin, c->order, *c->names, c->text2, next, media);
     if (r.status) return r.status;
     c->order = next;
     if (r.value) {
@@ -111,6 +139,11 @@ uint32_t add_document_sheets(LiveCtx* c) {
 
 bool live_neue_blaetter(LiveCtx* c) {
     if (!c->document || seen_auf(c) != STATUS_OK) return false;
+    if (style_changed(c)) {
+        (void)recollect(c);  // what could not be collected again is left out until the next change
+        live_scan_rules(c);
+        return true;
+    }
     bool added = false;
     for (Node* n = c->document; n; n = api::dom_next(n, c->document)) {
         uint64_t v = 0;

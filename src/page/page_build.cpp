@@ -1,6 +1,7 @@
 // The page build: a document, its sheets and the user-agent sheet become styles, a laid-out box
 // tree and the paint order; the result is kept for later work on the shown page.
 #include "css/cascade_decl.h"
+#include "css/cssomjs.h"
 #include "paint/stack.h"
 #include "html/api.h"
 #include "layout/build.h"
@@ -223,7 +224,11 @@ bool page_build(ParseRun& run, const uint8_t* html, uint64_t html_len, const uin
             if (node::node_is_text(c)) node::chain_after_cpbuf(static_cast<Text*>(c)->data, text);
         atem_scheibe();
         step(2);
-        r.sheet = sheet_whole(text);
+        // Rules a script edited (or a disabled sheet's empty list) stand in for the text they
+        // were made from.
+        r.sheet = cssomjs::om_fuer(n, text);
+        if (r.sheet) om_hits++;
+        else r.sheet = sheet_whole(text);
         step(3);
         (void)add_sheet(r.sheet, cascade::ORIGIN_AUTHOR, order, names, scratch, media, r.rules, r.tail);
         if (r.sheet && r.sheets) (void)gc::vec_push_ref(r.sheets, r.sheet);
