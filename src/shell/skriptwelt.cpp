@@ -5,6 +5,7 @@
 #include "bindings/cssom/cssom.h"
 #include "bindings/dom/dom_kanal.h"
 #include "bindings/elements/el_medien.h"
+#include "bindings/cssom/sheets.h"
 #include "bindings/elements/elements.h"
 #include "bindings/events/events.h"
 #include "bindings/events/kanal.h"
@@ -78,6 +79,7 @@ const domjs::LangReader g_sprachen{&langslot::langslot_tag_ptr, &langslot::langs
 void skript_bindungen_setzen() {
     domjs::elements_bind();
     domjs::events_bind();
+    domjs::sheets_bind();
     domjs::el_feuer_setzen(&element_feuer);
     domjs::cssom_bind();
     script::installer_slots.dom = &events_installer;

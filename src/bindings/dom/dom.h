@@ -562,10 +562,14 @@ Result<JsObj*> marke_iface_proto(DomHost& h, Realm* realm, JsObj* global, const 
 [[nodiscard]] uint32_t range_install(DomHost& h, Realm* realm, JsObj* global);
 [[nodiscard]] uint32_t anim_install(DomHost& h, Realm* realm, JsObj* global);
 [[nodiscard]] uint32_t sel_install(DomHost& h, Realm* realm, JsObj* global);
+// The ARIA accessors on the Element prototype (bindings/cssom/aria.cpp).
 [[nodiscard]] uint32_t aria_install(DomHost& h, Realm* realm, JsObj* proto);
 [[nodiscard]] uint32_t install_css_props(DomHost& h, Realm* realm, JsObj* proto);
 // A refusing interface object for a style-sheet prototype, with its string tag.
 [[nodiscard]] uint32_t cssom_iface(DomHost& h, Realm* realm, JsObj* global, JsObj* proto, const char* name,
                                    uint64_t name_n);
+// The same with the native id of its call and construction (40307 refuses both).
+[[nodiscard]] uint32_t cssom_iface_id(DomHost& h, Realm* realm, JsObj* global, JsObj* proto, const char* name,
+                                      uint64_t name_n, uint64_t id);
 
 }  // namespace domjs

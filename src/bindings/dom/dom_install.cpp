@@ -334,7 +334,7 @@ const Reg HTML_ELEMENT[] = {
     MX("requestSubmit", 40038, 1),
     A("contentDocument", 40880, RO),
     A("contentWindow", 40881, RO),
-    AX("sheet", 40291, RO),
+    A("sheet", 40291, RO),
 };
 // The URL parts of a link: payload 1 protocol to 8 origin (0 is the whole address).
 const Reg HTML_ELEMENT_URL[] = {
@@ -450,26 +450,26 @@ const Reg EVENT_STATE[] = {
     A("defaultPrevented", 40316, RO),
 };
 const Reg DOCUMENT_SHEETS[] = {
-    AX("styleSheets", 40290, RO),
+    A("styleSheets", 40290, RO),
 };
 const Reg STYLE_SHEET_LIST[] = {
-    AX("length", 40076, RO),
-    MX("item", 40077, 1),
+    A("length", 40076, RO),
+    M("item", 40077, 1),
 };
 const Reg STYLE_SHEET[] = {
-    AX("cssRules", 40292, RO),     AX("rules", 40292, RO),     MX("insertRule", 40293, 2),
-    MX("deleteRule", 40294, 1),    AX("ownerNode", 40295, RO), AX("disabled", 40296, 40297),
-    AX("href", 40073, RO),         AX("type", 40074, RO),      AX("media", 40075, RO),
-    AX("parentStyleSheet", 40086, RO), AX("title", 40087, RO), MX("replaceSync", 40071, 1),
-    MX("replace", 40072, 1),
+    A("cssRules", 40292, RO),     A("rules", 40292, RO),     M("insertRule", 40293, 2),
+    M("deleteRule", 40294, 1),    A("ownerNode", 40295, RO), A("disabled", 40296, 40297),
+    A("href", 40073, RO),         A("type", 40074, RO),      A("media", 40075, RO),
+    A("parentStyleSheet", 40086, RO), A("title", 40087, RO), M("replaceSync", 40071, 1),
+    M("replace", 40072, 1),
 };
 const Reg CSS_RULE_LIST[] = {
-    AX("length", 40078, RO),
-    MX("item", 40079, 1),
+    A("length", 40078, RO),
+    M("item", 40079, 1),
 };
 const Reg CSS_STYLE_RULE[] = {
-    AX("selectorText", 40298, 40083), AX("cssText", 40299, RO), AX("style", 40080, RO),
-    AX("parentStyleSheet", 40081, RO), AX("type", 40082, RO),
+    A("selectorText", 40298, 40083), A("cssText", 40299, RO), A("style", 40080, RO),
+    A("parentStyleSheet", 40081, RO), A("type", 40082, RO),
 };
 
 // ---- The window and its objects ----
@@ -696,6 +696,12 @@ uint32_t frame(DomHost& h, Realm* realm) {
     return STATUS_OK;
 }
 
+// The CSSStyleSheet interface object, which constructs sheets (40070); its string tag is set with
+// the prototype's members.
+uint32_t sheet_iface(DomHost& h, Realm* realm, JsObj* global) {
+    return cssom_iface_id(h, realm, global, host_proto(h, P_STYLE_SHEET), "CSSStyleSheet", 13, 40070);
+}
+
 uint32_t run(DomHost& h, Realm* realm) {
     uint32_t st = frame(h, realm);
     if (st != STATUS_OK) return st;
@@ -794,8 +800,9 @@ uint32_t run(DomHost& h, Realm* realm) {
                   {P_TEXT, 4},          {P_COMMENT, 7}, {P_DOCUMENT, 8}, {P_STYLE_DECL, 19},   {P_TOKEN_LIST, 12}};
     for (const auto& i : IFACES)
         if ((st = iface(h, realm, g, i.slot, i.name_n))) return st;
-    // The CSSStyleSheet constructor (40070) is not built yet; the refusing interface objects are.
+    // The style-sheet interface objects; only CSSStyleSheet constructs.
     if ((st = cssom_iface(h, realm, g, host_proto(h, P_SHEET_LIST), "StyleSheetList", 14)) ||
+        (st = sheet_iface(h, realm, g)) ||
         (st = cssom_iface(h, realm, g, host_proto(h, P_RULE_LIST), "CSSRuleList", 11)) ||
         (st = cssom_iface(h, realm, g, host_proto(h, P_CSS_RULE), "CSSStyleRule", 12)) ||
         (st = marken_ifaces(h, realm, g)))
@@ -856,21 +863,19 @@ uint32_t sel_install(DomHost& h, Realm* realm, JsObj* global) {
     return STATUS_OK;
 }
 
-uint32_t aria_install(DomHost& h, Realm* realm, JsObj* proto) {
-    (void)h;
-    (void)realm;
-    (void)proto;
-    return STATUS_OK;
-}
-
 uint32_t install_css_props(DomHost& h, Realm* realm, JsObj* proto) {
     const StyleSlots& s = style_slots();
     return s.css_props ? s.css_props(h, realm, proto) : STATUS_OK;
 }
 
 uint32_t cssom_iface(DomHost& h, Realm* realm, JsObj* global, JsObj* proto, const char* name, uint64_t name_n) {
+    return cssom_iface_id(h, realm, global, proto, name, name_n, 40307);
+}
+
+uint32_t cssom_iface_id(DomHost& h, Realm* realm, JsObj* global, JsObj* proto, const char* name, uint64_t name_n,
+                        uint64_t id) {
     (void)h;
-    Result<uint64_t> f = interp::make_native(realm, 40307, 0, reinterpret_cast<const uint8_t*>(name), name_n);
+    Result<uint64_t> f = interp::make_native(realm, id, 0, reinterpret_cast<const uint8_t*>(name), name_n);
     if (!f.ok()) return f.status;
     val::as_obj(f.value)->flags |= val::FN_CONSTRUCTOR;
     uint32_t st;

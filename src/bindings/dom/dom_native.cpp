@@ -55,7 +55,7 @@ void family_set(Family f, FamilyFn fn) {
 FamilyFn family_get(Family f) { return f < FAM_COUNT ? g_families[f] : nullptr; }
 
 Family family_of(uint64_t id) {
-    if (in(id, 40070, 40089) || in(id, 40290, 40298)) return FAM_CSSOM;
+    if (in(id, 40070, 40089) || in(id, 40290, 40299)) return FAM_CSSOM;
     if (in(id, 40040, 40049)) return FAM_ATTR;
     if (id == 40308) return FAM_SERVED;
     if (in(id, 40320, 40339)) return FAM_MEDIA;

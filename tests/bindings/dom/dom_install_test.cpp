@@ -104,7 +104,7 @@ const Case CASES[] = {
      "TypeError: Illegal constructor,TypeError: Illegal constructor,TypeError: Illegal constructor,"
      "TypeError: Illegal constructor,TypeError: Illegal constructor,TypeError: Illegal constructor,"
      "TypeError: Illegal constructor,TypeError: Illegal constructor,TypeError: Illegal constructor\n"
-     "undefined x true\n"},
+     "function x true\n"},
     {"window_objects",
      "print(window === self && self === parent && parent === top, opener, closed, JSON.stringify(name), "
      "screen.width === screen.availWidth, screen.colorDepth, screen.pixelDepth, navigator.platform, "
