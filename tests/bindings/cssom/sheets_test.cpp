@@ -152,6 +152,11 @@ TEST(Sheets, DisabledFlag) {
     EXPECT_EQ(p.eval("s.disabled"), "false");
     EXPECT_EQ(p.eval("s.disabled = 1; [s.disabled, s.cssRules.length].join()"), "true,2");
     EXPECT_EQ(p.eval("s.disabled = ''; s.disabled"), "false");
+    // The element's disabled and its sheet's agree both ways; a link without a sheet has none.
+    EXPECT_EQ(p.eval("var el = document.getElementById('s'); el.disabled = true; [s.disabled, el.disabled].join()"),
+              "true,true");
+    EXPECT_EQ(p.eval("s.disabled = false; el.disabled"), "false");
+    EXPECT_EQ(p.eval("var e = document.getElementById('e'); e.disabled = true; [e.disabled, e.sheet].join()"), "false,");
 }
 
 // What the page shows: an inserted rule, a deleted one, and a disabled sheet switched off and on.
