@@ -5,7 +5,8 @@
 namespace cssomjs {
 
 uint32_t om_eintragen(Sheet* s, CssTokens& t, CpBuf& scratch) {
-    if (!s || !s->owner || s->owner->kind != node::KIND_ELEM) return STATUS_OK;
+    // The page reads the entries of style elements only; a link's sheet is its fetched text.
+    if (!s || !s->owner || s->owner->kind != node::KIND_ELEM || is_stylesheet_link(s->owner)) return STATUS_OK;
     Cv* list = nullptr;
     if (s->aus) {
         Result<Cv*> empty = cv::list_new();

@@ -134,7 +134,8 @@ uint32_t aria_install(DomHost& h, Realm* realm, JsObj* proto) {
 }
 
 Result<uint64_t> aria_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args) {
-    Elem* e = as_dom(this_v) ? elem_of(this_v) : nullptr;
+    DomObj* o = as_dom(this_v);
+    Elem* e = o && o->kind == KIND_NODE ? elem_of(this_v) : nullptr;
     JsObj* callee = val::as_obj(interp::current_native(realm));
     if (!e || !callee) return undef(realm);
     const uint64_t data = val::full(callee)->node;

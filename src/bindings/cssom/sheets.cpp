@@ -360,6 +360,9 @@ Result<Sheet*> sheet_for(DomHost& h, Node* n) {
     }
     Result<Sheet*> s = cssomjs::sheet_neu(text, e, href, 0, 0);
     if (s.status || !s.value) return {STATUS_NO_MEMORY, nullptr};
+    // The map of edited sheets outlives documents: what an earlier document left there goes when
+    // this one makes its first sheet, so that it does not keep the old tree alive.
+    if (gc::map_count(h.sheets) == 0) cv::om_clear();
     if (const uint32_t st = gc::map_put(h.sheets, key, reinterpret_cast<uint64_t>(s.value))) return {st, nullptr};
     return s;
 }

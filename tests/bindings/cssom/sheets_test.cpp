@@ -9,6 +9,9 @@
 #include "loading/page_fonts.h"
 #include "loading/ua_data.h"
 #include "page/live.h"
+#include "page/page.h"
+#include "page/page_update.h"
+#include "paint/painter.h"
 
 namespace {
 
@@ -175,6 +178,74 @@ TEST(Sheets, EditsAndDisabledReachTheLaidOutPage) {
         {"new CSSStyleSheet().replaceSync('#a { width: 1px }'); a.offsetWidth", "7"},
     };
     run_cases(p, cases, sizeof cases / sizeof cases[0]);
+}
+
+// The shell's page: the page driver builds the script's document, and after a change the page
+// update (or the full build it asks for) shows what the sheets say now.
+struct ShownPage : page_bed::Page {
+    page::Built built{};
+    bool rooted = false;
+    ShownPage() { rooted = gc::root_add(&built.order) == 0; }
+    ~ShownPage() {
+        domjs::c074_geo_mode(domjs::GEO_OFF);
+        if (rooted) gc::root_remove(&built.order);
+    }
+    bool build() {
+        static const std::string ua = [] {
+            Buf b;
+            mem::buf_init(b);
+            tamrel_app::ua_sheet(b);
+            std::string t(reinterpret_cast<const char*>(b.ptr), b.len);
+            mem::buf_free(b);
+            return t;
+        }();
+        domjs::c074_geo_mode(domjs::GEO_PAGE);
+        page::page_dokument_vorgeben(driver::run_document(run));
+        return page::page_build(run, nullptr, 0, reinterpret_cast<const uint8_t*>(ua.data()), ua.size(), nullptr,
+                                nullptr, 0, 200, 100, tamrel_app::page_fonts(), nullptr, built);
+    }
+    // Brings the page up to date as the shell's live step does: the update, else a full build.
+    bool update() {
+        double h = 0;
+        Box* root = nullptr;
+        gc::GcVec* order = nullptr;
+        const uint32_t r = page::page_update(run, tamrel_app::page_fonts(), nullptr, 0, &h, &root, 200, 100, &order);
+        if (r == page::UPD_FULL) return build();
+        if (root) built.root = root;
+        return true;
+    }
+    // The red, green and blue of the pixel at x, y.
+    std::string pixel(int x, int y) {
+        Painter p;
+        painter::painter_new(&p);
+        EXPECT_TRUE(painter::painter_init(p, 200, 100));
+        (void)page::page_paint(built.root, tamrel_app::page_fonts(), p, 0xFFFFFFFFu, 200, 100);
+        const Canvas& c = painter::painter_canvas(p);
+        const uint8_t* px = c.pixels + (uint64_t(y) * 200 + uint64_t(x)) * 4;
+        std::string out = std::to_string(px[0]) + "," + std::to_string(px[1]) + "," + std::to_string(px[2]);
+        painter::painter_free(p);
+        return out;
+    }
+};
+
+TEST(Sheets, EditsAndDisabledReachTheShownPage) {
+    ShownPage p;
+    ASSERT_TRUE(p.load("<!doctype html><style id=s>body { background: rgb(255, 0, 0) }</style><body>"
+                       "<script>var s = document.getElementById('s').sheet;</script>"));
+    ASSERT_TRUE(p.build());
+    EXPECT_EQ(p.pixel(150, 80), "255,0,0");
+    const Case steps[] = {
+        {"s.disabled = true", "255,255,255"},
+        {"s.disabled = false", "255,0,0"},
+        {"s.insertRule('body { background: rgb(0, 0, 255) }', 1)", "0,0,255"},
+        {"s.deleteRule(1)", "255,0,0"},
+        {"document.getElementById('s').textContent = 'body { background: rgb(0, 255, 0) }'", "0,255,0"},
+    };
+    for (const Case& c : steps) {
+        (void)p.eval(c.script);
+        ASSERT_TRUE(p.update()) << c.script;
+        EXPECT_EQ(p.pixel(150, 80), c.want) << c.script;
+    }
 }
 
 // Hostile sizes end in bounded time: many insertions, and one very long rule. Appending finds the
