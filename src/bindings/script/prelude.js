@@ -688,7 +688,7 @@ if (isO(D)) (function () {
   def(D, 'images', function () { return D.getElementsByTagName('img'); });
   def(D, 'links', function () { return D.querySelectorAll('a[href],area[href]'); });
   def(D, 'anchors', function () { return D.querySelectorAll('a[name]'); });
-  val(D, 'styleSheets', []); val(D, 'embeds', []); val(D, 'plugins', []);
+  val(D, 'embeds', []); val(D, 'plugins', []);
   var fonts = { status: 'loaded', size: 0, onloadingdone: null, check: function check() { return true; },
     load: resolved([]), forEach: noop, add: noop, delete: no, has: no, clear: noop,
     addEventListener: noop, removeEventListener: noop };

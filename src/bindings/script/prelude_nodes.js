@@ -263,7 +263,7 @@ if (HP && EP && typeof EP.getAttribute === 'function') (function () {
   // the lower-cased property unless named.
   var T = ['hidden bool', 'tabIndex num/tabindex=-1', 'dir', 'lang', 'title', 'accessKey /accesskey',
     'contentEditable /contenteditable=inherit', 'draggable bool', 'spellcheck bool', 'translate bool', 'inert bool',
-    'autofocus bool', 'nonce', 'slot', 'role =null', 'popover =null', 'enterKeyHint', 'inputMode',
+    'autofocus bool', 'nonce', 'slot', 'popover =null', 'enterKeyHint', 'inputMode',
     'name', 'value', 'href url', 'alt', 'placeholder', 'action url', 'method', 'target', 'rel',
     'htmlFor /for', 'disabled bool', 'checked bool', 'selected bool', 'readOnly bool/readonly', 'required bool',
     'multiple bool', 'autocomplete', 'maxLength num=-1', 'minLength num=-1', 'size num=20', 'rows num=2', 'cols num=20',
@@ -277,8 +277,8 @@ if (HP && EP && typeof EP.getAttribute === 'function') (function () {
     'align', 'valign', 'bgColor', 'border', 'cellPadding', 'cellSpacing', 'frameBorder', 'scrolling', 'marginWidth',
     'marginHeight', 'vspace', 'hspace', 'longDesc', 'noWrap bool/nowrap', 'compact bool', 'noShade bool/noshade',
     'color', 'face', 'text', 'link', 'vLink /vlink', 'aLink /alink', 'background'];
-  var ARIA = ['Label', 'Hidden', 'Expanded', 'Selected', 'Pressed', 'Disabled', 'Live', 'LabelledBy', 'DescribedBy',
-    'Checked', 'Current', 'HasPopup', 'Modal', 'ValueNow', 'RoleDescription'];
+  // The element-reference ARIA attributes as text; the others are natives of the Element prototype.
+  var ARIA = ['LabelledBy', 'DescribedBy'];
   for (var a = 0; a < ARIA.length; a++) attrAcc(HP, 'aria' + ARIA[a], 'aria-' + ARIA[a].toLowerCase(), '', null);
   for (var i = 0; i < T.length; i++) {
     var m = /^(\w+)(?: (\w*)(?:\/([\w-]+))?(?:=(.*))?)?$/.exec(T[i]), d = m[4];
@@ -520,12 +520,12 @@ if (!isO(W.CSS)) put(W, 'CSS', {
     put(W, SVG[s], f);
   }
   var BARE = ['Attr', 'NamedNodeMap', 'HTMLCollection', 'NodeList', 'DOMTokenList', 'DOMStringMap', 'CSSStyleDeclaration',
-    'CSSStyleSheet', 'StyleSheet', 'CSSRule', 'MediaList', 'StyleSheetList', 'HTMLUnknownElement', 'HTMLAllCollection',
+    'StyleSheet', 'CSSRule', 'MediaList', 'HTMLUnknownElement', 'HTMLAllCollection',
     'ValidityState', 'TimeRanges', 'TextTrack', 'TextTrackList', 'FileList', 'Plugin', 'PluginArray', 'MimeType',
     'MimeTypeArray', 'BarProp', 'History', 'Navigator', 'Screen', 'Location', 'Storage', 'Performance',
     'PerformanceEntry', 'PerformanceMark', 'PerformanceMeasure', 'MutationRecord',
-    'CSSStyleRule', 'CSSMediaRule', 'CSSImportRule', 'CSSFontFaceRule', 'CSSKeyframesRule', 'CSSKeyframeRule',
-    'CSSSupportsRule', 'CSSNamespaceRule', 'CSSPageRule', 'CSSRuleList', 'FontFace', 'FontFaceSet', 'FontFaceSetLoadEvent'];
+    'CSSMediaRule', 'CSSImportRule', 'CSSFontFaceRule', 'CSSKeyframesRule', 'CSSKeyframeRule',
+    'CSSSupportsRule', 'CSSNamespaceRule', 'CSSPageRule', 'FontFace', 'FontFaceSet', 'FontFaceSetLoadEvent'];
   for (var b = 0; b < BARE.length; b++) if (typeof W[BARE[b]] !== 'function') put(W, BARE[b], illegal(BARE[b]));
   val(W, 'HTMLFormControlsCollection', W.HTMLCollection);
   val(W, 'HTMLOptionsCollection', W.HTMLCollection);
