@@ -133,6 +133,7 @@ void host_free(DomHost& h) {
     h.focus_node = nullptr;
     h.mut_records = nullptr;
     h.mut_deliver = 0;
+    h.mut_sink = nullptr;
     h.ce_registry = nullptr;
     h.ce_defs = nullptr;
     h.ce_waiting = nullptr;
@@ -299,6 +300,7 @@ uint32_t host_mut_log(DomHost& h, val::Realm* realm, uint64_t type, Node* target
     gc::set_fresh(m, &m->attr_name, attr_name);
     gc::set_fresh(m, &m->old_value, old_value);
     m->type = type;
+    if (h.mut_sink) return h.mut_sink(h, realm, m);
     if (gc::vec_push_ref(h.mut_records, m) != STATUS_OK) return STATUS_NO_MEMORY;
     if (!h.mut_queued && h.mut_deliver != 0 && realm) {
         if (val::realm_job_push(realm, h.mut_deliver) != STATUS_OK) return STATUS_NO_MEMORY;

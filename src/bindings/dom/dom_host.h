@@ -181,6 +181,9 @@ struct DomHost {
     uint64_t mut_deliver;    // script value: the delivery job
     uint8_t mut_on;
     uint8_t mut_queued;
+    // While set, every logged change goes to this sink at once instead of into the log (the
+    // MutationObserver bindings, which must see the tree as it is at the change).
+    uint32_t (*mut_sink)(DomHost& h, val::Realm* realm, MutRec* rec);
     uint64_t change_count;
     uint64_t struct_count;
     uint64_t ready;  // READY_*
