@@ -12,6 +12,7 @@
 #include "bindings/script/script.h"
 #include "bindings/script/script_prelude.h"
 #include "bindings/script/script_slots.h"
+#include "bindings/web/web.h"
 #include "foundation/gc.h"
 #include "html/driver.h"
 #include "js/bytecode/bc_cc.h"
@@ -35,6 +36,22 @@ uint32_t events_fire(ScriptMachine& m, val::Realm* realm, Node* target, const ch
     domjs::DomHost* h = domjs::host_of(realm);
     if (!h) return STATUS_OK;
     return domjs::host_dispatch_named(*h, realm, target, type, std::strlen(type), bubbles, 0).status;
+}
+
+// The window Web APIs: a fresh WebState for each document, bound to its DOM host, then the
+// installation; their natives head the host chain, which goes on to the DOM dispatcher.
+uint32_t web_installer(ScriptMachine& m, val::Realm* realm) {
+    webjs::web_free(m.web);
+    webjs::web_new(m.web);
+    (void)webjs::web_init(m.web, &m.host, domjs::host_netz(m.host));
+    domjs::host_set_web(m.host, &m.web);
+    return webjs::install_web(m.web, m.host, domjs::host_netz(m.host), realm);
+}
+
+Result<uint64_t> web_natives(ScriptMachine& m, val::Realm* realm, uint64_t id, uint64_t this_v, interp::Args* args,
+                             uint64_t new_target) {
+    (void)m;
+    return webjs::web_native(realm, id, this_v, args, new_target);
 }
 
 // The element events the element bindings queue (media, images, dialogs), fired through the
@@ -83,6 +100,8 @@ void skript_bindungen_setzen() {
     domjs::el_feuer_setzen(&element_feuer);
     domjs::cssom_bind();
     script::installer_slots.dom = &events_installer;
+    script::installer_slots.web = &web_installer;
+    script::installer_slots.native = &web_natives;
     script::event_slot.fire = &events_fire;
     script::prelude_slot.run = &script::prelude_run;
 }

@@ -409,22 +409,6 @@ if (typeof W.TextDecoder !== 'function') {
   put(W, 'TextDecoder', TD);
 }
 
-// crypto: only what the natives make random. Without their getRandomValues there is none (and
-// no randomUUID): a page must never get predictable bytes where it asked for random ones.
-(function () {
-  var cr = W.crypto;
-  if (!isO(cr)) { cr = {}; put(W, 'crypto', cr); }
-  if (typeof cr.getRandomValues !== 'function') return;
-  fn(cr, 'randomUUID', function randomUUID() {
-    var b = cr.getRandomValues(new Uint8Array(16)), h = [];
-    b[6] = (b[6] & 15) | 0x40;
-    b[8] = (b[8] & 63) | 0x80;
-    for (var i = 0; i < 16; i++) h.push((b[i] + 0x100).toString(16).slice(1));
-    return h.slice(0, 4).join('') + '-' + h.slice(4, 6).join('') + '-' + h.slice(6, 8).join('') + '-' +
-      h.slice(8, 10).join('') + '-' + h.slice(10).join('');
-  });
-})();
-
 // structuredClone: a deep copy with its cycles, made with an explicit work list (no recursion).
 fn(W, 'structuredClone', function structuredClone(value) {
   var seen = new Map(), work = [];

@@ -952,52 +952,6 @@ if (W.requestAnimationFrame == null) {
   });
   fn(W, 'cancelAnimationFrame', function cancelAnimationFrame(id) { if (typeof W.clearTimeout === 'function') W.clearTimeout(id); });
 }
-function rect(el) {
-  try { if (isO(el) && typeof el.getBoundingClientRect === 'function') return el.getBoundingClientRect(); } catch (e) {}
-  return { x: 0, y: 0, width: 0, height: 0, top: 0, left: 0, right: 0, bottom: 0 };
-}
-lazy(W, 'ResizeObserver', function () {
-  function ResizeObserver(cb) { this._cb = cb; this._els = []; }
-  methods(ResizeObserver.prototype, {
-    observe: function observe(el) {
-      var self = this;
-      if (this._els.indexOf(el) < 0 && this._els.length < 10000) this._els.push(el);
-      later(function () {
-        var r = rect(el), box = [{ inlineSize: r.width, blockSize: r.height }];
-        try { self._cb([{ target: el, contentRect: r, borderBoxSize: box, contentBoxSize: box, devicePixelContentBoxSize: box }], self); } catch (e) {}
-      }, 0);
-    },
-    unobserve: function unobserve(el) { var i = this._els.indexOf(el); if (i >= 0) this._els.splice(i, 1); },
-    disconnect: function disconnect() { this._els.length = 0; }
-  });
-  tag(ResizeObserver, 'ResizeObserver');
-  return ResizeObserver;
-});
-lazy(W, 'IntersectionObserver', function () {
-  function IntersectionObserver(cb, o) {
-    this._cb = cb;
-    this.root = isO(o) && o.root !== undefined ? o.root : null;
-    this.rootMargin = isO(o) && o.rootMargin !== undefined ? o.rootMargin : '0px';
-    this.thresholds = [0];
-  }
-  methods(IntersectionObserver.prototype, {
-    observe: function observe(el) {
-      var self = this;
-      later(function () {
-        var r = rect(el);
-        try { self._cb([{ target: el, isIntersecting: true, intersectionRatio: 1, boundingClientRect: r, intersectionRect: r,
-          rootBounds: null, time: P.now() }], self); } catch (e) {}
-      }, 0);
-    },
-    unobserve: noop,
-    disconnect: noop,
-    takeRecords: list
-  });
-  tag(IntersectionObserver, 'IntersectionObserver');
-  return IntersectionObserver;
-});
-// No MutationObserver stand-in: one whose observe never reports would tell feature tests the
-// records come, and pages (and the DOM's own suites) would wait for them; the natives own it.
 lazy(W, 'MessageChannel', function () {
   function Port() { this.onmessage = null; this._peer = null; }
   methods(Port.prototype, {

@@ -32,6 +32,7 @@
 #include "js/interp/fiber.h"
 #include "js/bytecode/bc.h"
 #include "bindings/dom/dom_host.h"
+#include "bindings/web/web.h"
 
 struct HttpClient;
 struct FontSet;
@@ -166,6 +167,7 @@ struct ScriptMachine {
     uint64_t links_fetched;          // style sheets of script-inserted links fetched
     uint8_t ready_fired;             // the ready state last announced by readystatechange
     gc::GcMap* loader_links;         // link elements of the parsed page: their sheets are the loader's
+    webjs::WebState web;             // the window Web APIs' state of the current document
 };
 
 namespace script {

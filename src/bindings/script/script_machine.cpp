@@ -81,6 +81,7 @@ ScriptMachine* machine_new(ScriptMachine* mp) {
     std::memset(static_cast<void*>(mp), 0, sizeof(ScriptMachine));
     driver::run_new(m.parse_run);
     domjs::host_new(m.host);
+    webjs::web_new(m.web);
     lex::lex_new(m.lexer);
     ast::ast_new(m.ast);
     parse::parser_new(m.parser);
@@ -236,6 +237,7 @@ void machine_document_drop(ScriptMachine& m) {
     }
     m.job_kind = JOB_NONE;
     m.slice_end_us = 0;
+    webjs::web_free(m.web);
     if (m.host_live) {
         domjs::host_free(m.host);
         m.host_live = 0;

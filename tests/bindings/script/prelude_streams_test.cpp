@@ -468,7 +468,7 @@ TEST_P(Tiers, PromiseCompletions) {
 // The natives' versions taken away, so that the prelude's own serve.
 const char NO_SERVICES[] =
     "['queueMicrotask', 'reportError', 'getComputedStyle', 'matchMedia', 'requestAnimationFrame', 'cancelAnimationFrame',"
-    " 'ResizeObserver', 'IntersectionObserver', 'MessageChannel', 'MessagePort', 'BroadcastChannel',"
+    " 'MessageChannel', 'MessagePort', 'BroadcastChannel',"
     " 'scheduler', 'trustedTypes', 'caches', 'speechSynthesis', 'localStorage'].forEach(function (k) {"
     " delete window[k]; delete Object.getPrototypeOf(window)[k] });";
 
@@ -478,10 +478,6 @@ TEST_P(Tiers, WindowServices) {
                        "queueMicrotask(function () { log.push('micro') }); log.push('sync');"
                        "var raf = requestAnimationFrame(function (ts) { log.push('raf' + (typeof ts)) });"
                        "cancelAnimationFrame(requestAnimationFrame(function () { log.push('never') }));"
-                       "new ResizeObserver(function (es, ob) { log.push('resize' + es.length + (es[0].target === el) +"
-                       " (typeof es[0].contentBoxSize[0].inlineSize)) }).observe(el);"
-                       "var io = new IntersectionObserver(function (es) { log.push('io' + es[0].isIntersecting + es[0].intersectionRatio) });"
-                       "io.observe(el);"
                        "var mc = new MessageChannel(); mc.port2.onmessage = function (e) { log.push('port:' + e.data + e.ports.length) };"
                        "mc.port1.postMessage('m');"
                        "var b1 = new BroadcastChannel('n'), b2 = new BroadcastChannel('n'), b3 = new BroadcastChannel('n');"
@@ -492,12 +488,10 @@ TEST_P(Tiers, WindowServices) {
                        "scheduler.yield().then(function () { log.push('yield') });</script></body>"));
     EXPECT_EQ(script::machine_scripts(*t.m), script::SCHED_DONE);
     (void)script::machine_tick(*t.m, 20, 100);
-    EXPECT_EQ(t.eval("log.join()"), "sync,micro,resize1truenumber,iotrue1,port:m0,bc2:d,yield,task,rafnumber");
+    EXPECT_EQ(t.eval("log.join()"), "sync,micro,port:m0,bc2:d,yield,task,rafnumber");
     const Case cases[] = {
         {"var mq = matchMedia('(min-width: 1px)'); mq.matches + mq.media + mq.onchange + mq.dispatchEvent()",
          "false(min-width: 1px)nullfalse"},
-        {"new IntersectionObserver(function () {}, { rootMargin: '5px' }).rootMargin + io.root + io.thresholds.join() + ','"
-         " + io.takeRecords().length", "5pxnull0,0"},
         {"var p = trustedTypes.createPolicy('p', { createHTML: function (s) { return s + '!' } });"
          "p.name + p.createHTML('a') + p.createScript(5) + trustedTypes.isHTML('x') + trustedTypes.emptyHTML + trustedTypes.defaultPolicy",
          "pa!5falsenull"},

@@ -188,20 +188,12 @@ TEST_P(Tiers, TextEncoderAndDecoder) {
     check_all(t, cases, std::size(cases));
 }
 
-TEST_P(Tiers, CryptoWithoutTheNativeHasNoRandomBytes) {
+// crypto is the natives' (the window Web APIs); the prelude adds nothing to it.
+TEST_P(Tiers, CryptoIsTheNatives) {
     Machine t(GetParam());
     ASSERT_TRUE(t.load("<p>x</p>"));
-    EXPECT_EQ(t.eval("typeof crypto + ',' + typeof crypto.getRandomValues + ',' + typeof crypto.randomUUID"),
-              "object,undefined,undefined");
-}
-
-TEST_P(Tiers, CryptoKeepsTheNativeAndBuildsUuidsOnIt) {
-    // Stands in for the native: the same bytes every time, so the UUID's form can be checked.
-    Machine t(GetParam(), "var mine = function getRandomValues(a) { for (var i = 0; i < a.length; i++) a[i] = 0xAB; "
-                          "return a }; window.crypto = {getRandomValues: mine};");
-    ASSERT_TRUE(t.load("<p>x</p>"));
-    EXPECT_EQ(t.eval("crypto.getRandomValues === mine"), "true");
-    EXPECT_EQ(t.eval("crypto.randomUUID()"), "abababab-abab-4bab-abab-abababababab");
+    EXPECT_EQ(t.eval("typeof crypto.getRandomValues + ',' + /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab]/.test(crypto.randomUUID())"),
+              "function,true");
 }
 
 TEST_P(Tiers, StructuredClone) {

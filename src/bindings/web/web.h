@@ -1,0 +1,191 @@
+// The window Web APIs (module webjs): the per-document WebState, the dispatcher of the native ids
+// 42000 to 43999, the installation into a document's realm, MutationObserver, ResizeObserver and
+// IntersectionObserver, and crypto.
+//
+// Handlers take the result slot's place by answering the engine's Result (status 0 with a value,
+// or the collector's status passed on); a script exception is a pending throw in the interpreter
+// context answered with status 0. Files: web_state.cpp (the record, the helpers, the dispatcher),
+// web_install.cpp (the installation), web_mo.cpp (MutationObserver), web_seher.cpp (the resize and
+// intersection observers), web_crypto.cpp (crypto).
+#pragma once
+#include <cstdint>
+
+#include "bindings/dom/dom.h"
+#include "foundation/gc.h"
+#include "foundation/mem.h"
+#include "foundation/result.h"
+#include "js/interp/interp.h"
+#include "js/value/val.h"
+
+namespace webjs {
+
+using interp::Args;
+using val::JsObj;
+using val::Realm;
+
+// Native ids of this module.
+constexpr uint64_t NID_WEB_FIRST = 42000;
+constexpr uint64_t NID_WEB_END = 44000;
+constexpr uint64_t NID_MO_CTOR = 42040;
+constexpr uint64_t NID_MO_OBSERVE = 42041;
+constexpr uint64_t NID_MO_DISCONNECT = 42042;
+constexpr uint64_t NID_MO_TAKE_RECORDS = 42043;
+constexpr uint64_t NID_MO_NOTIFY = 42044;
+constexpr uint64_t NID_MO_LAST = 42045;
+constexpr uint64_t NID_IO_CTOR = 42120;
+constexpr uint64_t NID_IO_OBSERVE = 42121;
+constexpr uint64_t NID_IO_UNOBSERVE = 42122;
+constexpr uint64_t NID_IO_DISCONNECT = 42123;
+constexpr uint64_t NID_IO_TAKE_RECORDS = 42124;
+constexpr uint64_t NID_IO_DELIVER = 42125;
+constexpr uint64_t NID_RO_CTOR = 42126;
+constexpr uint64_t NID_RO_OBSERVE = 42127;
+constexpr uint64_t NID_RO_UNOBSERVE = 42128;
+constexpr uint64_t NID_RO_DISCONNECT = 42129;
+constexpr uint64_t NID_RO_DELIVER = 42130;
+constexpr uint64_t NID_GET_RANDOM_VALUES = 42140;
+constexpr uint64_t NID_RANDOM_UUID = 42141;
+
+// Entries of the prototype list.
+constexpr uint64_t PROTO_LIST_COUNT = 9;
+constexpr uint64_t WP_HISTORY = 0;
+constexpr uint64_t WP_MESSAGE_PORT = 1;
+constexpr uint64_t WP_CHANNEL = 2;
+constexpr uint64_t WP_MUTATION_OBSERVER = 3;
+constexpr uint64_t WP_EMPTY = 4;
+constexpr uint64_t WP_MEDIA_QUERY_LIST = 5;
+constexpr uint64_t WP_COMPUTED_STYLE = 6;
+constexpr uint64_t WP_INTERSECTION_OBSERVER = 7;
+constexpr uint64_t WP_RESIZE_OBSERVER = 8;
+
+// MutationObserver option bits.
+constexpr uint64_t MO_CHILD_LIST = 1;
+constexpr uint64_t MO_ATTRIBUTES = 2;
+constexpr uint64_t MO_CHARACTER_DATA = 4;
+constexpr uint64_t MO_SUBTREE = 8;
+constexpr uint64_t MO_ATTRIBUTE_OLD_VALUE = 16;
+constexpr uint64_t MO_CHARACTER_DATA_OLD_VALUE = 32;
+
+// What a page may grow: observers of each family, targets of one observer, records queued for one
+// observer before its delivery (later ones are dropped until it delivers), names of one filter.
+constexpr uint64_t OBSERVERS_MAX = 10000;
+constexpr uint64_t TARGETS_MAX = 100000;
+constexpr uint64_t QUEUE_MAX = 100000;
+constexpr uint64_t FILTER_MAX = 1000;
+// Entries of one resize or intersection delivery; the rest wait for the next.
+constexpr uint64_t DELIVER_MAX = 10000;
+// Bytes getRandomValues fills at most in one call (WebCrypto's quota).
+constexpr uint64_t RANDOM_QUOTA = 65536;
+
+// The default viewport until the shell gives one.
+constexpr double VIEWPORT_W = 1280;
+constexpr double VIEWPORT_H = 800;
+
+// The per-document record of the window Web APIs, inline in the script machine. The lists only
+// grow, so an index kept in an object's slot word stays valid for the document's life.
+struct WebState {
+    gc::GcVec* protos;     // PROTO_LIST_COUNT prototype objects
+    gc::GcVec* history;    // history entries (not built yet)
+    gc::GcVec* observers;  // Observer records (MutationObserver)
+    gc::GcVec* sehers;     // Seher records (ResizeObserver, IntersectionObserver)
+    gc::GcVec* ports;      // message ports (not built yet)
+    gc::GcVec* mqls;       // MediaQueryList objects (not built yet)
+    JsObj* global;
+    JsObj* history_obj;
+    uint64_t notify;       // the MutationObserver delivery function
+    domjs::DomHost* host;
+    void* netz;
+    CpBuf cp;              // code-point scratch buffer
+    Buf bytes;             // byte scratch buffer
+    int64_t history_index;
+    double viewport_w;
+    double viewport_h;
+    uint64_t dark;
+    uint8_t initialised;
+    // MutationObserver registrations: node -> vector of its Reg records (normal and transient).
+    gc::GcMap* mo_regs;
+    uint64_t mo_stamp;     // advanced for every mutation handed to the observers
+};
+
+// One MutationObserver (collected).
+struct Observer {
+    uint64_t callback;
+    JsObj* object;
+    gc::GcVec* targets;  // Reg records of this observer's normal registrations, in observe order
+    gc::GcVec* queue;    // MutationRecord objects waiting for delivery
+    gc::GcVec* transients;  // Reg records of its transient registrations
+    uint64_t stamp;      // the mutation it was last found interested in
+    uint64_t old_value;  // for that mutation: the old value it receives, or 0 for null
+};
+
+// One registration of an observer at a node (collected). A transient one (made on the removal of
+// a node from an observed subtree) names the registration it came from; it lasts until the
+// observer's next delivery.
+struct Reg {
+    Observer* observer;
+    Node* node;
+    uint64_t options;
+    gc::GcVec* filter;  // attribute names (script strings), or none for no filter
+    Reg* source;        // none for a normal registration
+};
+
+// One ResizeObserver or IntersectionObserver (collected).
+struct Seher {
+    uint64_t callback;
+    JsObj* object;
+    gc::GcVec* targets;  // nodes, each once
+    gc::GcVec* pending;  // nodes observed since the last delivery
+    int64_t kind;        // SEHER_*
+    uint8_t scheduled;
+};
+constexpr int64_t SEHER_INTERSECTION = 0;
+constexpr int64_t SEHER_RESIZE = 1;
+
+// Life cycle.
+WebState* web_new(WebState& w);
+uint32_t web_init(WebState& w, domjs::DomHost* host, void* netz);
+void web_free(WebState& w);
+void web_set_viewport(WebState& w, double width, double height);
+void web_set_dark(WebState& w, uint8_t flag);
+WebState* web_of(Realm* realm);
+
+// Shared helpers.
+inline uint64_t arg(Realm* realm, Args* args, uint64_t i) { return interp::args_at(realm, args, i); }
+Result<uint64_t> type_err(Realm* realm, const char* text, uint64_t n);
+uint64_t uhr_ms_web();
+void js_to_cp(uint64_t v, CpBuf& b);
+Result<uint64_t> cp_to_js(Realm* realm, const CpBuf& b);
+int64_t slot_of(uint64_t v);
+[[nodiscard]] uint32_t nat(Realm* realm, JsObj* obj, const char* name, uint64_t n, uint64_t id, uint64_t arity);
+[[nodiscard]] uint32_t acc(Realm* realm, JsObj* obj, const char* name, uint64_t n, uint64_t get_id, uint64_t set_id,
+                           uint64_t slot);
+[[nodiscard]] uint32_t put_obj(Realm* realm, JsObj* obj, const char* name, uint64_t n, uint64_t value);
+[[nodiscard]] uint32_t put_num(Realm* realm, JsObj* obj, const char* name, uint64_t n, double d);
+// The viewport the observers report against: the host's once the shell has set one, else the record's.
+void viewport_of(const WebState& w, double* width, double* height);
+
+// The dispatcher: ids 42000 to 43999 here, every other id to the next link of the chain.
+using NextFn = Result<uint64_t> (*)(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t new_target);
+void web_next_set(NextFn next);
+Result<uint64_t> web_native(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t new_target);
+
+// The installation into a fresh realm; status 0 on success.
+[[nodiscard]] uint32_t install_web(WebState& w, domjs::DomHost& host, void* netz, Realm* realm);
+
+// MutationObserver (web_mo.cpp).
+uint32_t observer_type();
+uint32_t reg_type();
+Result<uint64_t> mo_fn(WebState& w, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);
+// The DOM host's mutation sink while observers have registrations.
+[[nodiscard]] uint32_t mo_sink(domjs::DomHost& h, Realm* realm, domjs::MutRec* rec);
+
+// ResizeObserver and IntersectionObserver (web_seher.cpp).
+uint32_t seher_type();
+Result<uint64_t> seher_fn(WebState& w, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);
+
+// crypto (web_crypto.cpp).
+Result<uint64_t> m3_random_values(WebState& w, Realm* realm, Args* args);
+Result<uint64_t> m3_uuid(WebState& w, Realm* realm);
+uint32_t m3_hex(uint32_t v);
+
+}  // namespace webjs
