@@ -31,6 +31,7 @@ constexpr uint64_t NID_MO_OBSERVE = 42041;
 constexpr uint64_t NID_MO_DISCONNECT = 42042;
 constexpr uint64_t NID_MO_TAKE_RECORDS = 42043;
 constexpr uint64_t NID_MO_NOTIFY = 42044;
+constexpr uint64_t NID_MO_RECORD = 42045;  // the MutationRecord interface, not constructible
 constexpr uint64_t NID_MO_LAST = 42045;
 constexpr uint64_t NID_IO_CTOR = 42120;
 constexpr uint64_t NID_IO_OBSERVE = 42121;
@@ -47,7 +48,7 @@ constexpr uint64_t NID_GET_RANDOM_VALUES = 42140;
 constexpr uint64_t NID_RANDOM_UUID = 42141;
 
 // Entries of the prototype list.
-constexpr uint64_t PROTO_LIST_COUNT = 9;
+constexpr uint64_t PROTO_LIST_COUNT = 10;
 constexpr uint64_t WP_HISTORY = 0;
 constexpr uint64_t WP_MESSAGE_PORT = 1;
 constexpr uint64_t WP_CHANNEL = 2;
@@ -57,6 +58,7 @@ constexpr uint64_t WP_MEDIA_QUERY_LIST = 5;
 constexpr uint64_t WP_COMPUTED_STYLE = 6;
 constexpr uint64_t WP_INTERSECTION_OBSERVER = 7;
 constexpr uint64_t WP_RESIZE_OBSERVER = 8;
+constexpr uint64_t WP_MUTATION_RECORD = 9;
 
 // MutationObserver option bits.
 constexpr uint64_t MO_CHILD_LIST = 1;

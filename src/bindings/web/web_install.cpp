@@ -55,6 +55,8 @@ struct Method {
                                {"takeRecords", NID_MO_TAKE_RECORDS, 0}};
     uint32_t st = methods(realm, p, M, 3);
     if (st == STATUS_OK) st = iface(realm, "MutationObserver", NID_MO_CTOR, 1, p);
+    // MutationRecord is an interface scripts test records against (instanceof) but never construct.
+    if (st == STATUS_OK) st = iface(realm, "MutationRecord", NID_MO_RECORD, 0, proto_at(w, WP_MUTATION_RECORD));
     if (st != STATUS_OK) return st;
     Result<uint64_t> f = interp::make_native(realm, NID_MO_NOTIFY, 0, reinterpret_cast<const uint8_t*>(""), 0);
     if (!f.ok()) return f.status;

@@ -275,7 +275,7 @@ Result<uint64_t> node_or_null(WebState& w, Realm* realm, Node* n) {
 
 // One MutationRecord for one observer: old is the old value it receives (0 for null).
 Result<uint64_t> rec_to_js(WebState& w, Realm* realm, const domjs::MutRec* rec, uint64_t old) {
-    Result<JsObj*> o = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_OBJECT));
+    Result<JsObj*> o = val::obj_new_proto(realm, gc::vec_get_ref<JsObj>(w.protos, WP_MUTATION_RECORD));
     if (!o.ok() || !o.value) return {STATUS_NO_MEMORY, 0};
     const char* type = rec->type == domjs::MUT_ATTRIBUTES       ? "attributes"
                        : rec->type == domjs::MUT_CHARACTER_DATA ? "characterData"
@@ -439,6 +439,7 @@ uint32_t mo_sink(domjs::DomHost& h, Realm* realm, domjs::MutRec* rec) {
 Result<uint64_t> mo_fn(WebState& w, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt) {
     if (id == NID_MO_CTOR) return construct(w, realm, args, nt);
     if (id == NID_MO_NOTIFY) return notify(w, realm);
+    if (id == NID_MO_RECORD) return type_err(realm, "Illegal constructor", 19);
     Observer* ob = obs_of(w, this_v);
     if (!ob) return type_err(realm, "not a MutationObserver", 22);
     switch (id) {

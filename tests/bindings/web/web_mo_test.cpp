@@ -129,8 +129,9 @@ TEST(WebMo, RecordsHaveNoEnumerableKeys) {
     ASSERT_TRUE(p.load(PAGE));
     EXPECT_EQ(p.eval("var m = new MutationObserver(function () {}); m.observe(a, {attributes: true}); a.title = 'u';"
                      " var r = m.takeRecords()[0]; [Object.keys(r).length, r.attributeNamespace, r.previousSibling,"
-                     " Object.prototype.toString.call(m)].join()"),
-              "0,,,[object MutationObserver]");
+                     " Object.prototype.toString.call(m), r instanceof MutationRecord].join()"),
+              "0,,,[object MutationObserver],true");
+    EXPECT_EQ(p.eval("try { new MutationRecord(); 'made' } catch (e) { e.message }"), "Illegal constructor");
 }
 
 }  // namespace
