@@ -135,3 +135,17 @@ TEST(WebMo, RecordsHaveNoEnumerableKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script that changes a node without end between two deliveries: the queue stops at its bound
+// and the callback gets the bound's worth, oldest first.
+TEST(WebMo, QueuedRecordsAreBounded) {
+    page_bed::Page p;
+    ASSERT_TRUE(p.load(PAGE));
+    EXPECT_EQ(after(p, "new MutationObserver(function (rs) { log.push(rs.length, rs[0].oldValue, rs[rs.length - 1].oldValue); })"
+                       ".observe(a, {attributeOldValue: true}); for (var i = 0; i < 100005; i++) a.title = i"),
+              "100000 t 99998");
+}
+
+}  // namespace
