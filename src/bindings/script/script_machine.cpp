@@ -267,10 +267,14 @@ uint8_t machine_budget_off(const ScriptMachine& m) { return m.budget_logged; }
 uint8_t machine_ready(const ScriptMachine& m) { return m.ready; }
 
 void machine_viewport(ScriptMachine& m, double w, double h) {
-    if (m.host_live) domjs::host_set_viewport(m.host, w, h);
+    if (!m.host_live) return;
+    domjs::host_set_viewport(m.host, w, h);
+    webjs::web_set_viewport(m.web, w, h);
 }
 void machine_dark(ScriptMachine& m, uint8_t dark) {
-    if (m.host_live) m.dark = dark ? 1 : 0;
+    if (!m.host_live) return;
+    m.dark = dark ? 1 : 0;
+    webjs::web_set_dark(m.web, dark);
 }
 void machine_fonts(FontSet* fonts) { g_fonts = fonts; }
 void machine_set_kodierung(uint32_t id) { g_encoding = id; }

@@ -154,13 +154,9 @@ WebState* web_of(Realm* realm);
 // Shared helpers.
 inline uint64_t arg(Realm* realm, Args* args, uint64_t i) { return interp::args_at(realm, args, i); }
 Result<uint64_t> type_err(Realm* realm, const char* text, uint64_t n);
-uint64_t uhr_ms_web();
-void js_to_cp(uint64_t v, CpBuf& b);
 Result<uint64_t> cp_to_js(Realm* realm, const CpBuf& b);
 int64_t slot_of(uint64_t v);
 [[nodiscard]] uint32_t nat(Realm* realm, JsObj* obj, const char* name, uint64_t n, uint64_t id, uint64_t arity);
-[[nodiscard]] uint32_t acc(Realm* realm, JsObj* obj, const char* name, uint64_t n, uint64_t get_id, uint64_t set_id,
-                           uint64_t slot);
 [[nodiscard]] uint32_t put_obj(Realm* realm, JsObj* obj, const char* name, uint64_t n, uint64_t value);
 [[nodiscard]] uint32_t put_num(Realm* realm, JsObj* obj, const char* name, uint64_t n, double d);
 // The viewport the observers report against: the host's once the shell has set one, else the record's.
@@ -168,7 +164,6 @@ void viewport_of(const WebState& w, double* width, double* height);
 
 // The dispatcher: ids 42000 to 43999 here, every other id to the next link of the chain.
 using NextFn = Result<uint64_t> (*)(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t new_target);
-void web_next_set(NextFn next);
 Result<uint64_t> web_native(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t new_target);
 
 // The installation into a fresh realm; status 0 on success.

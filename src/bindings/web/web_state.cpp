@@ -1,7 +1,5 @@
 // The WebState's life cycle, the helpers every handler of the window Web APIs shares, and the
 // dispatcher of the native ids 42000 to 43999.
-#include <time.h>
-
 #include <cstring>
 
 #include "bindings/web/web.h"
@@ -10,7 +8,8 @@ namespace webjs {
 
 namespace {
 
-NextFn g_next = &domjs::dom_native;
+// The next link of the host chain (the network bindings' dispatcher once they exist).
+constexpr NextFn g_next = &domjs::dom_native;
 
 void release_scratch(WebState& w) {
     mem::cp_free(w.cp);
@@ -61,17 +60,6 @@ WebState* web_of(Realm* realm) {
 
 Result<uint64_t> type_err(Realm* realm, const char* text, uint64_t n) { return domjs::type_err(realm, text, n); }
 
-uint64_t uhr_ms_web() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
-}
-
-void js_to_cp(uint64_t v, CpBuf& b) {
-    b.len = 0;
-    if (val::is_string(v)) domjs::js_to_cp(v, b);
-}
-
 Result<uint64_t> cp_to_js(Realm* realm, const CpBuf& b) { return domjs::cp_to_js(realm, b); }
 
 int64_t slot_of(uint64_t v) {
@@ -82,11 +70,6 @@ int64_t slot_of(uint64_t v) {
 
 uint32_t nat(Realm* realm, JsObj* obj, const char* name, uint64_t n, uint64_t id, uint64_t arity) {
     return domjs::nat(realm, obj, name, n, id, arity);
-}
-
-uint32_t acc(Realm* realm, JsObj* obj, const char* name, uint64_t n, uint64_t get_id, uint64_t set_id,
-             uint64_t slot) {
-    return domjs::acc(realm, obj, name, n, get_id, set_id, slot);
 }
 
 uint32_t put_obj(Realm* realm, JsObj* obj, const char* name, uint64_t n, uint64_t value) {
@@ -100,13 +83,12 @@ uint32_t put_num(Realm* realm, JsObj* obj, const char* name, uint64_t n, double 
 void viewport_of(const WebState& w, double* width, double* height) {
     *width = w.viewport_w;
     *height = w.viewport_h;
+    // A host viewport set without the machine (the bindings' own tests) counts as well.
     if (w.host && w.host->viewport_w > 0 && w.host->viewport_h > 0) {
         *width = w.host->viewport_w;
         *height = w.host->viewport_h;
     }
 }
-
-void web_next_set(NextFn next) { g_next = next ? next : &domjs::dom_native; }
 
 Result<uint64_t> web_native(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t new_target) {
     if (id < NID_WEB_FIRST || id >= NID_WEB_END) return g_next(realm, id, this_v, args, new_target);
