@@ -41,7 +41,8 @@ TEST(Fenster, AssigningTheLocationNavigates) {
 
 namespace {
 
-// The address components of a link: split by bytes, never folded or defaulted.
+// The address components of a link: the URL parser's record of the resolved address, the one the
+// loader would fetch (scheme and host lowered, default ports dropped, dot segments gone).
 TEST(Fenster, LinkAddressComponentsAndResolution) {
     Page p;
     ASSERT_TRUE(p.load("<body><a id=a>a</a><area id=ar><link id=l><script>var a = document.getElementById('a');"
@@ -53,11 +54,18 @@ TEST(Fenster, LinkAddressComponentsAndResolution) {
         const char* comps;
     } SPLITS[] = {
         {"wss://h:81/a/b?x=1#top", "wss:|h:81|h|81|/a/b|?x=1|#top|wss://h:81"},
-        {"FTP://H/", "FTP:|H|H||/|||FTP://H"},
-        {"about:blank", "about:||||/|||null"},
-        {"ftp:///x", "ftp:||||/x|||null"},
+        {"FTP://H/", "ftp:|h|h||/|||ftp://h"},
+        {"about:blank", "about:||||blank|||null"},
+        {"ftp:///x", "ftp:||||///x|||null"},
         {"ftp://h?q", "ftp:|h|h||/|?q||ftp://h"},
-        {"ftp://h/p?#", "ftp:|h|h||/p|?|#|ftp://h"},
+        {"ftp://h/p?#", "ftp:|h|h||/p|||ftp://h"},
+        {"HTTP://EX.com:80/a/../b", "http:|ex.com|ex.com||/b|||http://ex.com"},
+        {"https://h:443/", "https:|h|h||/|||https://h"},
+        {"http://h:8080/", "http:|h:8080|h|8080|/|||http://h:8080"},
+        {"http://[::1]:81/x", "http:|[::1]:81|[::1]|81|/x|||http://[::1]:81"},
+        {"http://10.0.0.1/a b", "http:|10.0.0.1|10.0.0.1||/a%20b|||http://10.0.0.1"},
+        {"http://u:pw@h/p", "http:|h|h||/p|||http://h"},
+        {"http://h/p?a b#c", "http:|h|h||/p|?a%20b|#c|http://h"},
         {"file:///tmp/x", "file:||||/tmp/x|||null"},
     };
     for (const auto& c : SPLITS)
