@@ -21,8 +21,7 @@ constexpr uint64_t NID_RETURN_VALUE = 40257;
 constexpr uint64_t NID_RETURN_VALUE_SET = 40258;
 
 constexpr uint64_t TASKS_MAX = 100000;     // as the frames bound their tasks
-constexpr uint64_t TREE_STEPS = 2000000;   // nodes of one group walk
-constexpr uint64_t PARENT_STEPS = 100000;  // links up to the tree's top
+constexpr uint64_t TREE_STEPS = 4000000;  // links followed by one group walk, the climb included
 
 const char RETURNVAL[] = "data-tamrel-returnval";
 
@@ -54,9 +53,11 @@ uint32_t details_gruppe_schliessen(DomHost& h, Realm* realm, Elem* e, uint32_t o
     mem::cp_new(text);
     node::chain_after_cpbuf(own, text);
     uint32_t st = text.len == own->len ? STATUS_OK : STATUS_NO_MEMORY;
+    // The climb to the tree's top shares the walk's budget: a deep tree is as deep as it is
+    // large, and stopping short of the top would leave part of the group open.
     Node* top = e;
-    for (uint64_t i = 0; top->parent && i < PARENT_STEPS; i++) top = top->parent;
     uint64_t steps = 0;
+    for (; top->parent && steps < TREE_STEPS; steps++) top = top->parent;
     for (Node* n = top; st == STATUS_OK && n && steps < TREE_STEPS; n = next_in(n, top), steps++) {
         if (n == e || !node::elem_is(n, tag::DETAILS)) continue;
         Elem* d = static_cast<Elem*>(n);
