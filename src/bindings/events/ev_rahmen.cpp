@@ -181,28 +181,6 @@ Elem* frame_eltern_rahmen(const DomHost& h, const Node* n) {
     return reinterpret_cast<Elem*>(f);
 }
 
-uint8_t frame_origin_gleich(const DomHost& h, const CpBuf& src, uint64_t start) {
-    const Buf& a = h.doc_address;
-    if (a.len == 0) return 0;
-    // A scheme-relative src ("//host/...") is compared from the address's "//".
-    uint64_t from = 0;
-    if (start + 1 < src.len && (src.ptr[start] == '/' || src.ptr[start] == '\\')) from = url::scheme_len(a.ptr, a.len);
-    uint64_t slashes = 0;
-    for (uint64_t k = from; k < a.len; k++) {
-        const uint64_t i = start + (k - from);
-        if (i >= src.len) return 0;
-        uint32_t cs = lower(src.ptr[i]);
-        if (cs == '\\') cs = '/';
-        const uint32_t ca = lower(a.ptr[k]);
-        if (ca != cs) return 0;
-        if (ca == '/' && ++slashes == 3) return 1;
-    }
-    const uint64_t next = start + (a.len - from);
-    if (next >= src.len) return 1;
-    const uint32_t c = src.ptr[next];
-    return c == '/' || c == '\\' || c == '?' || c == '#' ? 1 : 0;
-}
-
 const Chain* frame_adresse(const DomHost& h, const Elem* e) {
     uint64_t v = 0;
     if (!e || !h.frame_addrs || !gc::map_get(h.frame_addrs, reinterpret_cast<uint64_t>(e), &v)) return nullptr;
@@ -228,37 +206,50 @@ uint32_t frame_adresse_setzen(DomHost& h, Elem* e, const uint8_t* addr, uint64_t
 
 uint8_t frame_same_origin(DomHost& h, Elem* e) {
     CpBuf& b = h.scratch2;
-    // A frame that loaded a page has that page's origin, wherever redirects took its src.
-    if (const Chain* loaded = frame_adresse(h, e)) {
-        mem::cp_clear(b);
-        node::chain_after_cpbuf(loaded, b);
-        // The local files a local page frames are of its origin, whichever way the address
-        // names the local host ("file:///" or "file://localhost/").
-        static const char FILE[] = "file:";
-        bool local = b.len >= 5 && h.doc_address.len >= 5;
-        for (uint64_t k = 0; local && k < 5; k++)
-            local = lower(b.ptr[k]) == uint32_t(FILE[k]) && lower(h.doc_address.ptr[k]) == uint32_t(FILE[k]);
-        return local ? 1 : frame_origin_gleich(h, b, 0);
-    }
-    const Chain* src = e ? node::attr_value(e, tag::SRC, 0) : nullptr;
-    if (!src) return 1;
     mem::cp_clear(b);
-    node::chain_after_cpbuf(src, b);
+    // A frame that loaded a page has that page's origin, wherever redirects took its src.
+    const Chain* loaded = frame_adresse(h, e);
+    const Chain* src = e ? node::attr_value(e, tag::SRC, 0) : nullptr;
+    if (loaded) node::chain_after_cpbuf(loaded, b);
+    else if (src) node::chain_after_cpbuf(src, b);
     uint64_t i = 0;
     while (i < b.len && blank(b.ptr[i])) i++;
+    if (i == b.len) return 1;  // no src: the frame's empty page is of its parent's origin
     static const char ABOUT[] = "about:";
     bool about = i + 6 <= b.len;
     for (uint64_t k = 0; about && k < 6; k++) about = lower(b.ptr[i + k]) == uint32_t(ABOUT[k]);
     if (about) return 1;
-    // "//host" and "\\host" name another host with the page's scheme: compared, not relative.
-    if (i + 1 < b.len && (b.ptr[i] == '/' || b.ptr[i] == '\\') && (b.ptr[i + 1] == '/' || b.ptr[i + 1] == '\\'))
-        return frame_origin_gleich(h, b, i);
-    for (uint64_t k = i; k < b.len; k++) {
-        const uint32_t c = b.ptr[k];
-        if (c == '/' || c == '\\' || c == '?' || c == '#') return 1;
-        if (c == ':') return frame_origin_gleich(h, b, i);
+    // Both origins as the URL parser reads them, the frame's address resolved against the page's.
+    Buf text, resolved, mine, theirs;
+    mem::buf_init(text);
+    mem::buf_init(resolved);
+    mem::buf_init(mine);
+    mem::buf_init(theirs);
+    for (uint64_t k = i; k < b.len; k++) mem::buf_push_utf8(text, b.ptr[k]);
+    const Buf& a = h.doc_address;
+    uint8_t same = 0;
+    if (a.len && url::url_aufloesen_hit(a.ptr, a.len, text.ptr, text.len, resolved)) {
+        static const char FILE[] = "file:";
+        bool local = resolved.len >= 5 && a.len >= 5;
+        for (uint64_t k = 0; local && k < 5; k++)
+            local = lower(resolved.ptr[k]) == uint32_t(FILE[k]) && lower(a.ptr[k]) == uint32_t(FILE[k]);
+        // The local files a local page frames are of its origin.
+        if (local) {
+            same = 1;
+        } else {
+            address_part(a.ptr, a.len, 8, mine);
+            address_part(resolved.ptr, resolved.len, 8, theirs);
+            same = mine.len == theirs.len && mem::mem_eq(mine.ptr, theirs.ptr, mine.len) &&
+                           !(mine.len == 4 && mem::mem_eq(mine.ptr, "null", 4))
+                       ? 1
+                       : 0;
+        }
     }
-    return 1;
+    mem::buf_free(text);
+    mem::buf_free(resolved);
+    mem::buf_free(mine);
+    mem::buf_free(theirs);
+    return same;
 }
 
 Result<Document*> frame_parse_document(DomHost& h, Realm* realm, const uint8_t* bytes, uint64_t n, Document* doc) {

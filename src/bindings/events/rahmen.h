@@ -51,7 +51,6 @@ Elem* frame_eltern_rahmen(const DomHost& h, const Node* n);
 // Whether the page's scripts may reach the frame's content: no src, an about: or relative src, or
 // one of the document's own origin.
 uint8_t frame_same_origin(DomHost& h, Elem* e);
-uint8_t frame_origin_gleich(const DomHost& h, const CpBuf& src, uint64_t start);
 // The address of the page the frame loaded from its src; none while it loaded none.
 const Chain* frame_adresse(const DomHost& h, const Elem* e);
 // Records the address (UTF-8 bytes) of the page the script host loaded into the frame.

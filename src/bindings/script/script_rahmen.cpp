@@ -5,6 +5,7 @@
 #include "bindings/script/rahmen_laden.h"
 
 #include "bindings/dom/dom.h"
+#include "bindings/events/kanal.h"
 #include "bindings/events/rahmen.h"
 #include "foundation/tag.h"
 #include "html/api.h"
@@ -150,6 +151,17 @@ uint32_t depth_of(ScriptMachine& m, Elem* e) {
 
 void frames_in(ScriptMachine& m, Node* doc, uint32_t depth);
 
+// The navigation rule over the frame's resolved address, from the address of the document
+// that holds the frame.
+uint32_t nav_regel(const Url& base, const Buf& to) {
+    Buf from;
+    mem::buf_init(from);
+    if (base.valid) url::url_write(base, from);
+    const uint32_t v = domjs::nav_pruefen(from.ptr, from.len, to.ptr, to.len);
+    mem::buf_free(from);
+    return v;
+}
+
 // Fetches and parses the page of the frame's src into its document; then loads its frames.
 void quelle_laden(ScriptMachine& m, Elem* e, uint32_t depth) {
     domjs::DomHost& h = m.host;
@@ -183,14 +195,13 @@ void quelle_laden(ScriptMachine& m, Elem* e, uint32_t depth) {
                 why = "RAHMEN - kreis ";
             } else if (h.frames_fetched >= FRAME_FETCHES_MAX || h.frames_us >= FRAME_TIME_US) {
                 why = "RAHMEN - grenze ";
+            } else if (nav_regel(base, t.a) == domjs::NAV_DATEI) {
+                why = "RAHMEN - datei ";  // a page from the network never reads the disk
+            } else if (nav_regel(base, t.a) != domjs::NAV_GUT) {
+                why = "RAHMEN - schema ";  // tamrel:, data:, javascript: and the rest
             } else if (scheme_is(u, "file")) {
-                // A local page for a local page only; a page from the network never reads the disk.
-                if (base.valid && scheme_is(base, "file")) {
-                    h.frames_fetched++;
-                    ok = datei_holen(u, t.b, FRAME_BYTES_MAX);
-                } else {
-                    why = "RAHMEN - datei ";
-                }
+                h.frames_fetched++;
+                ok = datei_holen(u, t.b, FRAME_BYTES_MAX);
             } else if (http_like(u) && machine_client()) {
                 h.frames_fetched++;
                 uint64_t left = FRAME_TIME_US - h.frames_us;
