@@ -460,15 +460,14 @@ uint32_t queue_frame_message(DomHost& h, Realm* realm, Elem* target, uint64_t da
     return queue_task(h, realm, NID_TASK_FRAMEMSG, "framemsgtsk", 11, 1, data, w.value);
 }
 
+// The page's origin as the URL parser reads its address ("null" for one without).
 Result<uint64_t> origin_of_loc(DomHost& h, Realm* realm) {
-    const Buf& a = h.doc_address;
-    uint64_t end = a.len, slashes = 0;
-    for (uint64_t i = 0; i < a.len; i++)
-        if (a.ptr[i] == '/' && ++slashes == 3) {
-            end = i;
-            break;
-        }
-    return ascii_js(realm, reinterpret_cast<const char*>(a.ptr), end);
+    Buf o;
+    mem::buf_init(o);
+    address_part(h.doc_address.ptr, h.doc_address.len, 8, o);
+    Result<uint64_t> r = ascii_js(realm, reinterpret_cast<const char*>(o.ptr), o.len);
+    mem::buf_free(o);
+    return r;
 }
 
 Result<uint64_t> frame_dispatch_message(DomHost& h, Realm* realm, Node* target, uint64_t data) {

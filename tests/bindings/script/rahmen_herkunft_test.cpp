@@ -41,4 +41,24 @@ TEST(RahmenHerkunft, OriginsComeFromTheUrlParser) {
     }
 }
 
+TEST(RahmenHerkunft, MessageOriginIsThePagesOrigin) {
+    const struct {
+        const char* page;
+        const char* origin;
+    } CASES[] = {
+        {"HTTP://Example.ORG:80/a/b.html?q", "http://example.org"},
+        {"https://h.test:8443/x", "https://h.test:8443"},
+        {"file:///tmp/p.html", "null"},
+    };
+    for (const auto& c : CASES) {
+        Page p;
+        ASSERT_TRUE(p.load("<body><script>var got = [];"
+                           "addEventListener('message', function (e) { got.push(e.origin); }); postMessage(1, '*');"
+                           "</script>",
+                           c.page));
+        (void)script::machine_tick(*p.m, 5, 100);
+        EXPECT_EQ(p.eval("got.join()"), c.origin) << c.page;
+    }
+}
+
 }  // namespace
