@@ -54,7 +54,7 @@ uint32_t details_gruppe_schliessen(DomHost& h, Realm* realm, Elem* e, uint32_t o
     node::chain_after_cpbuf(own, text);
     uint32_t st = text.len == own->len ? STATUS_OK : STATUS_NO_MEMORY;
     // The climb to the tree's top shares the walk's budget: a deep tree is as deep as it is
-    // large, and stopping short of the top would leave part of the group open.
+    // large, and stopping short of the top would leave some of the group open.
     Node* top = e;
     uint64_t steps = 0;
     for (; top->parent && steps < TREE_STEPS; steps++) top = top->parent;

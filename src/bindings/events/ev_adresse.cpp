@@ -1,6 +1,6 @@
 // The address properties of link-bearing elements: href and its components (protocol, host, hostname,
 // port, pathname, search, hash, origin), from the element's href attribute resolved against the
-// document address. Both the resolution and the parts come from the URL parser, the one the
+// document address. Both the resolution and the components come from the URL parser, the one the
 // loader uses, so that what a script reads is the address a click would load; what is not ASCII
 // is percent-encoded first (UTF-8, or the document's encoding in the query).
 #include <cstring>
@@ -75,7 +75,7 @@ bool href_okt(DomHost& h, Node* n, Buf& out, bool* parsed) {
     const uint8_t* in = ser.ptr + s;
     const uint64_t in_n = e - s;
     // The address the browser would load: the URL parser's resolution against the document
-    // address. What it cannot read stays as written, and its parts then read empty.
+    // address. What it cannot read stays as written, and its components then read empty.
     const bool ok = url::url_aufloesen_hit(h.doc_address.ptr, h.doc_address.len, in, in_n, out);
     if (!ok) {
         out.len = 0;
