@@ -76,10 +76,14 @@ bool href_okt(DomHost& h, Node* n, Buf& out, bool* parsed) {
     const uint64_t in_n = e - s;
     // The address the browser would load: the URL parser's resolution against the document
     // address. What it cannot read stays as written, and its components then read empty.
-    const bool ok = url::url_aufloesen_hit(h.doc_address.ptr, h.doc_address.len, in, in_n, out);
+    bool ok = url::url_aufloesen_hit(h.doc_address.ptr, h.doc_address.len, in, in_n, out);
     if (!ok) {
+        // A document address the parser cannot take as a base (about:blank) still lets an
+        // absolute address through; the parser reads that one when its components are asked.
         out.len = 0;
-        mem::buf_append(out, in, in_n);
+        ok = url::scheme_len(in, in_n) > 0;
+        for (uint64_t i = 0; i < in_n; i++)
+            if (!ok || (in[i] != '\t' && in[i] != '\n' && in[i] != '\r')) mem::buf_push(out, in[i]);
     }
     mem::buf_free(ser);
     *parsed = ok;
@@ -119,9 +123,10 @@ Result<uint64_t> adresse_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this
     mem::buf_init(teil);
     bool parsed = false;
     if (href_okt(h, n, addr, &parsed)) {
-        if (id != NID_ADDR_TEIL) mem::buf_append(teil, addr.ptr, addr.len);
-        else if (parsed) address_part(addr.ptr, addr.len, uint32_t(held_number(realm)), teil);
-        else if (held_number(realm) == 1) mem::buf_push(teil, ':');
+        const uint32_t which = id == NID_ADDR_TEIL ? uint32_t(held_number(realm)) : 0;
+        if (parsed) address_part(addr.ptr, addr.len, which, teil);
+        else if (which == 0) mem::buf_append(teil, addr.ptr, addr.len);
+        else if (which == 1) mem::buf_push(teil, ':');
     }
     Result<uint64_t> r = ascii_js(realm, reinterpret_cast<const char*>(teil.ptr), teil.len);
     mem::buf_free(addr);

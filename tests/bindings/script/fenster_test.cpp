@@ -95,6 +95,15 @@ TEST(Fenster, LinkAddressComponentsAndResolution) {
     ASSERT_TRUE(q.load("<body><a id=a>a</a><script>var a = document.getElementById('a');</script>", "ftp://h/p?q#old"));
     EXPECT_EQ(q.eval("[['#f', '?n', '   ', ''].map(function (v) { a.href = v; return a.href; })].join()"),
               "ftp://h/p?q#f,ftp://h/p?n,ftp://h/p?q,ftp://h/p?q");
+    // A document address that is no base still reads absolute links through the parser; a
+    // relative one stays as written, with empty components.
+    Page r;
+    ASSERT_TRUE(r.load("<body><a id=a>a</a><script>var a = document.getElementById('a');"
+                       " function comps(x) { return [x.href, x.protocol, x.host, x.port, x.pathname, x.search].join('|'); }"
+                       "</script>",
+                       "about:blank"));
+    EXPECT_EQ(r.eval("a.href = 'HTTP://H:80/a/./b?x'; comps(a)"), "http://h/a/b?x|http:|h||/a/b|?x");
+    EXPECT_EQ(r.eval("a.href = 'x/y'; comps(a)"), "x/y|:||||");
 }
 
 }  // namespace
