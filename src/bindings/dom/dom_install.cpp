@@ -328,8 +328,8 @@ const Reg ELEMENT_DATASET[] = {
 
 const Reg HTML_ELEMENT[] = {
     MX("click", 40034, 0),
-    MX("focus", 40035, 0),
-    MX("blur", 40036, 0),
+    M("focus", 40035, 0),
+    M("blur", 40036, 0),
     MX("submit", 40037, 0),
     MX("requestSubmit", 40038, 1),
     A("contentDocument", 40880, RO),

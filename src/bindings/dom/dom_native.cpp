@@ -91,6 +91,10 @@ Result<uint64_t> dom_native(Realm* realm, uint64_t id, uint64_t this_v, Args* ar
         return too_few_args(realm, need);
     if (live_serves(id)) return live_fn(h, realm, id, this_v, args);
     if (id <= 40019) return document_fn(h, realm, id, this_v, args);
+    if (id == 40035 || id == 40036) {  // focus and blur (dom_fokus.cpp)
+        Result<uint64_t> fokus_fn(DomHost&, Realm*, uint64_t, uint64_t);
+        return fokus_fn(h, realm, id, this_v);
+    }
     if (id <= 40039) return node_fn(h, realm, id, this_v, args);
     if (in(id, 40050, 40069) || in(id, 40090, 40099)) return mixin_fn(h, realm, id, this_v, args);
     if (id == NID_DOM_EXCEPTION) return dom_exception_ctor(realm, args);
