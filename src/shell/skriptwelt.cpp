@@ -10,6 +10,7 @@
 #include "bindings/events/events.h"
 #include "bindings/events/kanal.h"
 #include "bindings/script/script.h"
+#include "bindings/script/script_eingabe.h"
 #include "bindings/script/script_prelude.h"
 #include "bindings/script/script_slots.h"
 #include "bindings/web/web.h"
@@ -104,6 +105,7 @@ void skript_bindungen_setzen() {
     script::installer_slots.native = &web_natives;
     script::event_slot.fire = &events_fire;
     script::prelude_slot.run = &script::prelude_run;
+    script::eingabe_bereit();
 }
 
 int skriptwelt_anlegen(const ArgBlock& a, const SchalterWerte& w, ParseRun& run, ScriptMachine** out) {
