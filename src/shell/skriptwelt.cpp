@@ -159,6 +159,8 @@ int skriptwelt_anlegen(const ArgBlock& a, const SchalterWerte& w, ParseRun& run,
     const uint64_t geo = seiten_schalter.geo;
     domjs::c074_geo_mode(geo == 0 ? domjs::GEO_OFF : geo == 2 ? domjs::GEO_LIVE : domjs::GEO_PAGE);
     in_slot.pick_setzen = pick_bruecke_setzen;
+    // The page's :focus follows the element its scripts and its input script focused.
+    in_slot.focused = [](ScriptMachine* mm) { return script::machine_focus_node(*mm); };
     *out = m;
     return 0;
 }

@@ -32,6 +32,7 @@
 #include "profile/brand.h"
 #include "chrome/chrome.h"
 #include "shell/clock.h"
+#include "shell/seiten_caret.h"
 #include "shell/lang.h"
 #include "chrome/menue.h"
 #include "loading/page_fonts.h"
@@ -492,6 +493,7 @@ void frame() {
     field_sync();
     clk::sched_begin_frame(R->sched);
     paint_page();
+    seiten_caret_malen(R->win, int64_t(R->left), int64_t(R->head), area_w(), area_h(), ratio(), scroll_css());
     feld_seite_neu();  // the suggestion list is drawn again over the new page
     clk::sched_mark(R->sched, 3);
     paint_head();
@@ -763,6 +765,7 @@ void on_key(uint32_t code, uint32_t state) {
     const uint64_t name_n = in_taste_name(code, name);
     if (name_n && !feld_fokus() && page_caret_an && page_scripts() && !R->menu.offen) {
         (void)page_taste(R->sess.machine, name, name_n, 0, in_mods(state));
+        R->turn.redraw = 1;  // the caret moved
         return;
     }
     switch (code) {
@@ -802,6 +805,7 @@ void on_char(uint32_t unit, uint32_t state) {
     if (!feld_fokus() && !bef_offen() && page_caret_an && page_scripts() && unit >= 0x20 && unit != 0x7F) {
         if (const uint32_t cp = zeichen_aus_einheit(unit))
             (void)page_taste(R->sess.machine, nullptr, 0, cp, in_mods(state) & 6);
+        R->turn.redraw = 1;
         return;
     }
     if (state & backend::MOD_CTRL) return;  // Ctrl with a digit, plus or minus: the key event decided
@@ -1012,6 +1016,7 @@ void on_button(uint32_t b, int64_t x, int64_t y) {
     if (page_scripts()) {
         const int64_t r = page_klick(R->sess.machine, double(x - int64_t(R->left)) / ratio(),
                                      double(y - int64_t(R->head)) / ratio());
+        R->turn.redraw = 1;  // a caret may show or go
         if (r >= 0 && !(r & IN_DEFAULT_ACTION)) return;
     }
     const double px = double(x - int64_t(R->left)) / ratio(), py = double(y - int64_t(R->head)) / ratio() + scroll_css();
