@@ -291,4 +291,21 @@ TEST(Eingabe, ThePageCannotNestInputNorReachTheReporter) {
               "0");
 }
 
+TEST(Eingabe, EnterInATextAreaBreaksTheLineAndEscapeLeavesTheField) {
+    Page p;
+    ASSERT_TRUE(p.load(std::string("<body><textarea id=t>x</textarea><input id=ro readonly value=r></body>") + LOG));
+    EXPECT_EQ(p.click("t"), 3);
+    EXPECT_EQ(p.key("Enter"), 2);
+    EXPECT_EQ(p.type("y"), 2);
+    EXPECT_EQ(p.eval("JSON.stringify(document.getElementById('t').value)"), "\"x\\ny\"");
+    EXPECT_EQ(p.eval("log = []; 1"), "1");
+    EXPECT_EQ(p.key("Escape"), 0);
+    EXPECT_EQ(p.eval("log.join() + ' ' + (document.activeElement === document.body)"),
+              "keydown:t,change:t,blur:t,keyup:BODY true");
+    // A read-only field takes the focus but no text.
+    EXPECT_EQ(p.click("ro"), 1);
+    EXPECT_EQ(p.type("z"), 0);
+    EXPECT_EQ(p.eval("document.getElementById('ro').value"), "r");
+}
+
 }  // namespace
