@@ -27,6 +27,9 @@ constexpr uint32_t CC_REG_MAX = 120;     // reaching it refuses the pass
 constexpr uint32_t CC_DEPTH_MAX = 120;   // nesting of expressions and statements
 constexpr uint32_t CC_SLOTS_MAX = 48;
 constexpr uint32_t CC_CAPTURED_MAX = 64;
+// The captured names lie in an open-addressed set twice that size (never more than half full),
+// so that the capture walk over a large body tests each identifier in a step or two.
+constexpr uint32_t CC_CAPTURED_SET = 2 * CC_CAPTURED_MAX;
 constexpr uint32_t CC_TRY_MAX = 8;
 constexpr uint32_t CC_FIN_MAX = 8;
 constexpr uint32_t CC_FINJ_MAX = 64;
@@ -122,7 +125,7 @@ struct CcCtx {
     uint64_t slot_count;
     uint64_t slot_keys[CC_SLOTS_MAX];
     uint64_t captured_count;
-    uint32_t captured[CC_CAPTURED_MAX];
+    uint32_t captured[CC_CAPTURED_SET];  // 1 + name id; 0 empty
     uint8_t all_captured;
     uint32_t depth;
     // A function body's this, loaded once at the fast entry into this_reg (this never changes in

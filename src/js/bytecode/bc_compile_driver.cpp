@@ -156,28 +156,48 @@ uint32_t bc_name_von_fn_genannt(const AstStore& ast, uint32_t from, uint32_t nam
     return bc_name_in_fn_genannt(ast, from, ast::ast_count(ast), name_id);
 }
 
+namespace {
+
+static_assert((CC_CAPTURED_SET & (CC_CAPTURED_SET - 1)) == 0 && CC_CAPTURED_SET > CC_CAPTURED_MAX);
+
+// The set's slot of name_id: where it lies, or the empty slot where it would go. The set always
+// has an empty slot (at most CC_CAPTURED_MAX of its slots are used), so the probe ends.
+uint32_t captured_slot(const CcCtx& cx, uint32_t name_id) {
+    uint32_t i = (name_id * 0x9E3779B1u) >> 25 & (CC_CAPTURED_SET - 1);
+    while (cx.captured[i] != 0 && cx.captured[i] != name_id + 1) i = (i + 1) & (CC_CAPTURED_SET - 1);
+    return i;
+}
+
+}  // namespace
+
 uint32_t cc_fang_merke(CcCtx& cx, uint32_t name_id) {
-    for (uint64_t i = 0; i < cx.captured_count; i++)
-        if (cx.captured[i] == name_id) return 1;
+    // An id the set cannot hold (no names table reaches it) counts every name as captured.
+    if (name_id == 0xFFFFFFFFu) {
+        cx.all_captured = 1;
+        return 0;
+    }
+    const uint32_t i = captured_slot(cx, name_id);
+    if (cx.captured[i] != 0) return 1;
     if (cx.captured_count >= CC_CAPTURED_MAX) {
         cx.all_captured = 1;
         return 0;
     }
-    cx.captured[cx.captured_count++] = name_id;
+    cx.captured[i] = name_id + 1;
+    cx.captured_count++;
     return 1;
 }
 
 uint32_t cc_ist_gefangen(const CcCtx& cx, uint32_t name_id) {
     if (cx.all_captured) return 1;
-    for (uint64_t i = 0; i < cx.captured_count; i++)
-        if (cx.captured[i] == name_id) return 1;
-    return 0;
+    if (name_id == 0xFFFFFFFFu) return 0;
+    return cx.captured[captured_slot(cx, name_id)] != 0;
 }
 
 void cc_sammle_gefangen(CcCtx& cx, uint32_t fn_node, uint32_t body) {
     const AstStore& s = *cx.ast;
     cx.captured_count = 0;
     cx.all_captured = 0;
+    for (uint32_t& w : cx.captured) w = 0;
     uint8_t after = 0;
     const uint32_t* kinds = s.kind.ptr;
     const uint32_t* as = s.a.ptr;
