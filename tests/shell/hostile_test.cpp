@@ -30,6 +30,12 @@ const long kDeep = kAsan ? 100000 : 1000000;
 const long kAttrs = kAsan ? 20000 : 100000;
 const long kNest = kAsan ? 30000 : 60000;  // past the depth at which nested layout calls ran out of stack
 const long kMarkupTens = kAsan ? 400000 : 2000000;  // innerHTML of ten bytes times this
+const long kListeners = kAsan ? 100000 : 1000000;
+const long kDeepDispatch = 10000;
+const long kDeepRange = kAsan ? 30000 : 100000;
+const long kLiveRanges = kAsan ? 2000 : 10000;
+const long kMutations = kAsan ? 20000 : 100000;
+const long kWriteBytes = kAsan ? 2000000 : 10000000;
 
 struct Case {
     const char* name;
@@ -109,6 +115,95 @@ std::vector<Case> cases() {
          "function g() { requestAnimationFrame(g) } g(); setTimeout(function () {" + say + "'TIMER'))}, 10);",
          "TIMER", 20, 300},
         {"ScriptThatNeverEndsIsStoppedByTheBudget", "for (;;) {}", "", 30, 300},
+        {"MillionListenersOnAThousandTargetsAddedFiredAndRemoved",
+         "var T = [], k = 0, fs = new Array(" + n(kListeners / 1000) + ");"
+         "for (var i = 0; i < fs.length; i++) fs[i] = function () { k++ };"
+         "for (var j = 0; j < 1000; j++) { var d = document.createElement('div'); T.push(d);"
+         " for (var i = 0; i < fs.length; i++) d.addEventListener('x', fs[i]); }"
+         "for (var d of T) d.dispatchEvent(new Event('x')); var a = k;"
+         "for (var d of T) for (var i = 0; i < fs.length; i++) d.removeEventListener('x', fs[i]);"
+         "for (var d of T) d.dispatchEvent(new Event('x'));" +
+             say + "'LISTENERS ' + (a == " + n(kListeners) + ") + ' ' + (k - a)));",
+         "LISTENERS true 0", 30, 1500},
+        // Each registration looks for its duplicate among the target's listeners: a million on one
+        // target outlasts the script's budget, which ends the script with its error; the page stays.
+        {"MillionListenersOnOneTargetEndTheScriptWithItsBudget",
+         "var d = document.createElement('div'), k = 0, fs = new Array(" + n(kListeners) + ");"
+         "try { for (var i = 0; i < fs.length; i++) { fs[i] = function () { k++ }; d.addEventListener('x', fs[i]); }"
+         " d.dispatchEvent(new Event('x')); } catch (e) {" + say + "'BUDGET ' + e.name)); }"
+         "for (var i = 0; i < fs.length; i++) if (fs[i]) d.removeEventListener('x', fs[i]);" +
+             say + "'LISTENERS ' + (k == 0 || k == fs.length)));",
+         "BUDGET RangeError", 60, 1500},
+        {"DispatchThroughATenThousandDeepTree",
+         "var r = document.createElement('div'), c = r, k = 0, f = function () { k++ };"
+         "for (var i = 0; i < " + n(kDeepDispatch) + "; i++) { var d = document.createElement('div');"
+         " d.addEventListener('e', f, true); d.addEventListener('e', f); c.appendChild(d); c = d; }"
+         "document.body.appendChild(r); var p = 0; c.addEventListener('e', function (e) { p = e.composedPath().length });"
+         "for (var j = 0; j < 20; j++) c.dispatchEvent(new Event('e', {bubbles: true}));" +
+             say + "'DISPATCH ' + (k == " + n(kDeepDispatch * 2 * 20) + ") + ' ' + (p > " + n(kDeepDispatch) + ")));",
+         "DISPATCH true true", 30, 600},
+        {"CompareBoundaryPointsOnAHundredThousandDeepTree",
+         "var r = document.createElement('div'), c = r; for (var i = 0; i < " + n(kDeepRange) + "; i++) {"
+         " var d = document.createElement('div'); c.appendChild(d); c = d; } document.body.appendChild(r);"
+         "var s = document.createElement('p'); document.body.appendChild(s);"
+         "var a = document.createRange(), b = document.createRange(); a.setStart(c, 0); b.setStart(s, 0);"
+         "var o = 0; for (var j = 0; j < 1000; j++) o += a.compareBoundaryPoints(Range.START_TO_START, b) -"
+         " b.compareBoundaryPoints(Range.START_TO_START, a);"
+         "var q = a.comparePoint(s, 0), t = b.isPointInRange(c, 0); a.setEnd(s, 0); var x = a.toString().length;" +
+             say + "'COMPARE ' + o + ' ' + q + ' ' + t + ' ' + x));",
+         "COMPARE -2000 1 false 0", 30, 1500},
+        {"TenThousandLiveRangesUnderAHundredThousandMutations",
+         "var box = document.createElement('div'); document.body.appendChild(box);"
+         "for (var i = 0; i < 100; i++) box.appendChild(document.createTextNode('abcdefgh'));"
+         "var R = []; for (var i = 0; i < " + n(kLiveRanges) + "; i++) { var r = document.createRange();"
+         " r.setStart(box.childNodes[i % 100], i % 8); r.setEnd(box, 100); R.push(r); }"
+         "for (var j = 0; j < " + n(kMutations) + "; j++) { var t = box.childNodes[j % 90];"
+         " if (j % 3 == 0) t.insertData(1, 'z'); else if (j % 3 == 1) t.deleteData(0, 1);"
+         " else box.insertBefore(box.removeChild(box.lastChild), box.firstChild); }"
+         "var ok = R.every(function (r) { return r.endContainer === box && r.endOffset <= box.childNodes.length &&"
+         " r.startOffset <= (r.startContainer.length === undefined ? r.startContainer.childNodes.length : r.startContainer.length) });" +
+             say + "'RANGES ' + ok + ' ' + R.length));",
+         kAsan ? "RANGES true 2000" : "RANGES true 10000", 40, 600},
+        {"CustomElementCallbacksThatThrowOrRecurse",
+         "var log = [];"
+         "customElements.define('x-throw', class extends HTMLElement { constructor() { super(); throw new Error('c') }});"
+         "customElements.define('x-conn', class extends HTMLElement { connectedCallback() { throw new Error('n') }});"
+         "customElements.define('x-attr', class extends HTMLElement { static get observedAttributes() { return ['a'] }"
+         " attributeChangedCallback(n, o, v) { this.setAttribute('a', String(Number(v) + 1)) }});"
+         "customElements.define('x-move', class extends HTMLElement { connectedCallback() {"
+         " var p = document.createElement('div'); document.body.appendChild(p); p.appendChild(this) }});"
+         "customElements.define('x-make', class extends HTMLElement { connectedCallback() {"
+         " this.appendChild(document.createElement('x-make')) }});"
+         "try { document.createElement('x-throw'); log.push('made') } catch (e) { log.push(e.message) }"
+         "document.body.appendChild(document.createElement('x-conn')); log.push('conn');"
+         "var a = document.createElement('x-attr'); try { a.setAttribute('a', '0') } catch (e) { log.push(e.name) }"
+         "document.body.appendChild(document.createElement('x-move')); log.push('move');"
+         "document.body.appendChild(document.createElement('x-make')); log.push('make');"
+         "var w = document.createElement('div'); w.innerHTML = '<x-throw></x-throw><x-conn></x-conn><x-attr a=1></x-attr>';"
+         "document.body.appendChild(w);" +
+             say + "'CUSTOM ' + log.slice(0, 1).join(',') + ' ' + log.slice(-3).join(',')));",
+         "CUSTOM made conn,move,make", 30, 1500},
+        {"DocumentWriteOfTenMegabytes",
+         "document.write('<p id=w>' + 'abcdefghi '.repeat(" + n(kWriteBytes / 10) + ") + '</p>');" +
+             say + "'WRITE ' + (document.getElementById('w') ? document.getElementById('w').textContent.length : 'none')));",
+         kAsan ? "WRITE 2000000" : "WRITE 10000000", 30, 2000},
+        {"HandlerThatNavigatesInALoop",
+         "var k = 0; document.body.onclick = function () { k++; location.href = '#n' + k; location.hash = 'h' + k;"
+         " history.pushState(null, '', '?p=' + k); if (k < 100000) document.body.dispatchEvent(new MouseEvent('click')) };"
+         "onhashchange = function () { location.hash = 'x' + k++ };"
+         "onpopstate = function () { history.back() };"
+         "document.body.dispatchEvent(new MouseEvent('click'));" +
+             say + "'NAVIGATE ' + (k > 0)));"
+         "setTimeout(function f() { location.href = location.href.split('#')[0] + '#t' + k++; setTimeout(f, 0) }, 0);",
+         "NAVIGATE true", 30, 600},
+        {"EndlessDialogOpenCloseLoop",
+         "var d = document.createElement('dialog'); document.body.appendChild(d);"
+         "d.addEventListener('close', function () { d.showModal(); d.close() });"
+         "d.addEventListener('cancel', function () { d.show() });"
+         "for (var i = 0; i < 10000; i++) { d.showModal(); d.close('r' + i); d.show(); d.close() }" +
+             say + "'DIALOG ' + d.returnValue + ' ' + d.open));"
+         "setTimeout(function () { for (;;) { d.showModal(); d.close() } }, 0);",
+         "DIALOG r9999 false", 30, 600},
         {"TimerOfTenSecondsFiresInTheBatchRender",
          "setTimeout(function () {" + say + "'TEN SECONDS'))}, 10000);", "TEN SECONDS", 10, 300},
     };

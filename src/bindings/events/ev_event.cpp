@@ -112,7 +112,9 @@ Result<uint64_t> register_listener(DomHost& h, Realm* realm, uint64_t id, uint64
             Listener* r = gc::vec_get_ref<Listener>(l.value->recs, i);
             if (!r || (r->bits & LS_REMOVED) || ((r->bits & LS_CAPTURE) != 0) != (o.capture != 0)) continue;
             if (!interp::strict_equals(realm, r->callback, cb) || !val::str_equal(r->type, ty)) continue;
+            // Registration refuses a second listener of the same type, callback and capture.
             listener_drop(l.value, r);
+            break;
         }
         return undef(realm);
     }

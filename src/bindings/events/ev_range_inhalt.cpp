@@ -82,10 +82,15 @@ void collapse_point(const Range* r, Node** node_out, uint64_t* off_out) {
         *off_out = r->start_off;
         return;
     }
-    Node* ref = r->start;
-    for (uint64_t i = 0; ref->parent && !is_incl_ancestor(ref->parent, r->end) && i < rangejs::UP_STEPS; i++)
-        ref = ref->parent;
-    *node_out = ref->parent;
+    // The child of the common ancestor on the way to the start: the point just after it.
+    Node* ca = rangejs::common_ancestor(r);
+    Node* ref = ca ? child_toward(ca, r->start) : nullptr;
+    if (!ref) {
+        *node_out = r->start;
+        *off_out = r->start_off;
+        return;
+    }
+    *node_out = ca;
     *off_out = rangejs::index_of(ref) + 1;
 }
 

@@ -149,11 +149,22 @@ uint8_t point_in(const Range* r, Node* n, uint64_t off) {
 
 uint8_t is_collapsed(const Range* r) { return r->start == r->end && r->start_off == r->end_off; }
 
+// The deeper end is lifted to the other's depth, then both climb in step: linear in the depth.
 Node* common_ancestor(const Range* r) {
-    Node* n = r->start;
-    for (uint64_t i = 0; n && i <= UP_STEPS; i++, n = n->parent)
-        if (is_incl_ancestor(n, r->end)) return n;
-    return nullptr;
+    if (!r->start || !r->end) return nullptr;
+    uint64_t ds = 0, de = 0;
+    Node* rs = nullptr;
+    Node* re = nullptr;
+    if (!depth_root(r->start, &ds, &rs) || !depth_root(r->end, &de, &re) || rs != re) return nullptr;
+    Node* x = r->start;
+    Node* y = r->end;
+    for (; ds > de; ds--) x = x->parent;
+    for (; de > ds; de--) y = y->parent;
+    while (x != y) {
+        x = x->parent;
+        y = y->parent;
+    }
+    return x;
 }
 
 void set_both(Range* r, Node* s, uint64_t so, Node* e, uint64_t eo) {

@@ -27,8 +27,9 @@ struct Range {
     uint8_t listed;     // entered in the host's live range list
 };
 
-// Bounds of the walks.
-constexpr uint64_t UP_STEPS = 100000;
+// Bounds of the walks. A parent walk is linear and no tree reaches this depth within a page's
+// memory, so a deep tree is never mistaken for two.
+constexpr uint64_t UP_STEPS = uint64_t(1) << 26;
 constexpr uint64_t SIBLING_STEPS = 1000000;
 constexpr uint64_t SUBTREE_NODES = 2000000;
 
