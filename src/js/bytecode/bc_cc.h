@@ -193,6 +193,10 @@ uint32_t cc_local_const(const CcCtx& cx, uint64_t key);
 uint32_t cc_local_add(CcCtx& cx, uint64_t key);
 Result<uint32_t> cc_expr_rv(CcCtx& cx, uint32_t node, uint32_t dest);
 CcRes cc_shadow_pat(CcCtx& cx, uint32_t pattern);
+// Destructuring assignment through bind when every name the pattern touches lives in an
+// environment (done 1), else nothing emitted (done 0).
+Result<uint8_t> cc_destr_ok(CcCtx& cx, uint32_t pattern);
+CcRes cc_destr_assign(CcCtx& cx, uint32_t node, uint32_t dest, uint8_t& done);
 CcRes cc_shadow_list(CcCtx& cx, uint32_t start, uint32_t count);
 uint32_t cc_scope_ok(CcCtx& cx, uint32_t start, uint32_t count, uint32_t allow);
 uint32_t cc_scope_ok_eins(CcCtx& cx, uint32_t decl);

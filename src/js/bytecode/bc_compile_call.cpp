@@ -258,6 +258,9 @@ static CcRes assign_to(CcCtx& cx, uint32_t node, uint32_t dest, bool keep) {
         cc_free_to(cx, mark);
         return {STATUS_OK, cx.ok};
     }
+    uint8_t done = 0;
+    CcRes d = cc_destr_assign(cx, node, dest, done);
+    if (!d.ok() || done) return d;
     return escape_expr(cx, node, dest);
 }
 
@@ -388,18 +391,31 @@ CcRes cc_update_member(CcCtx& cx, uint32_t node, uint32_t dest, uint8_t decremen
     const uint32_t target = ast::ast_b(s, node);
     if (!member_target_ok(s, target)) return escape_expr(cx, node, dest);
     const uint8_t computed = (ast::ast_c(s, target) & ast::ACCESS_COMPUTED) != 0;
-    // A key that may run code is converted only after the base proved coercible (base[key]++
-    // on null throws before key.toString runs): only literal keys are compiled.
-    if (computed) {
-        const uint32_t kk = ast::ast_kind(s, ast::ast_b(s, target));
-        if (kk != ast::NUMBER_LITERAL && kk != ast::STRING_LITERAL) return escape_expr(cx, node, dest);
-    }
     uint32_t mark = cx.next_reg;
     uint32_t o = cc_reg(cx), k = cc_reg(cx), v = cc_reg(cx);
     if (!cx.ok) return CC_REFUSED;
     uint64_t key = 0;
-    CcRes e = cc_member_read(cx, target, o, k, v, false, key);
-    if (!e.ok()) return e;
+    CcRes e{STATUS_OK, 1};
+    // The read is the member's: a nullish base's message names it, as the tree evaluator's does.
+    const uint32_t outer = cx.cur_node;
+    cx.cur_node = target;
+    if (computed) {
+        // The key is converted once, and only after the base proved coercible (ECMA-262 GetValue:
+        // base[key]++ on null throws before key.toString runs): a nullish base skips the
+        // conversion and geti throws on it without converting an object key.
+        e = cc_expr(cx, ast::ast_a(s, target), o);
+        if (!e.ok()) return e;
+        e = cc_expr(cx, ast::ast_b(s, target), k);
+        if (!e.ok()) return e;
+        const uint32_t j = cc_emit(cx, OP_JNUL, 0, o, 0, 0);
+        cc_emit(cx, OP_TOPRIM, k, k, 0, 0);
+        cc_patch(cx, j, cc_here(cx));
+        cc_emit(cx, OP_GETI, v, o, k, 0);
+    } else {
+        e = cc_member_read(cx, target, o, k, v, false, key);
+        if (!e.ok()) return e;
+    }
+    cx.cur_node = outer;
     cc_emit(cx, decrement ? OP_DECR : OP_INCR, dest, v, prefix, 0);
     if (computed) cc_emit(cx, OP_SETI, o, k, v, 0);
     else cc_emit_ic_d(cx, OP_SETP, o, v, 0, uint32_t(key));

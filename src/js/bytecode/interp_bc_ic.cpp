@@ -825,9 +825,13 @@ Result<uint64_t> bc_index_get(Realm* realm, uint64_t v, uint64_t key_v, uint32_t
         const Result<val::JsStr*> u = val::str_of_unit(realm, val::str_at(v, uint64_t(val::smi_int(key_v))));
         return {u.status, u.ok() ? val::as_value(u.value) : val::realm_undefined(realm)};
     }
+    // A nullish base fails before an object key is converted (ECMA-262 GetValue: ToObject of
+    // the base comes first); a primitive key converts without running code and names the read.
+    const bool nullish = !val::is_smi(v) && val::val_tag(v) <= val::TAG_NULL;
+    if (nullish && val::is_object(key_v)) return bc_nullish_read(realm, 0, member);
     Result<uint64_t> k = to_property_key(realm, key_v);
     if (!k.ok() || abrupt(realm)) return {k.status, val::realm_undefined(realm)};
-    if (!val::is_smi(v) && val::val_tag(v) <= val::TAG_NULL) return bc_nullish_read(realm, k.value, member);
+    if (nullish) return bc_nullish_read(realm, k.value, member);
     return get_prop(realm, v, k.value);
 }
 
@@ -851,10 +855,11 @@ Result<uint8_t> bc_index_set(Realm* realm, uint64_t obj, uint64_t key_v, uint64_
 
 Result<uint64_t> bc_tonum(Realm* realm, uint64_t v) {
     if (val::is_bigint(v) || val::is_smi(v) || val::is_number(v)) return {STATUS_OK, v};
-    Result<uint64_t> n = to_number(realm, v);
+    // ToNumeric: an object whose valueOf answers a BigInt steps as a BigInt.
+    Result<uint64_t> n = to_numeric(realm, v);
     if (!n.ok()) return {n.status, val::realm_undefined(realm)};
     if (abrupt(realm)) return {STATUS_OK, val::realm_undefined(realm)};
-    return val::realm_num(realm, std::bit_cast<double>(n.value));
+    return n;
 }
 
 Result<uint64_t> bc_step(Realm* realm, uint64_t v, uint8_t inc) {

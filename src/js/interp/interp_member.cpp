@@ -865,6 +865,8 @@ Result<uint64_t> eval_member(Realm* realm, uint32_t node, val::Env* env, uint64_
             uint8_t handled = 0;
             return h->code(realm, obj, uint64_t(index), &handled, h);
         }
+        // The read fails on a nullish base before an object key is converted (ECMA-262 GetValue).
+        if (val::is_nullish(o.value) && val::is_object(kv.value)) return throw_read_error(realm, node, 0);
         Result<uint64_t> k = to_property_key(realm, kv.value);
         if (stop(realm, k)) return undef_of(realm, k.status);
         key = k.value;
