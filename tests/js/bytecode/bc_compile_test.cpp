@@ -394,9 +394,10 @@ TEST_F(Compile, ArrayLiteralsOfLiteralsAloneLoadNoRegister) {
     }
 }
 
-TEST_F(Compile, MemberUpdatesWithADottedOrLiteralKeyCompileWithoutEscaping) {
+TEST_F(Compile, MemberUpdatesWithAnyKeyCompileWithoutEscaping) {
     for (const char* script : {"function t(o) { return o.p++; }", "function t(o) { return --o.p; }",
-                               "function t(o) { return o[0]++; }", "function t(o) { return o['q']--; }"}) {
+                               "function t(o) { return o[0]++; }", "function t(o) { return o['q']--; }",
+                               "function t(o, k) { return o[k]++; }", "function t(o, b, i) { return --o[b[i]]; }"}) {
         uint32_t body = compile_fn(script);
         EXPECT_FALSE(has_op(body, "escx") || has_op(body, "escs")) << script;
         EXPECT_TRUE(has_op(body, "incr") || has_op(body, "decr")) << script;
@@ -414,7 +415,6 @@ TEST_F(Compile, EscapedConstructsRetryPlainlyWithTheFirstEscapedKind) {
         {"function t(o) { return f(...o); }", ast::CALL},
         {"function t(o) { return {m() {}}; }", ast::OBJECT_LITERAL},
         {"function t(o) { var C = class {}; return C; }", ast::VARIABLE_DECLARATION},
-        {"function t(o, k) { return o[k]++; }", ast::UPDATE},
     };
     for (const Case& c : cases) {
         uint32_t body = compile_fn(c.script);
