@@ -264,17 +264,23 @@ static CcRes assign_to(CcCtx& cx, uint32_t node, uint32_t dest, bool keep) {
     return escape_expr(cx, node, dest);
 }
 
-// A member target's base into o, a computed key into k (made primitive when asked, once, as the
-// write reuses it) and the member's value into v; key answers a named member's key.
-static CcRes cc_member_read(CcCtx& cx, uint32_t target, uint32_t o, uint32_t k, uint32_t v, bool to_prim,
-                            uint64_t& key) {
+// A member target's base into o, a computed key into k and the member's value into v; key
+// answers a named member's key. The key is converted once, as the write reuses it, and only after
+// the base proved coercible (ECMA-262 GetValue: base[key]++ on null throws before key.toString
+// runs): a nullish base skips the conversion and geti throws on it without converting an object
+// key. The element read is the member's, so that a nullish base's message names it.
+static CcRes cc_member_read(CcCtx& cx, uint32_t target, uint32_t o, uint32_t k, uint32_t v, uint64_t& key) {
     const AstStore& s = *cx.ast;
     CcRes e = cc_expr(cx, ast::ast_a(s, target), o);
     if (!e.ok()) return e;
+    const uint32_t outer = cx.cur_node;
     if ((ast::ast_c(s, target) & ast::ACCESS_COMPUTED) != 0) {
         e = cc_expr(cx, ast::ast_b(s, target), k);
         if (!e.ok()) return e;
-        if (to_prim) cc_emit(cx, OP_TOPRIM, k, k, 0, 0);
+        cx.cur_node = target;
+        const uint32_t j = cc_emit(cx, OP_JNUL, 0, o, 0, 0);
+        cc_emit(cx, OP_TOPRIM, k, k, 0, 0);
+        cc_patch(cx, j, cc_here(cx));
         cc_emit(cx, OP_GETI, v, o, k, 0);
     } else {
         Result<uint64_t> kr = cc_key(cx, ast::ast_a(s, ast::ast_b(s, target)));
@@ -282,6 +288,7 @@ static CcRes cc_member_read(CcCtx& cx, uint32_t target, uint32_t o, uint32_t k, 
         key = kr.value;
         cc_emit_ic_d(cx, OP_GETP, v, o, 0, uint32_t(key));
     }
+    cx.cur_node = outer;
     return {STATUS_OK, cx.ok};
 }
 
@@ -360,7 +367,7 @@ CcRes cc_compound(CcCtx& cx, uint32_t node, uint32_t dest) {
         if (!cx.ok) return CC_REFUSED;
         uint8_t computed = (ast::ast_c(s, target) & ast::ACCESS_COMPUTED) != 0;
         uint64_t key = 0;
-        CcRes e = cc_member_read(cx, target, o, k, v, true, key);
+        CcRes e = cc_member_read(cx, target, o, k, v, key);
         if (!e.ok()) return e;
         uint32_t j = 0;
         if (!logical) {
@@ -385,7 +392,7 @@ CcRes cc_compound(CcCtx& cx, uint32_t node, uint32_t dest) {
 }
 
 // The read, ToNumeric and step in one incr/decr on the loaded value, then the write back: the
-// same sequence as a compound assignment, with the key converted once.
+// same sequence as a compound assignment.
 CcRes cc_update_member(CcCtx& cx, uint32_t node, uint32_t dest, uint8_t decrement, uint8_t prefix) {
     const AstStore& s = *cx.ast;
     const uint32_t target = ast::ast_b(s, node);
@@ -395,27 +402,8 @@ CcRes cc_update_member(CcCtx& cx, uint32_t node, uint32_t dest, uint8_t decremen
     uint32_t o = cc_reg(cx), k = cc_reg(cx), v = cc_reg(cx);
     if (!cx.ok) return CC_REFUSED;
     uint64_t key = 0;
-    CcRes e{STATUS_OK, 1};
-    // The read is the member's: a nullish base's message names it, as the tree evaluator's does.
-    const uint32_t outer = cx.cur_node;
-    cx.cur_node = target;
-    if (computed) {
-        // The key is converted once, and only after the base proved coercible (ECMA-262 GetValue:
-        // base[key]++ on null throws before key.toString runs): a nullish base skips the
-        // conversion and geti throws on it without converting an object key.
-        e = cc_expr(cx, ast::ast_a(s, target), o);
-        if (!e.ok()) return e;
-        e = cc_expr(cx, ast::ast_b(s, target), k);
-        if (!e.ok()) return e;
-        const uint32_t j = cc_emit(cx, OP_JNUL, 0, o, 0, 0);
-        cc_emit(cx, OP_TOPRIM, k, k, 0, 0);
-        cc_patch(cx, j, cc_here(cx));
-        cc_emit(cx, OP_GETI, v, o, k, 0);
-    } else {
-        e = cc_member_read(cx, target, o, k, v, false, key);
-        if (!e.ok()) return e;
-    }
-    cx.cur_node = outer;
+    CcRes e = cc_member_read(cx, target, o, k, v, key);
+    if (!e.ok()) return e;
     cc_emit(cx, decrement ? OP_DECR : OP_INCR, dest, v, prefix, 0);
     if (computed) cc_emit(cx, OP_SETI, o, k, v, 0);
     else cc_emit_ic_d(cx, OP_SETP, o, v, 0, uint32_t(key));

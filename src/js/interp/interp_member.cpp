@@ -390,6 +390,16 @@ Result<uint64_t> assign_member_op(Realm* realm, uint32_t node, val::Env* env, ui
     const AstStore& ast = *realm->ast;
     Result<uint64_t> o = eval_node(realm, ast::ast_a(ast, target), env);
     if (stop(realm, o)) return undef_of(realm, o.status);
+    if (val::is_nullish(o.value) && (ast::ast_c(ast, target) & ast::ACCESS_COMPUTED)) {
+        // The read of the old value fails on the base before the key is converted (ECMA-262
+        // GetValue): the key is evaluated, an object key's toString never runs.
+        Result<uint64_t> kv = eval_operand(realm, ast::ast_b(ast, target), env);
+        if (stop(realm, kv)) return undef_of(realm, kv.status);
+        if (val::is_object(kv.value)) return throw_read_error(realm, target, 0);
+        Result<uint64_t> key = to_property_key(realm, kv.value);
+        if (stop(realm, key)) return undef_of(realm, key.status);
+        return throw_read_error(realm, target, key.value);
+    }
     KeyOut k = member_key(realm, target, env, o.value, false);
     if (k.status != STATUS_OK || abrupt(realm)) return undef_of(realm, k.status);
     Result<uint64_t> old = k.hidden ? private_get(realm, o.value, k.key) : get_prop(realm, o.value, k.key);
