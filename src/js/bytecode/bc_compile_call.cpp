@@ -215,19 +215,23 @@ static CcRes assign_to(CcCtx& cx, uint32_t node, uint32_t dest, bool keep) {
         const uint32_t key_node = ast::ast_b(s, target);
         if ((ast::ast_c(s, target) & ast::ACCESS_COMPUTED) && cc_keeps_base(cx, key_node, obj) &&
             cc_keeps_base(cx, value, obj)) {
-            // o[k] = v where neither k nor v changes o's local: its register serves in place, a
-            // local key is made primitive straight into the key's register, a local value is
-            // stored from its own.
+            // o[k] = v where neither k nor v changes o's local: its register serves in place, as
+            // do a local key that v leaves alone (else it is copied first) and a local value.
+            // seti converts the key after v ran (ECMA-262 PutValue).
             Result<uint32_t> ov = cc_expr_rv(cx, obj, o);
             if (!ov.ok()) return {ov.status, 0};
             const uint32_t k = cc_reg(cx), vr = cc_reg(cx);
             if (!cx.ok) return CC_REFUSED;
             Result<uint32_t> kv = cc_expr_rv(cx, key_node, k);
             if (!kv.ok()) return {kv.status, 0};
-            cc_emit(cx, OP_TOPRIM, k, kv.value, 0, 0);
+            uint32_t kr = kv.value;
+            if (kr != k && !cc_keeps_base(cx, value, key_node)) {
+                cc_emit(cx, OP_MOV, k, kr, 0, 0);
+                kr = k;
+            }
             Result<uint32_t> vv = cc_expr_rv(cx, value, vr);
             if (!vv.ok()) return {vv.status, 0};
-            cc_emit(cx, OP_SETI, ov.value, k, vv.value, 0);
+            cc_emit(cx, OP_SETI, ov.value, kr, vv.value, 0);
             if (keep && vv.value != dest) cc_emit(cx, OP_MOV, dest, vv.value, 0, 0);
             cc_free_to(cx, mark);
             return {STATUS_OK, cx.ok};
@@ -241,7 +245,6 @@ static CcRes assign_to(CcCtx& cx, uint32_t node, uint32_t dest, bool keep) {
             if (!cx.ok) return CC_REFUSED;
             e = cc_expr(cx, key_node, k);
             if (!e.ok()) return e;
-            cc_emit(cx, OP_TOPRIM, k, k, 0, 0);
             e = cc_expr(cx, value, v);
             if (!e.ok()) return e;
             cc_emit(cx, OP_SETI, o, k, v, 0);

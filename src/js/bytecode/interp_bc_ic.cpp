@@ -847,6 +847,8 @@ Result<uint8_t> bc_index_set(Realm* realm, uint64_t obj, uint64_t key_v, uint64_
         Result<uint8_t> w = array_write(realm, o, uint64_t(val::smi_int(key_v)), value);
         if (!w.ok() || w.value) return w;
     }
+    // A nullish base throws before the key is converted (ECMA-262 PutValue).
+    if (!val::is_smi(obj) && val::val_tag(obj) <= val::TAG_NULL) return set_prop(realm, obj, 0, value, throw_flag);
     Result<uint64_t> k = to_property_key(realm, key_v);
     if (!k.ok()) return {k.status, 0};
     if (abrupt(realm)) return {STATUS_OK, 0};

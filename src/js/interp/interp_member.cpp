@@ -51,6 +51,7 @@ struct KeyOut {
     int64_t ta_index;
     bool hidden;  // a private name: read and written through private_get and private_set
     int64_t array_index = -1;  // an index into a plain array; key then holds the index value
+    bool raw = false;  // with ta_shortcut, an object key left unconverted: the store converts it
 };
 
 KeyOut member_key(Realm* realm, uint32_t member, val::Env* env, uint64_t object, bool ta_shortcut) {
@@ -74,6 +75,7 @@ KeyOut member_key(Realm* realm, uint32_t member, val::Env* env, uint64_t object,
         int64_t index = number_index(kv.value);
         if (index >= 0) return {STATUS_OK, kv.value, -1, false, index};
     }
+    if (ta_shortcut && val::is_object(kv.value)) return {STATUS_OK, kv.value, -1, false, -1, true};
     Result<uint64_t> k = to_property_key(realm, kv.value);
     return {k.status, k.value, -1, false};
 }
@@ -596,6 +598,17 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
             if (k.status != STATUS_OK || abrupt(realm)) return undef_of(realm, k.status);
             Result<uint64_t> v = eval_stored(realm, value_node, env);
             if (stop(realm, v)) return undef_of(realm, v.status);
+            if (k.raw) {
+                // PutValue (ECMA-262): the base is made an object, then the key converted, both
+                // after the right side ran; a nullish base throws without converting the key.
+                if (val::is_nullish(o.value)) {
+                    Result<uint8_t> w = set_prop(realm, o.value, 0, v.value, strict);
+                    return undef_of(realm, w.status);
+                }
+                Result<uint64_t> key = to_property_key(realm, k.key);
+                if (stop(realm, key)) return undef_of(realm, key.status);
+                k.key = key.value;
+            }
             if (k.ta_index >= 0) {
                 uint32_t st = ta_write(realm, o.value, k.ta_index, v.value);
                 if (st != STATUS_OK || abrupt(realm)) return undef_of(realm, st);
@@ -693,6 +706,11 @@ uint32_t assign_member(Realm* realm, val::Env* env, uint32_t member, uint64_t va
     if (stop(realm, o)) return o.status;
     KeyOut k = member_key(realm, member, env, o.value, true);
     if (k.status != STATUS_OK || abrupt(realm)) return k.status;
+    if (k.raw) {
+        Result<uint64_t> key = to_property_key(realm, k.key);
+        if (!key.ok() || abrupt(realm)) return key.status;
+        k.key = key.value;
+    }
     if (k.ta_index >= 0) return ta_write(realm, o.value, k.ta_index, value);
     if (k.hidden) return private_set(realm, o.value, k.key, value).status;
     if (k.array_index >= 0) {

@@ -285,11 +285,15 @@ TEST_F(Compile, ElementAccessReadsLocalsInPlace) {
     // A key that changes the base's local reads the base into a register of its own first.
     body = compile_fn("function t(a, b) { return a[(a = b, 0)]; }");
     EXPECT_TRUE(has_op(body, "mov")) << listing(body);
-    // A store converts a local key into a register of its own (the value may change the local)
-    // and stores a local value from its own register.
+    // A store converts its key itself, after the value ran: a local key the value leaves alone
+    // and a local value are stored from their own registers; a key the value changes is copied
+    // into a register of its own first.
     body = compile_fn("function t(a, i, v) { a[i] = v; }");
-    EXPECT_EQ(ops(body), "ldslot ldslot ldslot ldundef toprim seti halt") << listing(body);
-    EXPECT_NE(listing(body).find("toprim 6 1 0\nseti 0 6 2\n"), std::string::npos) << listing(body);
+    EXPECT_EQ(ops(body), "ldslot ldslot ldslot ldundef seti halt") << listing(body);
+    EXPECT_NE(listing(body).find("seti 0 1 2\n"), std::string::npos) << listing(body);
+    body = compile_fn("function t(a, i) { a[i] = i++; }");
+    EXPECT_TRUE(has_op(body, "mov")) << listing(body);
+    EXPECT_FALSE(has_op(body, "toprim")) << listing(body);
 }
 
 TEST_F(Compile, LoopConstantsLoadOnceBeforeTheHead) {
