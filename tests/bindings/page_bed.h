@@ -16,6 +16,12 @@
 
 namespace page_bed {
 
+#if defined(__SANITIZE_ADDRESS__)
+inline bool slow_build() { return true; }
+#else
+inline bool slow_build() { return false; }
+#endif
+
 struct Page {
     ParseRun run;
     ScriptMachine* m = nullptr;
@@ -31,6 +37,10 @@ struct Page {
         EXPECT_EQ(gc::range_add(p, static_cast<uint8_t*>(p) + bytes), STATUS_OK);
         m = script::machine_new(static_cast<ScriptMachine*>(p));
         EXPECT_EQ(script::machine_init(*m, &driver::run_names(run)), 1);
+        // Sanitizer builds and a collection at every allocation run scripts several times slower: the
+        // wall-clock budget grows with them, so that bounded work still ends at its own bound.
+        if (slow_build() || gc::stress())
+            script::machine_budget(*m, script::RUN_STEPS_DEFAULT, script::RUN_MS_DEFAULT * 4);
     }
     ~Page() {
         script::machine_document_drop(*m);

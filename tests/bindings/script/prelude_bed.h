@@ -26,6 +26,12 @@ inline uint32_t natives_installer(ScriptMachine& m, val::Realm* realm) {
     return STATUS_OK;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+inline bool slow_build() { return true; }
+#else
+inline bool slow_build() { return false; }
+#endif
+
 struct Machine {
     ParseRun run;
     ScriptMachine* m = nullptr;
@@ -44,6 +50,10 @@ struct Machine {
         EXPECT_EQ(gc::range_add(p, static_cast<uint8_t*>(p) + bytes), STATUS_OK);
         m = script::machine_new(static_cast<ScriptMachine*>(p));
         EXPECT_EQ(script::machine_init(*m, &driver::run_names(run)), 1);
+        // Sanitizer builds and a collection at every allocation run scripts several times slower: the
+        // wall-clock budget grows with them, so that bounded work still ends at its own bound.
+        if (slow_build() || gc::stress())
+            script::machine_budget(*m, script::RUN_STEPS_DEFAULT, script::RUN_MS_DEFAULT * 4);
         script::bc_browser_set(1);
     }
     ~Machine() {
