@@ -289,9 +289,9 @@ const Reg ELEMENT_TREE[] = {
     M("matches", NID_MATCHES, 1),
 };
 const Reg ELEMENT_INSERTION[] = {
-    MX("scrollIntoView", 40730, 0),
-    MX("assignedNodes", 40725, 0),
-    MX("assignedElements", 40726, 0),
+    M("scrollIntoView", 40730, 0),
+    M("assignedNodes", 40725, 0),
+    M("assignedElements", 40726, 0),
     M("closest", NID_CLOSEST, 1),
     M("getElementsByTagName", NID_BY_TAG, 1),
     M("getElementsByClassName", NID_BY_CLASS, 1),
@@ -327,11 +327,11 @@ const Reg ELEMENT_DATASET[] = {
 // ---- HTMLElement ----
 
 const Reg HTML_ELEMENT[] = {
-    MX("click", 40034, 0),
+    M("click", 40034, 0),
     M("focus", 40035, 0),
     M("blur", 40036, 0),
-    MX("submit", 40037, 0),
-    MX("requestSubmit", 40038, 1),
+    M("submit", 40037, 0),
+    M("requestSubmit", 40038, 1),
     A("contentDocument", 40880, RO),
     A("contentWindow", 40881, RO),
     A("sheet", 40291, RO),

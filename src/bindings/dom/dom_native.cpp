@@ -91,6 +91,10 @@ Result<uint64_t> dom_native(Realm* realm, uint64_t id, uint64_t this_v, Args* ar
         return too_few_args(realm, need);
     if (live_serves(id)) return live_fn(h, realm, id, this_v, args);
     if (id <= 40019) return document_fn(h, realm, id, this_v, args);
+    if (id == 40034 || id == 40037 || id == 40038 || id == 40725 || id == 40726 || id == 40730) {
+        Result<uint64_t> aktion_fn(DomHost&, Realm*, uint64_t, uint64_t);  // dom_aktionen.cpp
+        return aktion_fn(h, realm, id, this_v);
+    }
     if (id == 40035 || id == 40036) {  // focus and blur (dom_fokus.cpp)
         Result<uint64_t> fokus_fn(DomHost&, Realm*, uint64_t, uint64_t);
         return fokus_fn(h, realm, id, this_v);
