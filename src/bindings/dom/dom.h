@@ -67,6 +67,7 @@ constexpr uint32_t NS_OTHER = 7;
 constexpr uint32_t NAME_BODY = 3;
 constexpr uint32_t NAME_FRAMESET = 4;
 constexpr uint32_t NAME_LINK = 11;
+constexpr uint32_t NAME_STYLE = 13;
 constexpr uint32_t NAME_SCRIPT = 14;
 constexpr uint32_t NAME_TEMPLATE = 16;
 constexpr uint32_t NAME_ID = 117;
@@ -481,6 +482,8 @@ struct LiveHooks {
     void (*range_did_split)(DomHost& h, Node* n, Node* fresh, uint64_t offset);
     // Before normalize removes the Text node from, whose data now ends into from base on.
     void (*range_text_merge)(DomHost& h, Node* from, Node* into, uint64_t base);
+    // After a script set the text of an HTML style element (the style element reports its load).
+    uint32_t (*style_text_set)(DomHost& h, Realm* realm, Elem* e);
 };
 void live_hooks_set(const LiveHooks& hooks);
 const LiveHooks& live_hooks();

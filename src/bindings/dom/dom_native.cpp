@@ -186,7 +186,13 @@ Result<uint64_t> prop_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v,
             if (node::node_is_text(n) || n->kind == node::KIND_COMMENT || n->kind == node::KIND_PI)
                 return text_content(h, realm, n);
             return {STATUS_OK, null_v};
-        case NID_TEXT_CONTENT_SET: return {text_content_set(h, realm, n, arg(realm, args, 0)), val::realm_undefined(realm)};
+        case NID_TEXT_CONTENT_SET: {
+            uint32_t st = text_content_set(h, realm, n, arg(realm, args, 0));
+            Elem* e = node::node_as_elem(n);
+            if (st == STATUS_OK && e && e->ns == node::NS_HTML && node::elem_is(e, NAME_STYLE) && live_hooks().style_text_set)
+                st = live_hooks().style_text_set(h, realm, e);
+            return {st, val::realm_undefined(realm)};
+        }
         case NID_NODE_VALUE_SET:
             if (node::node_is_text(n) || n->kind == node::KIND_COMMENT || n->kind == node::KIND_PI)
                 return {text_content_set(h, realm, n, arg(realm, args, 0)), val::realm_undefined(realm)};

@@ -19,7 +19,6 @@ constexpr uint64_t NID_MIN_LENGTH = 40231;
 // A style sheet's disabled flag, served by the style bindings.
 constexpr uint64_t NID_SHEET_DISABLED = 40084;
 constexpr uint64_t NID_SHEET_DISABLED_SET = 40085;
-constexpr uint32_t NAME_STYLE = 13;
 
 constexpr uint64_t FIRST = 40215;
 constexpr char EIGEN_KEY[] = "data-tamrel-eigenwert-";

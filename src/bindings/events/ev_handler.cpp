@@ -247,6 +247,16 @@ uint32_t on_attr_invalidate(DomHost& h, Realm* realm, Elem* e, uint32_t name_id)
         Result<uint8_t> d = interp::delete_prop(realm, obj, key, 0);
         if (!d.ok()) return d.status;
         if (interp::abrupt(realm)) realm->ctx->state = interp::ST_NORMAL;
+        // The prelude's on-handler accessors keep the handler under "__" and the name.
+        BufGuard g;
+        mem::buf_append(g.b, "__", 2);
+        mem::buf_append(g.b, p, n);
+        if (g.b.len != n + 2) return STATUS_NO_MEMORY;
+        Result<uint64_t> k2 = val::intern_ascii(realm, g.b.ptr, g.b.len);
+        if (!k2.ok()) return k2.status;
+        d = interp::delete_prop(realm, obj, (k2.value + 1) << 1, 0);
+        if (!d.ok()) return d.status;
+        if (interp::abrupt(realm)) realm->ctx->state = interp::ST_NORMAL;
     }
     if (h.window_obj && e == body_of_doc(h)) {
         Result<uint8_t> d = interp::delete_prop(realm, val::as_value(h.window_obj), key, 0);

@@ -169,6 +169,12 @@ void events_bind() {
     frames_bind();
     docwrite_bind();
     ranges_bind();
+    // Handler attributes drop their compiled handler when they change; a style element whose text
+    // a script set reports its load.
+    LiveHooks hk = live_hooks();
+    if (!hk.attr_changed) hk.attr_changed = &on_attr_invalidate;
+    if (!hk.style_text_set) hk.style_text_set = &queue_style_load;
+    live_hooks_set(hk);
 }
 
 }  // namespace domjs

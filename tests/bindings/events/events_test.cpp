@@ -345,3 +345,24 @@ TEST(Events, TestHarnessCompletes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A handler attribute that changes drops the handler compiled from its old text; a style element
+// whose text a script sets reports its load in a task of its own.
+TEST(Events, HandlerAttributeChangesAndStyleTextLoads) {
+    Page p;
+    ASSERT_TRUE(p.load("<body><p id=t onclick=\"log.push('one')\">x</p><style id=s></style>"
+                       "<script>var log = []; var t = document.getElementById('t');</script>"));
+    EXPECT_EQ(p.eval("t.dispatchEvent(new Event('click')); t.setAttribute('onclick', \"log.push('two')\");"
+                     "t.dispatchEvent(new Event('click')); t.removeAttribute('onclick');"
+                     "t.dispatchEvent(new Event('click')); log.join()"),
+              "one,two");
+    EXPECT_EQ(p.eval("var s = document.getElementById('s'); s.onload = function () { log.push('styleload'); };"
+                     "log = []; s.textContent = 'p { color: red }'; log.join()"),
+              "");
+    (void)script::machine_tick(*p.m, 10, 50);
+    EXPECT_EQ(p.eval("log.join()"), "styleload");
+}
+
+}  // namespace
