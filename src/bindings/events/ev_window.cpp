@@ -3,6 +3,8 @@
 // with its marks and measures.
 #include <unistd.h>
 
+#include <cstring>
+
 #include "bindings/events/events.h"
 #include "bindings/events/kanal.h"
 #include "net/url.h"
@@ -150,9 +152,27 @@ Result<uint64_t> str_arg(Realm* realm, Args* args, uint64_t i) {
     return s;
 }
 
+// The names of the navigation timing attributes: a mark may not take one of them, since a measure
+// reads such a name as the attribute's time.
+bool timing_name(const CpBuf& n) {
+    static const char* const NAMES[] = {"navigationStart", "unloadEventStart", "unloadEventEnd", "redirectStart",
+                                        "redirectEnd", "fetchStart", "domainLookupStart", "domainLookupEnd",
+                                        "connectStart", "connectEnd", "secureConnectionStart", "requestStart",
+                                        "responseStart", "responseEnd", "domLoading", "domInteractive",
+                                        "domContentLoadedEventStart", "domContentLoadedEventEnd", "domComplete",
+                                        "loadEventStart", "loadEventEnd"};
+    for (const char* t : NAMES)
+        if (cp_eq_ascii(n, t, std::strlen(t))) return true;
+    return false;
+}
+
 Result<uint64_t> perf_record(DomHost& h, Realm* realm, uint64_t id, Args* args) {
     Result<uint64_t> name = str_arg(realm, args, 0);
     if (!name.ok()) return name;
+    if (id != NID_PERF_MEASURE && !interp::abrupt(realm)) {
+        js_to_cp(name.value, h.scratch1);
+        if (timing_name(h.scratch1)) return dom_throw(realm, 12, "the name of a navigation timing attribute", 41);
+    }
     const double now = perf_jetzt_ms(h);
     double start = now, duration = 0;
     uint64_t kind = KIND_MARK;
