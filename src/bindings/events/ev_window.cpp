@@ -152,8 +152,8 @@ Result<uint64_t> str_arg(Realm* realm, Args* args, uint64_t i) {
     return s;
 }
 
-// The names of the navigation timing attributes: a mark may not take one of them, since a measure
-// reads such a name as the attribute's time.
+// The names of the navigation timing attributes, which stand for the page's own times: a mark may
+// not take one of them (a measure may).
 bool timing_name(const CpBuf& n) {
     static const char* const NAMES[] = {"navigationStart", "unloadEventStart", "unloadEventEnd", "redirectStart",
                                         "redirectEnd", "fetchStart", "domainLookupStart", "domainLookupEnd",

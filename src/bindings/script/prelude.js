@@ -98,7 +98,9 @@ put(P, 'timeOrigin', T0);
   for (var i = 0; i < fields.length; i++) t[fields[i]] = T0;
   put(t, 'toJSON', function toJSON() { return this; });
   val(P, 'timing', t);
-  val(P, 'navigation', { type: 0, redirectCount: 0, TYPE_NAVIGATE: 0, TYPE_RELOAD: 1, TYPE_BACK_FORWARD: 2 });
+  var nav = { type: 0, redirectCount: 0, TYPE_NAVIGATE: 0, TYPE_RELOAD: 1, TYPE_BACK_FORWARD: 2 };
+  put(nav, 'toJSON', function toJSON() { return { type: this.type, redirectCount: this.redirectCount }; });
+  val(P, 'navigation', nav);
   // One list of marks and measures; past the cap further entries are not recorded.
   var entries = [], CAP = 10000;
   function record(e) { if (entries.length < CAP) entries.push(e); return e; }
@@ -145,7 +147,7 @@ put(P, 'timeOrigin', T0);
   fn(P, 'setResourceTimingBufferSize', noop);
   fn(P, 'addEventListener', noop);
   fn(P, 'removeEventListener', noop);
-  fn(P, 'toJSON', function toJSON() { return { timeOrigin: P.timeOrigin }; });
+  fn(P, 'toJSON', function toJSON() { return { timeOrigin: P.timeOrigin, timing: t, navigation: nav.toJSON() }; });
   if (typeof W.PerformanceObserver !== 'function') {
     var PO = function PerformanceObserver(cb) { this.callback = cb; };
     PO.prototype.observe = noop;

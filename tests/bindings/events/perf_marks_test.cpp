@@ -1,5 +1,5 @@
 // performance.mark refuses the names of the navigation timing attributes with a SyntaxError, and
-// records nothing then; measure still reads those names, and other names stay free.
+// records nothing then; a measure may still take such a name, and other names stay free.
 #include <gtest/gtest.h>
 
 #include <string>

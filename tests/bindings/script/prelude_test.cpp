@@ -56,7 +56,9 @@ TEST_P(Tiers, PerformanceCompletions) {
         {"performance.timing.toJSON() === performance.timing", "true"},
         {"performance.navigation.TYPE_BACK_FORWARD + performance.navigation.type", "2"},
         {"typeof performance.clearResourceTimings + typeof performance.setResourceTimingBufferSize", "functionfunction"},
-        {"JSON.stringify(Object.keys(performance.toJSON()))", "[\"timeOrigin\"]"},
+        {"JSON.stringify(Object.keys(performance.toJSON()))", "[\"timeOrigin\",\"timing\",\"navigation\"]"},
+        {"var j = performance.toJSON(); j.timing.fetchStart === performance.timing.fetchStart && "
+         "JSON.stringify(j.navigation) === JSON.stringify(performance.navigation.toJSON())", "true"},
         {"var po = new PerformanceObserver(function () {}); po.observe({}); po.takeRecords().length + "
          "PerformanceObserver.supportedEntryTypes.join()",
          "0mark,measure"},
