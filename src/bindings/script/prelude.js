@@ -95,7 +95,9 @@ put(P, 'timeOrigin', T0);
     'fetchStart', 'domainLookupStart', 'domainLookupEnd', 'connectStart', 'connectEnd', 'secureConnectionStart',
     'requestStart', 'responseStart', 'responseEnd', 'domLoading', 'domInteractive', 'domContentLoadedEventStart',
     'domContentLoadedEventEnd', 'domComplete', 'loadEventStart', 'loadEventEnd'];
-  for (var i = 0; i < fields.length; i++) t[fields[i]] = T0;
+  // A page loaded without a redirect, an unload of an earlier page or TLS has 0 for those times.
+  var none = { unloadEventStart: 1, unloadEventEnd: 1, redirectStart: 1, redirectEnd: 1, secureConnectionStart: 1 };
+  for (var i = 0; i < fields.length; i++) t[fields[i]] = none[fields[i]] ? 0 : T0;
   put(t, 'toJSON', function toJSON() { return this; });
   val(P, 'timing', t);
   var nav = { type: 0, redirectCount: 0, TYPE_NAVIGATE: 0, TYPE_RELOAD: 1, TYPE_BACK_FORWARD: 2 };

@@ -53,6 +53,8 @@ TEST_P(Tiers, PerformanceCompletions) {
         {"Math.abs(performance.timeOrigin + performance.now() - Date.now()) <= 1", "true"},
         {"performance.timing.navigationStart === performance.timeOrigin && performance.timing.loadEventEnd > 0", "true"},
         {"Object.keys(performance.timing).length", "21"},
+        {"var z = performance.timing; [z.redirectStart, z.unloadEventEnd, z.secureConnectionStart, z.fetchStart > 0].join()",
+         "0,0,0,true"},
         {"performance.timing.toJSON() === performance.timing", "true"},
         {"performance.navigation.TYPE_BACK_FORWARD + performance.navigation.type", "2"},
         {"typeof performance.clearResourceTimings + typeof performance.setResourceTimingBufferSize", "functionfunction"},
