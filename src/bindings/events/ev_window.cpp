@@ -215,13 +215,30 @@ Result<uint64_t> perf_list(DomHost& h, Realm* realm, uint64_t id, Args* args) {
         if (!s.ok()) return s;
         want_name = s.value;
     }
-    uint64_t count = 0;
+    // The chosen entries in the order of their startTime, those with equal times in the order of
+    // recording: a measure from an earlier mark can be recorded after a later mark.
+    uint16_t pick[PERF_VALUES_MAX / 4];
+    uint64_t picked = 0;
     const uint64_t n = gc::vec_len(h.perf_entries);
-    for (uint64_t i = 0; i + 3 < n; i += 4) {
+    for (uint64_t i = 0; i + 3 < n && picked < PERF_VALUES_MAX / 4; i += 4) {
         const uint64_t name = gc::vec_get(h.perf_entries, i);
         const uint64_t kind = uint64_t(val::smi_int(gc::vec_get(h.perf_entries, i + 3)));
         if (want_kind >= 0 && kind != uint64_t(want_kind)) continue;
         if (want_name && !val::str_equal(name, want_name)) continue;
+        const double t = num_of(gc::vec_get(h.perf_entries, i + 1));
+        uint64_t at = picked;
+        while (at > 0 && num_of(gc::vec_get(h.perf_entries, uint64_t(pick[at - 1]) * 4 + 1)) > t) {
+            pick[at] = pick[at - 1];
+            at--;
+        }
+        pick[at] = uint16_t(i / 4);
+        picked++;
+    }
+    uint64_t count = 0;
+    for (uint64_t k = 0; k < picked; k++) {
+        const uint64_t i = uint64_t(pick[k]) * 4;
+        const uint64_t name = gc::vec_get(h.perf_entries, i);
+        const uint64_t kind = uint64_t(val::smi_int(gc::vec_get(h.perf_entries, i + 3)));
         Result<uint64_t> e = entry_obj(realm, name, kind, num_of(gc::vec_get(h.perf_entries, i + 1)),
                                        num_of(gc::vec_get(h.perf_entries, i + 2)));
         if (!e.ok()) return e;

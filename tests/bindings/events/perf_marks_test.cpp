@@ -38,4 +38,17 @@ TEST(PerfMarks, OtherNamesAndMeasuresStayFree) {
               "RangeError");
 }
 
+TEST(PerfMarks, ListsFollowTheStartTimes) {
+    Page p;
+    ASSERT_TRUE(p.load("<body></body>"));
+    // A measure from an earlier mark, recorded after a later one, is listed before it; equal times
+    // keep the order of recording.
+    EXPECT_EQ(p.eval("performance.mark('a'); var t0 = Date.now(); while (Date.now() < t0 + 3) {}"
+                     "performance.mark('b'); performance.measure('m', 'a'); performance.mark('c');"
+                     "performance.measure('n', 'a');"
+                     "[performance.getEntries(), performance.getEntriesByName('a'), performance.getEntriesByType('measure')]"
+                     ".map(function (l) { return l.map(function (e) { return e.name; }).join(); }).join(';')"),
+              "a,m,n,b,c;a;m,n");
+}
+
 }  // namespace
