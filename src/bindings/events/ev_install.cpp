@@ -150,6 +150,9 @@ uint32_t events_install(DomHost& h, Realm* realm) {
     if (!realm || !realm->global) return STATUS_NO_MEMORY;
     // The element properties below this module fire their events ("invalid") through the host.
     h.event_hook = &named_event_rec;
+    // The performance clock counts from the document's set-up, as the prelude's now() does, so a
+    // mark made while the page loads has a time past 0 and marks and now() agree.
+    if (h.perf_origin == 0) h.perf_origin = echte_uhr_us();
     uint32_t st = install_events(h, realm);
     if (st == STATUS_OK) st = install_location(h, realm);
     if (st == STATUS_OK) st = install_node_filter(realm);

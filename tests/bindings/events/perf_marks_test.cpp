@@ -51,4 +51,13 @@ TEST(PerfMarks, ListsFollowTheStartTimes) {
               "a,m,n,b,c;a;m,n");
 }
 
+TEST(PerfMarks, TheClockCountsFromTheDocumentsSetUp) {
+    Page p;
+    ASSERT_TRUE(p.load("<body></body>"));
+    // The first mark of the document already lies past 0, close to what now() answers.
+    EXPECT_EQ(p.eval("var t0 = Date.now(); while (Date.now() < t0 + 3) {}"
+                     "var m = performance.mark('first'); m.startTime > 0 && Math.abs(performance.now() - m.startTime) <= 2"),
+              "true");
+}
+
 }  // namespace
