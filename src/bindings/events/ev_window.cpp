@@ -117,8 +117,9 @@ Result<uint64_t> entry_obj(Realm* realm, uint64_t name, uint64_t kind, double st
     return {STATUS_OK, val::as_value(o.value)};
 }
 
+// A stored time (whole microseconds) in milliseconds.
 double num_of(uint64_t v) {
-    if (val::is_smi(v)) return val::smi_f64(v);
+    if (val::is_smi(v)) return val::smi_f64(v) / 1000.0;
     return 0;
 }
 
@@ -129,8 +130,9 @@ uint32_t entry_add(DomHost& h, Realm* realm, uint64_t name, uint64_t kind, doubl
         h.perf_entries = v.value;
     }
     if (gc::vec_len(h.perf_entries) + 4 > PERF_VALUES_MAX) return STATUS_OK;
-    // Whole milliseconds: the clock answers nothing else, so the numbers are small integers.
-    const uint64_t words[4] = {name, val::smi_new(int64_t(start)), val::smi_new(int64_t(duration)), val::smi_new(int64_t(kind))};
+    // Kept as whole microseconds, the clock's step, so the numbers are small integers.
+    const uint64_t words[4] = {name, val::smi_new(int64_t(start * 1000.0 + 0.5)), val::smi_new(int64_t(duration * 1000.0 + 0.5)),
+                               val::smi_new(int64_t(kind))};
     (void)realm;
     return gc::vec_append(h.perf_entries, words, 4);
 }
@@ -412,7 +414,9 @@ double perf_jetzt_ms(DomHost& h) {
     const uint64_t now = echte_uhr_us();
     if (h.perf_origin == 0) h.perf_origin = now;
     const uint64_t d = now > h.perf_origin ? now - h.perf_origin : 0;
-    return double(d / 1000);
+    // Steps of 5 microseconds: fine enough that marks a few statements apart differ, coarse
+    // enough to keep the clock from timing the machine's caches.
+    return double(d - d % 5) / 1000.0;
 }
 
 Result<uint64_t> window_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt) {

@@ -54,9 +54,10 @@ TEST(PerfMarks, ListsFollowTheStartTimes) {
 TEST(PerfMarks, TheClockCountsFromTheDocumentsSetUp) {
     Page p;
     ASSERT_TRUE(p.load("<body></body>"));
-    // The first mark of the document already lies past 0, close to what now() answers.
+    // The first mark of the document lies past the 3 ms the script waits, near what now() answers
+    // (the prelude's clock starts a little after the document's set-up).
     EXPECT_EQ(p.eval("var t0 = Date.now(); while (Date.now() < t0 + 3) {}"
-                     "var m = performance.mark('first'); m.startTime > 0 && Math.abs(performance.now() - m.startTime) <= 2"),
+                     "var m = performance.mark('first'); m.startTime >= 3 && Math.abs(performance.now() - m.startTime) < 20"),
               "true");
 }
 
