@@ -53,13 +53,16 @@ JsObj* proto_of_iface(Realm* realm, JsObj* fn) {
     return p && val::is_object(p->value) ? val::as_obj(p->value) : nullptr;
 }
 
-// What events have beyond the DOM installer's run: srcElement, the class names of Event and its
+// What events have beyond the DOM installer's run: srcElement, cancelBubble and returnValue as views
+// of the stop and canceled bits, the class names of Event and its
 // subclasses, Event.prototype.constructor, and CustomEvent.
 uint32_t install_events(DomHost& h, Realm* realm) {
     JsObj* event = host_proto(h, P_EVENT);
     if (!event) return STATUS_NO_MEMORY;
     uint32_t st;
     if ((st = acc(realm, event, "srcElement", 10, NID_EV_TARGET, 0, 0)) ||
+        (st = acc(realm, event, "cancelBubble", 12, NID_EV_CANCEL_BUBBLE, NID_EV_CANCEL_BUBBLE_SET, 0)) ||
+        (st = acc(realm, event, "returnValue", 11, NID_EV_RETURN_VALUE, NID_EV_RETURN_VALUE_SET, 0)) ||
         (st = tostringtag_dom(realm, event, "Event", 5)))
         return st;
     if (JsObj* ctor = global_obj(realm, "Event"))

@@ -318,8 +318,6 @@ if (HP && EP && typeof EP.getAttribute === 'function') (function () {
   def(EvP, 'timeStamp', function () { return P.now(); });
   val(EvP, 'composed', false);
   val(EvP, 'isTrusted', false);
-  val(EvP, 'cancelBubble', false);
-  val(EvP, 'returnValue', true);
   val(EvP, 'srcElement', null);
   fn(EvP, 'initEvent', noop);
   fn(EvP, 'composedPath', function composedPath() {
