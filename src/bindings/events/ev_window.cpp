@@ -414,7 +414,7 @@ double perf_jetzt_ms(DomHost& h) {
     const uint64_t now = echte_uhr_us();
     if (h.perf_origin == 0) h.perf_origin = now;
     const uint64_t d = now > h.perf_origin ? now - h.perf_origin : 0;
-    // Steps of 5 microseconds: fine enough that marks a few statements apart differ, coarse
+    // Steps of 5 microseconds: fine enough that marks a few statements from each other differ, coarse
     // enough to keep the clock from timing the machine's caches.
     return double(d - d % 5) / 1000.0;
 }
