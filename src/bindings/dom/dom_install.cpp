@@ -405,7 +405,7 @@ const Reg DOCUMENT_VIEW[] = {
     A("visibilityState", NID_VISIBILITY_STATE, RO),
     A("hidden", NID_HIDDEN, RO),
     M("createRange", 40800, 0),
-    MX("createEvent", 40308, 1),
+    M("createEvent", 40308, 1),
     M("startViewTransition", NID_START_VIEW_TRANSITION, 1),
 };
 // The title setter and the defaultView getter each have their own id: one sets, one reads.

@@ -57,7 +57,7 @@ FamilyFn family_get(Family f) { return f < FAM_COUNT ? g_families[f] : nullptr; 
 Family family_of(uint64_t id) {
     if (in(id, 40070, 40089) || in(id, 40290, 40299)) return FAM_CSSOM;
     if (in(id, 40040, 40049)) return FAM_ATTR;
-    if (id == 40308) return FAM_SERVED;
+    if (id == 40308) return FAM_EVENT;  // createEvent
     if (in(id, 40320, 40339)) return FAM_MEDIA;
     if (in(id, 40300, 40399)) return FAM_EVENT;
     if (in(id, 40400, 40499)) return FAM_TIMER;

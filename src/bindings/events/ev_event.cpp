@@ -384,6 +384,12 @@ Result<uint64_t> event_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v
         case NID_DISPATCH_EVENT: return dispatch_event(h, realm, this_v, args);
         case NID_EVENT_CTOR: return construct_event(h, realm, this_v, args, nt);
         case NID_ILLEGAL_CTOR: return ce_building_fn(h, realm, nt);
+        case NID_CREATE_EVENT: {
+            // document.createEvent: a plain Event of the empty type, whatever interface is named.
+            Result<DomObj*> ev = event_new(h, realm, val::as_value(val::str_empty(realm)), 0);
+            if (!ev.ok()) return {ev.status, 0};
+            return {STATUS_OK, val::as_value(ev.value)};
+        }
         default: break;
     }
     Result<DomObj*> e = event_of(realm, this_v);

@@ -29,6 +29,7 @@ constexpr uint64_t NID_STOP_PROPAGATION = 40304;
 constexpr uint64_t NID_STOP_IMMEDIATE = 40305;
 constexpr uint64_t NID_EVENT_CTOR = 40306;
 constexpr uint64_t NID_ILLEGAL_CTOR = 40307;
+constexpr uint64_t NID_CREATE_EVENT = 40308;
 constexpr uint64_t NID_INIT_EVENT = 40309;
 constexpr uint64_t NID_EV_TYPE = 40310;
 constexpr uint64_t NID_EV_TARGET = 40311;

@@ -366,3 +366,18 @@ TEST(Events, HandlerAttributeChangesAndStyleTextLoads) {
 }
 
 }  // namespace
+
+namespace {
+
+// createEvent answers a plain event of the empty type, which initEvent then makes ready to fire.
+TEST(Events, CreateEventThenInitEvent) {
+    Page p;
+    ASSERT_TRUE(p.load("<body><p id=t>x</p><script>var log = []; var t = document.getElementById('t');"
+                       "t.addEventListener('ping', function (e) { log.push(e.type + ':' + e.bubbles); });</script>"));
+    EXPECT_EQ(p.eval("var e = document.createEvent('Event'); [e instanceof Event, JSON.stringify(e.type),"
+                     " e.eventPhase].join()"),
+              "true,\"\",0");
+    EXPECT_EQ(p.eval("e.initEvent('ping', true, true); t.dispatchEvent(e); log.join()"), "ping:true");
+}
+
+}  // namespace
