@@ -65,25 +65,38 @@ struct Page {
     domjs::DomHost& host() { return m->host; }
 };
 
-// Standard output captured into a file while f runs.
+// What f writes to the file descriptor fd (1 standard output, 2 standard error), captured into a
+// file while f runs.
 template <class F>
-std::string stdout_of(F f) {
+std::string output_of(int fd, F f) {
     std::fflush(stdout);
-    char path[] = "/tmp/events_test_XXXXXX";
-    const int fd = mkstemp(path);
-    const int saved = dup(1);
-    dup2(fd, 1);
+    std::fflush(stderr);
+    char path[] = "/tmp/page_bed_XXXXXX";
+    const int file = mkstemp(path);
+    const int saved = dup(fd);
+    dup2(file, fd);
     f();
     std::fflush(stdout);
-    dup2(saved, 1);
+    std::fflush(stderr);
+    dup2(saved, fd);
     close(saved);
     std::string out;
     char buf[4096];
-    lseek(fd, 0, SEEK_SET);
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-    close(fd);
+    lseek(file, 0, SEEK_SET);
+    for (ssize_t n; (n = read(file, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    close(file);
     unlink(path);
     return out;
+}
+
+template <class F>
+std::string stdout_of(F f) {
+    return output_of(1, f);
+}
+
+template <class F>
+std::string stderr_of(F f) {
+    return output_of(2, f);
 }
 
 }  // namespace page_bed

@@ -12,26 +12,7 @@ namespace {
 
 using page_bed::Page;
 
-// Standard error captured into a file while f runs.
-template <class F>
-std::string stderr_of(F f) {
-    std::fflush(stderr);
-    char path[] = "/tmp/shadow_test_XXXXXX";
-    const int fd = mkstemp(path);
-    const int saved = dup(2);
-    dup2(fd, 2);
-    f();
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    std::string out;
-    char buf[4096];
-    lseek(fd, 0, SEEK_SET);
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-    close(fd);
-    unlink(path);
-    return out;
-}
+using page_bed::stderr_of;
 
 struct Bed : ::testing::Test {
     Page p;
