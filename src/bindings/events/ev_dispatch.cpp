@@ -6,7 +6,11 @@ namespace domjs {
 
 namespace {
 
-void set_phase(DomObj* ev, uint64_t phase) { gc::set(ev, &ev->extra3, val::smi_new(int64_t(phase))); }
+// The phase shares its word with the creation time above it.
+void set_phase(DomObj* ev, uint64_t phase) {
+    const uint64_t w = val::is_smi(ev->extra3) ? uint64_t(val::smi_int(ev->extra3)) : 0;
+    gc::set(ev, &ev->extra3, val::smi_new(int64_t((w & ~EV_PHASE_MASK) | (phase & EV_PHASE_MASK))));
+}
 void set_current(DomObj* ev, uint64_t v) { gc::set(ev, &ev->extra4, v); }
 
 Result<Args*> one_arg(Realm* realm, DomObj* ev) {

@@ -251,7 +251,9 @@ Result<DomObj*> event_new(DomHost& h, Realm* realm, uint64_t type, uint64_t flag
     if (!o.ok() || !o.value) return {STATUS_NO_MEMORY, nullptr};
     gc::set(o.value, &o.value->extra1, type);
     ev_set_flags(o.value, flags);
-    gc::set(o.value, &o.value->extra3, val::smi_new(PHASE_NONE));
+    // The time stamp is taken once, on the clock of the document whose realm made the event.
+    const uint64_t us = uint64_t(perf_jetzt_ms(h) * 1000.0 + 0.5);
+    gc::set(o.value, &o.value->extra3, val::smi_new(int64_t((us << 2) | PHASE_NONE)));
     return o;
 }
 
@@ -442,7 +444,12 @@ Result<uint64_t> event_fn(DomHost& h, Realm* realm, uint64_t id, uint64_t this_v
             if (ev->extra6) return {STATUS_OK, ev->extra6};
             return wrap_node(h, realm, reinterpret_cast<Node*>(ev->payload));
         case NID_EV_CURRENT_TARGET: return {STATUS_OK, ev->extra4 ? ev->extra4 : val::realm_null(realm)};
-        case NID_EV_PHASE: return {STATUS_OK, val::is_smi(ev->extra3) ? ev->extra3 : val::smi_new(0)};
+        case NID_EV_PHASE:
+            return {STATUS_OK, val::smi_new(val::is_smi(ev->extra3) ? val::smi_int(ev->extra3) & EV_PHASE_MASK : 0)};
+        case NID_EV_TIME_STAMP: {
+            const uint64_t w = val::is_smi(ev->extra3) ? uint64_t(val::smi_int(ev->extra3)) : 0;
+            return val::realm_num(realm, double(w >> 2) / 1000.0);
+        }
         case NID_EV_BUBBLES: return {STATUS_OK, boolean(realm, f & EV_BUBBLES)};
         case NID_EV_CANCELABLE: return {STATUS_OK, boolean(realm, f & EV_CANCELABLE)};
         case NID_EV_DEFAULT_PREVENTED: return {STATUS_OK, boolean(realm, f & EV_CANCELED)};

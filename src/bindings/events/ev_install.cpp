@@ -54,7 +54,7 @@ JsObj* proto_of_iface(Realm* realm, JsObj* fn) {
 }
 
 // What events have beyond the DOM installer's run: srcElement, cancelBubble and returnValue as views
-// of the stop and canceled bits, the class names of Event and its
+// of the stop and canceled bits, timeStamp, the class names of Event and its
 // subclasses, Event.prototype.constructor, and CustomEvent.
 uint32_t install_events(DomHost& h, Realm* realm) {
     JsObj* event = host_proto(h, P_EVENT);
@@ -63,6 +63,7 @@ uint32_t install_events(DomHost& h, Realm* realm) {
     if ((st = acc(realm, event, "srcElement", 10, NID_EV_TARGET, 0, 0)) ||
         (st = acc(realm, event, "cancelBubble", 12, NID_EV_CANCEL_BUBBLE, NID_EV_CANCEL_BUBBLE_SET, 0)) ||
         (st = acc(realm, event, "returnValue", 11, NID_EV_RETURN_VALUE, NID_EV_RETURN_VALUE_SET, 0)) ||
+        (st = acc(realm, event, "timeStamp", 9, NID_EV_TIME_STAMP, 0, 0)) ||
         (st = tostringtag_dom(realm, event, "Event", 5)))
         return st;
     if (JsObj* ctor = global_obj(realm, "Event"))

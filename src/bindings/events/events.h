@@ -47,6 +47,7 @@ constexpr uint64_t NID_EV_CANCEL_BUBBLE = 40340;
 constexpr uint64_t NID_EV_CANCEL_BUBBLE_SET = 40341;
 constexpr uint64_t NID_EV_RETURN_VALUE = 40342;
 constexpr uint64_t NID_EV_RETURN_VALUE_SET = 40343;
+constexpr uint64_t NID_EV_TIME_STAMP = 40344;
 
 constexpr uint64_t NID_LOCATION_PART = 40700;
 constexpr uint64_t NID_INNER_WIDTH = 40712;
@@ -68,9 +69,10 @@ constexpr uint64_t NID_LOCATION_HREF_SET = 40153;
 
 // ---- The event object ----
 // An event is a DomObj of KIND_EVENT with the Event prototype: payload the target node, extra1
-// the type (a string), extra2 the flags and extra3 the phase (both small integers), extra4 the
-// current target (a script value, 0 for none), extra5 a CustomEvent's detail (0 for none), extra6
+// the type (a string), extra2 the flags, extra3 the phase in its low two bits above the creation
+// time in microseconds of the document's clock (both small integers), extra4 the current target (a script value, 0 for none), extra5 a CustomEvent's detail (0 for none), extra6
 // the window when the window is the target (0 otherwise; payload is then none).
+constexpr uint64_t EV_PHASE_MASK = 3;
 constexpr uint64_t EV_STOP = 1;
 constexpr uint64_t EV_STOP_NOW = 2;
 constexpr uint64_t EV_CANCELED = 4;

@@ -381,3 +381,21 @@ TEST(Events, CreateEventThenInitEvent) {
 }
 
 }  // namespace
+
+namespace {
+
+// An event keeps the time it was made: reading timeStamp later, or during dispatch when the
+// phase changes beside it in the same word, answers the same figure.
+TEST(Events, TimeStampIsTheCreationTime) {
+    Page p;
+    ASSERT_TRUE(p.load("<body><p id=t>x</p><script>var seen = [];"
+                       "document.getElementById('t').addEventListener('ping', function (e) {"
+                       "  seen.push(e.timeStamp, e.eventPhase); });</script>"));
+    EXPECT_EQ(p.eval("var e = new Event('ping'); var s0 = e.timeStamp;"
+                     "var t0 = Date.now(); while (Date.now() - t0 < 3) {}"
+                     "document.getElementById('t').dispatchEvent(e);"
+                     "[s0 > 0, e.timeStamp === s0, seen[0] === s0, seen[1], e.eventPhase].join()"),
+              "true,true,true,2,0");
+}
+
+}  // namespace
