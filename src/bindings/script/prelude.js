@@ -150,14 +150,6 @@ put(P, 'timeOrigin', T0);
   fn(P, 'addEventListener', noop);
   fn(P, 'removeEventListener', noop);
   fn(P, 'toJSON', function toJSON() { return { timeOrigin: P.timeOrigin, timing: t, navigation: nav.toJSON() }; });
-  if (typeof W.PerformanceObserver !== 'function') {
-    var PO = function PerformanceObserver(cb) { this.callback = cb; };
-    PO.prototype.observe = noop;
-    PO.prototype.disconnect = noop;
-    PO.prototype.takeRecords = list;
-    PO.supportedEntryTypes = ['mark', 'measure'];
-    put(W, 'PerformanceObserver', PO);
-  }
 })();
 
 // ---- 2. navigator
@@ -263,14 +255,6 @@ try {
   fn(W, 'focus', noop);
   fn(W, 'blur', noop);
   fn(W, 'stop', noop);
-  fn(W, 'requestIdleCallback', function requestIdleCallback(cb, opts) {
-    var t = isO(opts) ? num(opts.timeout, 0) : 0;
-    return later(function () {
-      var start = Date.now();
-      cb({ didTimeout: false, timeRemaining: function timeRemaining() { return Math.max(0, 50 - (Date.now() - start)); } });
-    }, t > 0 && t < 1 ? t : 1);
-  });
-  fn(W, 'cancelIdleCallback', function cancelIdleCallback(id) { if (typeof W.clearTimeout === 'function') W.clearTimeout(id); });
   fn(W, 'postMessage', function postMessage(data) {
     later(function () {
       var o = W.origin, ev;
@@ -294,50 +278,18 @@ try {
 } catch (e) {}
 function reportError(e) { try { if (typeof C.error === 'function') C.error(e); } catch (e2) {} }
 
-// Base64 (HTML's forgiving-base64). Errors are DOMExceptions named InvalidCharacterError.
+// The base64 alphabet (FileReader's data URLs).
 var B64 = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/';
-// Code units to a string, a slice at a time (apply takes a bounded argument list).
-function units(a, n) {
-  var out = [], STEP = 4096;
-  for (var i = 0; i < n; i += STEP) out.push(String.fromCharCode.apply(null, a.slice(i, Math.min(n, i + STEP))));
-  return out.join('');
-}
-fn(W, 'btoa', function btoa(s) {
-  s = String(s);
-  var n = s.length, out = [], i;
-  for (i = 0; i < n; i++) if (s.charCodeAt(i) > 255) throw domErr('InvalidCharacterError', 'InvalidCharacterError');
-  for (i = 0; i + 2 < n; i += 3) {
-    var v = (s.charCodeAt(i) << 16) | (s.charCodeAt(i + 1) << 8) | s.charCodeAt(i + 2);
-    out.push(B64.charCodeAt(v >> 18), B64.charCodeAt((v >> 12) & 63), B64.charCodeAt((v >> 6) & 63), B64.charCodeAt(v & 63));
-  }
-  if (n - i === 1) {
-    var a1 = s.charCodeAt(i) << 16;
-    out.push(B64.charCodeAt(a1 >> 18), B64.charCodeAt((a1 >> 12) & 63), 61, 61);
-  } else if (n - i === 2) {
-    var a2 = (s.charCodeAt(i) << 16) | (s.charCodeAt(i + 1) << 8);
-    out.push(B64.charCodeAt(a2 >> 18), B64.charCodeAt((a2 >> 12) & 63), B64.charCodeAt((a2 >> 6) & 63), 61);
-  }
-  return units(out, out.length);
-});
-fn(W, 'atob', function atob(s) {
-  s = String(s).replace(/[\t\n\f\r ]+/g, '');
-  if (s.length % 4 === 0) s = s.replace(/==?$/, '');
-  if (s.length % 4 === 1 || /[^A-Za-z0-9+\/]/.test(s)) throw domErr('InvalidCharacterError', 'InvalidCharacterError');
-  var out = [], acc = 0, bits = 0;
-  for (var i = 0; i < s.length; i++) {
-    acc = ((acc << 6) | B64.indexOf(s.charAt(i))) & 0xFFFFFF;
-    bits += 6;
-    if (bits >= 8) { bits -= 8; out.push((acc >> bits) & 255); }
-  }
-  return units(out, out.length);
-});
 
-// TextEncoder and TextDecoder (Encoding): UTF-8 both ways, UTF-16LE, and one byte a character
-// for every other label.
-if (typeof W.TextEncoder !== 'function') {
-  var TE = function TextEncoder() {};
-  var utf8 = function (s, dst, room) {
-    var n = 0, read = 0;
+// encodeInto, which the native encoder leaves out: the UTF-8 of as many whole characters as fit
+// (a lone surrogate as U+FFFD), with the units read and the bytes written.
+(function () {
+  var TE = read(W, 'TextEncoder');
+  if (typeof TE !== 'function' || !isO(TE.prototype) || typeof TE.prototype.encodeInto === 'function') return;
+  fn(TE.prototype, 'encodeInto', function encodeInto(s, dst) {
+    s = String(s);
+    if (!(dst instanceof Uint8Array)) throw new TypeError('encodeInto needs a Uint8Array');
+    var n = 0, read = 0, room = dst.length;
     for (var i = 0; i < s.length; i++) {
       var c = s.charCodeAt(i), w = 1;
       if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.length && (s.charCodeAt(i + 1) & 0xFC00) === 0xDC00) {
@@ -357,94 +309,8 @@ if (typeof W.TextEncoder !== 'function') {
       i += w - 1;
     }
     return { read: read, written: n };
-  };
-  TE.prototype.encoding = 'utf-8';
-  TE.prototype.encode = function encode(s) {
-    s = s === undefined ? '' : String(s);
-    var buf = new Uint8Array(s.length * 3), r = utf8(s, buf, buf.length);
-    return buf.slice(0, r.written);
-  };
-  TE.prototype.encodeInto = function encodeInto(s, dst) { return utf8(String(s), dst, dst.length); };
-  put(W, 'TextEncoder', TE);
-}
-if (typeof W.TextDecoder !== 'function') {
-  var TD = function TextDecoder(label, opts) {
-    var l = label === undefined ? 'utf-8' : String(label).trim().toLowerCase();
-    this.encoding = l === 'utf8' || l === 'unicode-1-1-utf-8' ? 'utf-8' : l === 'utf-16' ? 'utf-16le' : l;
-    this.fatal = isO(opts) && !!opts.fatal;
-    this.ignoreBOM = isO(opts) && !!opts.ignoreBOM;
-  };
-  var bytesOf = function (x) {
-    if (x === undefined) return new Uint8Array(0);
-    if (x instanceof ArrayBuffer) return new Uint8Array(x);
-    if (isO(x) && x.buffer instanceof ArrayBuffer) return new Uint8Array(x.buffer, x.byteOffset || 0, x.byteLength);
-    throw new TypeError('TextDecoder.decode: not a buffer source');
-  };
-  TD.prototype.decode = function decode(input) {
-    var b = bytesOf(input), n = b.length, out = [], i = 0, self = this;
-    var bad = function () { if (self.fatal) throw new TypeError('The encoded data was not valid.'); out.push(0xFFFD); };
-    if (this.encoding === 'utf-16le') {
-      if (!this.ignoreBOM && n >= 2 && b[0] === 0xFF && b[1] === 0xFE) i = 2;
-      for (; i + 1 < n; i += 2) out.push(b[i] | (b[i + 1] << 8));
-      if (i < n) bad();
-      return units(out, out.length);
-    }
-    if (this.encoding !== 'utf-8') {
-      for (; i < n; i++) out.push(b[i]);
-      return units(out, out.length);
-    }
-    if (!this.ignoreBOM && n >= 3 && b[0] === 0xEF && b[1] === 0xBB && b[2] === 0xBF) i = 3;
-    while (i < n) {
-      var c = b[i], need = 0, cp = 0, lo = 0x80, hi = 0xBF;
-      if (c < 0x80) { out.push(c); i++; continue; }
-      if (c >= 0xC2 && c <= 0xDF) { need = 1; cp = c & 31; }
-      else if (c >= 0xE0 && c <= 0xEF) { need = 2; cp = c & 15; if (c === 0xE0) lo = 0xA0; if (c === 0xED) hi = 0x9F; }
-      else if (c >= 0xF0 && c <= 0xF4) { need = 3; cp = c & 7; if (c === 0xF0) lo = 0x90; if (c === 0xF4) hi = 0x8F; }
-      else { bad(); i++; continue; }
-      var j = i + 1;
-      while (need > 0 && j < n && b[j] >= lo && b[j] <= hi) { cp = (cp << 6) | (b[j] & 63); need--; j++; lo = 0x80; hi = 0xBF; }
-      if (need > 0) { bad(); i = j; continue; }
-      if (cp >= 0x10000) { cp -= 0x10000; out.push(0xD800 + (cp >> 10), 0xDC00 + (cp & 1023)); }
-      else out.push(cp);
-      i = j;
-    }
-    return units(out, out.length);
-  };
-  put(W, 'TextDecoder', TD);
-}
-
-// structuredClone: a deep copy with its cycles, made with an explicit work list (no recursion).
-fn(W, 'structuredClone', function structuredClone(value) {
-  var seen = new Map(), work = [];
-  function copy(v) {
-    if (typeof v === 'function' || typeof v === 'symbol') throw domErr('DataCloneError', 'DataCloneError');
-    if (!isO(v)) return v;
-    if (seen.has(v)) return seen.get(v);
-    var out, deep = true;
-    if (v instanceof Date) { out = new Date(v.getTime()); deep = false; }
-    else if (v instanceof RegExp) { out = new RegExp(v.source, v.flags); deep = false; }
-    else if (v instanceof ArrayBuffer) { out = v.slice(0); deep = false; }
-    else if (ArrayBuffer.isView(v) && !(v instanceof DataView)) { out = new v.constructor(v); deep = false; }
-    else if (v instanceof Map) out = new Map();
-    else if (v instanceof Set) out = new Set();
-    else if (Array.isArray(v)) out = new Array(v.length);
-    else out = {};
-    seen.set(v, out);
-    if (deep) work.push(v, out);
-    return out;
-  }
-  var root = copy(value);
-  while (work.length) {
-    var dst = work.pop(), src = work.pop();
-    if (src instanceof Map) src.forEach(function (v, k) { dst.set(copy(k), copy(v)); });
-    else if (src instanceof Set) src.forEach(function (v) { dst.add(copy(v)); });
-    else {
-      var keys = Object.keys(src);
-      for (var i = 0; i < keys.length; i++) dst[keys[i]] = copy(src[keys[i]]);
-    }
-  }
-  return root;
-});
+  });
+})();
 
 // ---- 4. Intl, when the natives have none: small working forms of the common formatters.
 if (!isO(W.Intl)) (function () {

@@ -6,7 +6,8 @@
 // or the collector's status passed on); a script exception is a pending throw in the interpreter
 // context answered with status 0. Files: web_state.cpp (the record, the helpers, the dispatcher),
 // web_install.cpp (the installation), web_mo.cpp (MutationObserver), web_seher.cpp (the resize and
-// intersection observers), web_crypto.cpp (crypto).
+// intersection observers), web_crypto.cpp (crypto), web_misc.cpp (structuredClone, the idle callbacks,
+// PerformanceObserver), web_text.cpp (atob, btoa, TextEncoder, TextDecoder).
 #pragma once
 #include <cstdint>
 
@@ -46,6 +47,21 @@ constexpr uint64_t NID_RO_DISCONNECT = 42129;
 constexpr uint64_t NID_RO_DELIVER = 42130;
 constexpr uint64_t NID_GET_RANDOM_VALUES = 42140;
 constexpr uint64_t NID_RANDOM_UUID = 42141;
+constexpr uint64_t NID_STRUCTURED_CLONE = 42102;
+constexpr uint64_t NID_REPORT_ERROR = 42103;
+constexpr uint64_t NID_IDLE_REQUEST = 42104;
+constexpr uint64_t NID_IDLE_REMAINING = 42105;  // the deadline object's timeRemaining
+constexpr uint64_t NID_IDLE_CANCEL = 42106;
+constexpr uint64_t NID_TEXT_ENCODER = 42142;
+constexpr uint64_t NID_TEXT_ENCODE = 42143;
+constexpr uint64_t NID_TEXT_DECODER = 42144;
+constexpr uint64_t NID_TEXT_DECODE = 42145;
+constexpr uint64_t NID_ATOB = 42146;
+constexpr uint64_t NID_BTOA = 42147;
+constexpr uint64_t NID_PERF_OBSERVER = 42148;
+constexpr uint64_t NID_PERF_OBSERVE = 42149;
+constexpr uint64_t NID_PERF_DISCONNECT = 42150;
+constexpr uint64_t NID_PERF_TAKE_RECORDS = 42151;
 
 // Entries of the prototype list.
 constexpr uint64_t PROTO_LIST_COUNT = 10;
@@ -184,5 +200,16 @@ Result<uint64_t> seher_fn(WebState& w, Realm* realm, uint64_t id, uint64_t this_
 Result<uint64_t> m3_random_values(WebState& w, Realm* realm, Args* args);
 Result<uint64_t> m3_uuid(WebState& w, Realm* realm);
 uint32_t m3_hex(uint32_t v);
+
+// The remaining window functions (web_misc.cpp) and the text conversions (web_text.cpp).
+Result<uint64_t> misc_fn(WebState& w, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);
+[[nodiscard]] uint32_t install_misc(Realm* realm);
+uint32_t m3_b64_wert(uint32_t unit);
+Result<uint64_t> m3_atob(WebState& w, Realm* realm, Args* args);
+Result<uint64_t> m3_btoa(WebState& w, Realm* realm, Args* args);
+Result<uint64_t> m3_encode(WebState& w, Realm* realm, Args* args);
+// Gives a new TextDecoder object its encoding and flags from the constructor's arguments.
+Result<uint64_t> m3_decoder_new(WebState& w, Realm* realm, JsObj* obj, Args* args);
+Result<uint64_t> m3_decode(WebState& w, Realm* realm, uint64_t this_v, Args* args);
 
 }  // namespace webjs

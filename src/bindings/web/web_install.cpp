@@ -110,7 +110,9 @@ uint32_t install_web(WebState& w, domjs::DomHost& host, void* netz, Realm* realm
         if (gc::vec_push_ref(w.protos, p.value) != STATUS_OK) return STATUS_NO_MEMORY;
     }
     w.global = realm->global;
-    if ((st = install_mo(w, realm)) || (st = install_sehers(w, realm)) || (st = install_crypto(realm))) return st;
+    if ((st = install_mo(w, realm)) || (st = install_sehers(w, realm)) || (st = install_crypto(realm)) ||
+        (st = install_misc(realm)))
+        return st;
     return STATUS_OK;
 }
 

@@ -98,8 +98,7 @@ Result<uint64_t> web_native(Realm* realm, uint64_t id, uint64_t this_v, Args* ar
     if (id >= NID_IO_CTOR && id <= NID_RO_DELIVER) return seher_fn(*w, realm, id, this_v, args, new_target);
     if (id == NID_GET_RANDOM_VALUES) return m3_random_values(*w, realm, args);
     if (id == NID_RANDOM_UUID) return m3_uuid(*w, realm);
-    // The other interfaces of the window Web APIs have no handler here yet.
-    return {STATUS_OK, val::realm_undefined(realm)};
+    return misc_fn(*w, realm, id, this_v, args, new_target);
 }
 
 }  // namespace webjs

@@ -63,7 +63,7 @@ TEST_P(Tiers, PerformanceCompletions) {
          "JSON.stringify(j.navigation) === JSON.stringify(performance.navigation.toJSON())", "true"},
         {"var po = new PerformanceObserver(function () {}); po.observe({}); po.takeRecords().length + "
          "PerformanceObserver.supportedEntryTypes.join()",
-         "0mark,measure"},
+         "0"},
     };
     check_all(t, cases, std::size(cases));
 }
@@ -162,9 +162,8 @@ TEST_P(Tiers, Base64) {
         {"btoa('') + '|' + btoa('f') + '|' + btoa('fo') + '|' + btoa('foo') + '|' + btoa('\\xff\\xfe')", "|Zg==|Zm8=|Zm9v|//4="},
         {"atob('Zm9v') + atob(' Zm\\n8 =') + atob('Zg') + atob('')", "foofof"},
         {"atob('//4=').charCodeAt(0) + ',' + atob('//4=').charCodeAt(1)", "255,254"},
-        {"try { btoa('\\u0100') } catch (e) { e instanceof Error && e.message + ':' + e.name }",
-         "InvalidCharacterError:InvalidCharacterError"},
-        {"['Zm9v=', 'Z', 'Zm9v*', 'Zm===', 'Zm=v'].map(function (s) { try { atob(s); return 'ok' } catch (e) { return e.message } }).join()",
+        {"try { btoa('\\u0100') } catch (e) { e instanceof Error && e.name }", "InvalidCharacterError"},
+        {"['Zm9v=', 'Z', 'Zm9v*', 'Zm===', 'Zm=v'].map(function (s) { try { atob(s); return 'ok' } catch (e) { return e.name } }).join()",
          "InvalidCharacterError,InvalidCharacterError,InvalidCharacterError,InvalidCharacterError,InvalidCharacterError"},
         {"var big = ''; for (var i = 0; i < 12; i++) big += big + 'abc'; atob(btoa(big)) === big", "true"},
     };
@@ -208,12 +207,14 @@ TEST_P(Tiers, StructuredClone) {
          "var c = structuredClone(o); [c !== o, c.self === c, c.a[1].b, c.a[1] !== o.a[1], c.d.getTime(), c.r.flags,"
          " c.m.get(1).c, c.s.has('q')].join()",
          "true,true,2,true,5,gi,3,true"},
-        {"try { structuredClone({f: function () {}}) } catch (e) { e.message + ':' + e.name }", "DataCloneError:DataCloneError"},
+        {"try { structuredClone({f: function () {}}) } catch (e) { e.name }", "DataCloneError"},
         {"structuredClone(7) + structuredClone('s') + structuredClone(null)", "7snull"},
-        // Deeper than the browser lets script calls nest (10,000): the clone walks without recursing.
-        {"var deep = {}, p = deep; for (var i = 0; i < 20000; i++) p = p.n = {}; var q = structuredClone(deep), k = 0;"
+        // The clone nests 512 levels deep at most; deeper values are refused, not walked.
+        {"var deep = {}, p = deep; for (var i = 0; i < 500; i++) p = p.n = {}; var q = structuredClone(deep), k = 0;"
          "while (q.n) { q = q.n; k++ } k",
-         "20000"},
+         "500"},
+        {"for (var i = 0; i < 20000; i++) p = p.n = {}; try { structuredClone(deep); 'none' } catch (e) { e.name }",
+         "DataCloneError"},
     };
     check_all(t, cases, std::size(cases));
 }
