@@ -683,12 +683,4 @@ try {
     if (wl && wl.configurable) defProp(W, 'location', locAcc);
     if (isO(D) && !Object.prototype.hasOwnProperty.call(D, 'location')) defProp(D, 'location', locAcc);
   }
-  var H = W.history;
-  if (!isO(H)) { H = {}; put(W, 'history', H); }
-  val(H, 'scrollRestoration', 'auto');
-  val(H, 'state', null);
-  val(H, 'length', 1);
-  fn(H, 'go', noop);
-  fn(H, 'back', noop);
-  fn(H, 'forward', noop);
 } catch (e) {}

@@ -525,6 +525,16 @@ if (!isO(W.CSS)) put(W, 'CSS', {
     'CSSMediaRule', 'CSSImportRule', 'CSSFontFaceRule', 'CSSKeyframesRule', 'CSSKeyframeRule',
     'CSSSupportsRule', 'CSSNamespaceRule', 'CSSPageRule', 'FontFace', 'FontFaceSet', 'FontFaceSetLoadEvent'];
   for (var b = 0; b < BARE.length; b++) if (typeof W[BARE[b]] !== 'function') put(W, BARE[b], illegal(BARE[b]));
+  // The window's singletons are instances of their interfaces: history instanceof History holds.
+  var ONE = { History: 'history', Navigator: 'navigator', Screen: 'screen', Location: 'location', Performance: 'performance' };
+  for (var iname in ONE) {
+    var inst = read(W, ONE[iname]), ip = isO(inst) ? Object.getPrototypeOf(inst) : null, ctor = W[iname];
+    if (!ip || ip === OP || typeof ctor !== 'function') continue;
+    try {
+      defProp(ctor, 'prototype', { value: ip, writable: false, enumerable: false, configurable: false });
+      if (!OP.hasOwnProperty.call(ip, 'constructor')) defProp(ip, 'constructor', { value: ctor, writable: true, configurable: true });
+    } catch (e) {}
+  }
   val(W, 'HTMLFormControlsCollection', W.HTMLCollection);
   val(W, 'HTMLOptionsCollection', W.HTMLCollection);
   if (typeof W.Document !== 'function') put(W, 'Document', function Document() {});

@@ -942,10 +942,6 @@ if (W.reportError == null) fn(W, 'reportError', function (e) { reportError(e); }
 if (W.getComputedStyle == null) fn(W, 'getComputedStyle', function getComputedStyle(el) {
   return (isO(el) && isO(el.style)) ? el.style : {};
 });
-if (W.matchMedia == null) fn(W, 'matchMedia', function matchMedia(q) {
-  return { matches: false, media: String(q), onchange: null, addListener: noop, removeListener: noop,
-    addEventListener: noop, removeEventListener: noop, dispatchEvent: no };
-});
 if (W.requestAnimationFrame == null) {
   fn(W, 'requestAnimationFrame', function requestAnimationFrame(f) {
     return later(function () { f(P.now()); }, 16);

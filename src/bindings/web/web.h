@@ -6,7 +6,8 @@
 // or the collector's status passed on); a script exception is a pending throw in the interpreter
 // context answered with status 0. Files: web_state.cpp (the record, the helpers, the dispatcher),
 // web_install.cpp (the installation), web_mo.cpp (MutationObserver), web_seher.cpp (the resize and
-// intersection observers), web_crypto.cpp (crypto), web_misc.cpp (structuredClone, the idle callbacks,
+// intersection observers), web_crypto.cpp (crypto), web_history.cpp (history), web_mql.cpp
+// (matchMedia), web_misc.cpp (structuredClone, the idle callbacks,
 // PerformanceObserver), web_text.cpp (atob, btoa, TextEncoder, TextDecoder).
 #pragma once
 #include <cstdint>
@@ -27,6 +28,23 @@ using val::Realm;
 // Native ids of this module.
 constexpr uint64_t NID_WEB_FIRST = 42000;
 constexpr uint64_t NID_WEB_END = 44000;
+constexpr uint64_t NID_HIST_PUSH = 42000;
+constexpr uint64_t NID_HIST_REPLACE = 42001;
+constexpr uint64_t NID_HIST_BACK = 42002;
+constexpr uint64_t NID_HIST_FORWARD = 42003;
+constexpr uint64_t NID_HIST_GO = 42004;
+constexpr uint64_t NID_HIST_LENGTH = 42005;
+constexpr uint64_t NID_HIST_STATE = 42006;
+constexpr uint64_t NID_HIST_SCROLL = 42007;
+constexpr uint64_t NID_HIST_SCROLL_SET = 42008;
+constexpr uint64_t NID_HIST_POP = 42009;  // the popstate task's function
+constexpr uint64_t NID_MATCH_MEDIA = 42060;
+constexpr uint64_t NID_MQL_MATCHES = 42061;
+constexpr uint64_t NID_MQL_MEDIA = 42062;
+constexpr uint64_t NID_MQL_ADD = 42063;
+constexpr uint64_t NID_MQL_REMOVE = 42064;
+constexpr uint64_t NID_MQL_ONCHANGE = 42065;
+constexpr uint64_t NID_MQL_ONCHANGE_SET = 42066;
 constexpr uint64_t NID_MO_CTOR = 42040;
 constexpr uint64_t NID_MO_OBSERVE = 42041;
 constexpr uint64_t NID_MO_DISCONNECT = 42042;
@@ -103,11 +121,11 @@ constexpr double VIEWPORT_H = 800;
 // grow, so an index kept in an object's slot word stays valid for the document's life.
 struct WebState {
     gc::GcVec* protos;     // PROTO_LIST_COUNT prototype objects
-    gc::GcVec* history;    // history entries (not built yet)
+    gc::GcVec* history;    // HistEntry records in history order
     gc::GcVec* observers;  // Observer records (MutationObserver)
     gc::GcVec* sehers;     // Seher records (ResizeObserver, IntersectionObserver)
     gc::GcVec* ports;      // message ports (not built yet)
-    gc::GcVec* mqls;       // MediaQueryList objects (not built yet)
+    gc::GcVec* mqls;       // Mql records
     JsObj* global;
     JsObj* history_obj;
     uint64_t notify;       // the MutationObserver delivery function
@@ -145,6 +163,20 @@ struct Reg {
     uint64_t options;
     gc::GcVec* filter;  // attribute names (script strings), or none for no filter
     Reg* source;        // none for a normal registration
+};
+
+// One entry of the page's history (collected): its state, exactly as the script gave it, and its
+// address as a script string, or null.
+struct HistEntry {
+    uint64_t state;
+    uint64_t url;
+};
+
+// One MediaQueryList (collected): its object, its query text and its onchange handler (0 for none).
+struct Mql {
+    JsObj* object;
+    uint64_t media;
+    uint64_t handler;
 };
 
 // One ResizeObserver or IntersectionObserver (collected).
@@ -200,6 +232,20 @@ Result<uint64_t> seher_fn(WebState& w, Realm* realm, uint64_t id, uint64_t this_
 Result<uint64_t> m3_random_values(WebState& w, Realm* realm, Args* args);
 Result<uint64_t> m3_uuid(WebState& w, Realm* realm);
 uint32_t m3_hex(uint32_t v);
+
+// History (web_history.cpp).
+Result<uint64_t> hist_fn(WebState& w, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+Result<uint64_t> hist_pop(WebState& w, Realm* realm);
+// The URL argument of pushState and replaceState, resolved against the document's address into
+// out; the value is 1 when an address was given (the cross-origin TypeError is thrown here).
+Result<uint8_t> hist_resolve(WebState& w, Realm* realm, uint64_t arg_v, Buf& out);
+HistEntry* hist_entry(const WebState& w, int64_t i);
+[[nodiscard]] uint32_t install_history(WebState& w, Realm* realm);
+
+// matchMedia (web_mql.cpp).
+Result<uint64_t> mql_fn(WebState& w, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+bool mql_eval(WebState& w, uint64_t media);
+[[nodiscard]] uint32_t install_mql(WebState& w, Realm* realm);
 
 // The remaining window functions (web_misc.cpp) and the text conversions (web_text.cpp).
 Result<uint64_t> misc_fn(WebState& w, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);

@@ -111,7 +111,7 @@ uint32_t install_web(WebState& w, domjs::DomHost& host, void* netz, Realm* realm
     }
     w.global = realm->global;
     if ((st = install_mo(w, realm)) || (st = install_sehers(w, realm)) || (st = install_crypto(realm)) ||
-        (st = install_misc(realm)))
+        (st = install_misc(realm)) || (st = install_history(w, realm)) || (st = install_mql(w, realm)))
         return st;
     return STATUS_OK;
 }

@@ -94,6 +94,9 @@ Result<uint64_t> web_native(Realm* realm, uint64_t id, uint64_t this_v, Args* ar
     if (id < NID_WEB_FIRST || id >= NID_WEB_END) return g_next(realm, id, this_v, args, new_target);
     WebState* w = web_of(realm);
     if (!w) return type_err(realm, "in diesem Realm gibt es keine Web-Wirte", 39);
+    if (id >= NID_HIST_PUSH && id < NID_HIST_POP) return hist_fn(*w, realm, id, this_v, args);
+    if (id == NID_HIST_POP) return hist_pop(*w, realm);
+    if (id >= NID_MATCH_MEDIA && id <= NID_MQL_ONCHANGE_SET) return mql_fn(*w, realm, id, this_v, args);
     if (id >= NID_MO_CTOR && id <= NID_MO_LAST) return mo_fn(*w, realm, id, this_v, args, new_target);
     if (id >= NID_IO_CTOR && id <= NID_RO_DELIVER) return seher_fn(*w, realm, id, this_v, args, new_target);
     if (id == NID_GET_RANDOM_VALUES) return m3_random_values(*w, realm, args);

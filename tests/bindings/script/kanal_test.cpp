@@ -202,7 +202,8 @@ TEST(Kanal, NavigationRequestsAreResolvedAndJudged) {
         {"http://127.0.0.1:8000/dir/page.html", "/other.html", "http://127.0.0.1:8000/other.html"},
         {"http://127.0.0.1:8000/dir/page.html", "b.html#x", "http://127.0.0.1:8000/dir/b.html#x"},
         {"http://127.0.0.1:8000/dir/page.html", "../up.html?q=1", "http://127.0.0.1:8000/up.html?q=1"},
-        {"http://127.0.0.1:8000/dir/page.html", "#frag", "http://127.0.0.1:8000/dir/page.html#frag"},
+        // A change of the fragment alone stays in the document: the history takes it, nothing loads.
+        {"http://127.0.0.1:8000/dir/page.html", "#frag", "-"},
         {"http://127.0.0.1:8000/dir/page.html", "https://example.com/", "https://example.com/"},
         {"http://127.0.0.1:8000/dir/page.html", "//127.0.0.1:9/x", "http://127.0.0.1:9/x"},
         // The browser's own pages: never from a page, however it is spelt.

@@ -467,7 +467,7 @@ TEST_P(Tiers, PromiseCompletions) {
 
 // The natives' versions taken away, so that the prelude's own serve.
 const char NO_SERVICES[] =
-    "['queueMicrotask', 'reportError', 'getComputedStyle', 'matchMedia', 'requestAnimationFrame', 'cancelAnimationFrame',"
+    "['queueMicrotask', 'reportError', 'getComputedStyle', 'requestAnimationFrame', 'cancelAnimationFrame',"
     " 'MessageChannel', 'MessagePort', 'BroadcastChannel',"
     " 'scheduler', 'trustedTypes', 'caches', 'speechSynthesis', 'localStorage'].forEach(function (k) {"
     " delete window[k]; delete Object.getPrototypeOf(window)[k] });";
@@ -490,8 +490,6 @@ TEST_P(Tiers, WindowServices) {
     (void)script::machine_tick(*t.m, 20, 100);
     EXPECT_EQ(t.eval("log.join()"), "sync,micro,port:m0,bc2:d,yield,task,rafnumber");
     const Case cases[] = {
-        {"var mq = matchMedia('(min-width: 1px)'); mq.matches + mq.media + mq.onchange + mq.dispatchEvent()",
-         "false(min-width: 1px)nullfalse"},
         {"var p = trustedTypes.createPolicy('p', { createHTML: function (s) { return s + '!' } });"
          "p.name + p.createHTML('a') + p.createScript(5) + trustedTypes.isHTML('x') + trustedTypes.emptyHTML + trustedTypes.defaultPolicy",
          "pa!5falsenull"},

@@ -323,7 +323,6 @@ TEST_P(Tiers, LocationAndHistory) {
          "s https://example.org/dir/page.html#frag"},
         {"location.assign('https://example.org/dir/page.html#two'); replaced.length", "2"},
         {"typeof location.replace + typeof location.reload", "functionfunction"},
-        {"history.scrollRestoration + history.length + history.state + typeof history.back", "auto1sfunction"},
     };
     check_all(t, cases, std::size(cases));
 }
