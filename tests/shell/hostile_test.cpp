@@ -205,6 +205,12 @@ std::vector<Case> cases() {
              say + "'DIALOG ' + d.returnValue + ' ' + d.open));"
          "setTimeout(function () { for (;;) { d.showModal(); d.close() } }, 0);",
          "DIALOG r9999 false", 30, 600},
+        {"MillionHistoryPushesAndMediaQueriesStayBounded",
+         "for (var i = 0; i < 1000000; i++) history.pushState({ i: i }, '', '?' + i);"
+         "var mq = 0; try { for (;;) { matchMedia('(min-width: ' + mq + 'px)'); mq++; } } catch (e) {}"
+         "var big = 'ok'; try { new TextDecoder().decode(new Array(4294967295)); } catch (e) { big = e.name; }" +
+             say + "'HISTORY ' + history.length + ' ' + history.state.i + ' ' + mq + ' ' + big));",
+         "HISTORY 1000 999999 100000 RangeError", 60, 1500},
         {"TimerOfTenSecondsFiresInTheBatchRender",
          "setTimeout(function () {" + say + "'TEN SECONDS'))}, 10000);", "TEN SECONDS", 10, 300},
     };

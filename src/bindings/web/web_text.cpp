@@ -10,9 +10,9 @@ namespace webjs {
 namespace {
 
 constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-// Bytes one decode call takes at most from an array of numbers (a typed array or buffer is bounded
-// by its own length).
-constexpr uint64_t ARRAY_BYTES_MAX = uint64_t(1) << 28;
+// Elements one decode call reads at most from an array of numbers, each a property read that may
+// run a getter (a typed array or buffer is bounded by its own length).
+constexpr uint64_t ARRAY_BYTES_MAX = uint64_t(1) << 20;
 
 // The argument as a string, or none with the exception pending.
 Result<uint64_t> string_arg(Realm* realm, Args* args) {
@@ -99,7 +99,11 @@ uint32_t bytes_of(Realm* realm, uint64_t v, Buf& b) {
         if (interp::abrupt(realm) || o->cls != val::CLS_ARRAY) return STATUS_OK;
         const double len = val::num_value(lv.value);
         if (!(len > 0)) return STATUS_OK;
-        const uint64_t n = len < double(ARRAY_BYTES_MAX) ? uint64_t(len) : ARRAY_BYTES_MAX;
+        if (len > double(ARRAY_BYTES_MAX)) {
+            Result<uint64_t> e = interp::throw_error(realm, interp::ERR_RANGE, "the array is too long to decode", 31);
+            return e.status;
+        }
+        const uint64_t n = uint64_t(len);
         mem::buf_reserve(b, n);
         if (b.cap < n) return STATUS_NO_MEMORY;
         for (uint64_t i = 0; i < n; i++) {

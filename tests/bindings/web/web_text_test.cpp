@@ -77,6 +77,9 @@ TEST(WebText, DecoderLabelsFlagsAndSources) {
         {"new TextDecoder('shift_jis').decode(new Uint8Array([0x82, 0xA0])) === '\\u3042'", "true"},
         {"TextDecoder.prototype.decode.call({}, new Uint8Array([0x41]))", "A"},
         {"d.decode() === ''", "true"},
+        // An array is read element by element, so its length is bounded; a buffer's is not.
+        {"try { d.decode(new Array(4294967295)); 'none' } catch (x) { x.name }", "RangeError"},
+        {"d.decode(new Uint8Array(1 << 21)).length", "2097152"},
     };
     check(p, cases, sizeof cases / sizeof cases[0]);
 }
