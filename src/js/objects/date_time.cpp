@@ -102,16 +102,17 @@ namespace {
 void split_integral(TimeFields& f, int64_t t) {
     const int64_t ms_day = int64_t(MS_DAY);
     const int64_t day = fdiv(t, ms_day);
-    int64_t rest = 0;
-    f.year = year_of_day(rest, double(day));
-    const uint8_t leap = is_leap(f.year);
-    int64_t month = 0;
-    while (month < 11 && rest >= month_days(month, leap)) {
-        rest -= month_days(month, leap);
-        month++;
-    }
-    f.month = month;
-    f.day = rest + 1;
+    // The civil date of a day count in one pass: days are shifted to an era of 400 years that
+    // starts on 0000-03-01, so that the leap day falls at the end of each year of the era.
+    const int64_t z = day + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;                                     // 0 .. 146096
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // 0 .. 399
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // 0 .. 365, from March
+    const int64_t mp = (5 * doy + 2) / 153;                                   // 0 .. 11, from March
+    f.day = doy - (153 * mp + 2) / 5 + 1;
+    f.month = mp < 10 ? mp + 2 : mp - 10;
+    f.year = yoe + era * 400 + (f.month <= 1 ? 1 : 0);
     const int64_t tid = t - day * ms_day;
     f.hours = tid / 3600000;
     f.minutes = tid / 60000 % 60;
