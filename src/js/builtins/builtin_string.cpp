@@ -195,7 +195,40 @@ Result<uint64_t> from_char_code(Realm* realm, Args* args) {
     return {STATUS_OK, val::as_value(out.value)};
 }
 
+// ASCII text maps in one pass into a block of its own length, and text the mapping leaves as it is
+// is answered itself; none (0) when the text holds a unit past ASCII.
+Result<uint64_t> map_case_ascii(Value s, bool upper) {
+    const val::JsStr* in = val::as_str(s);
+    const uint64_t len = val::str_len(s);
+    if (!in || len == 0) return {STATUS_OK, s};
+    const val::Unit* src = val::str_units(in);
+    const uint32_t from = upper ? 'a' : 'A';
+    bool same = true;
+    for (uint64_t i = 0; i < len; i++) {
+        const uint32_t u = src[i];
+        if (u >= 0x80) return {STATUS_OK, 0};
+        if (u - from < 26) same = false;
+    }
+    if (same) return {STATUS_OK, s};
+    Result<JsStr*> out = val::str_new(nullptr);
+    if (!out.ok() || !out.value) return {STATUS_NO_MEMORY, 0};
+    Result<val::Units*> room = val::units_exact(len);
+    if (!room.ok() || !room.value) return {STATUS_NO_MEMORY, 0};
+    gc::set(out.value, &out.value->units, room.value);
+    src = val::str_units(val::as_str(s));
+    val::Unit* dst = val::units_slots(room.value);
+    for (uint64_t i = 0; i < len; i++) {
+        const uint32_t u = src[i];
+        dst[i] = val::Unit(u - from < 26 ? u ^ 0x20 : u);
+    }
+    room.value->len = len;
+    out.value->len = uint32_t(len);
+    return {STATUS_OK, val::as_value(out.value)};
+}
+
 Result<uint64_t> map_case(Realm* realm, Value s, bool upper) {
+    Result<uint64_t> fast = map_case_ascii(s, upper);
+    if (!fast.ok() || fast.value) return fast;
     const uint64_t len = val::str_len(s);
     const uint8_t* table = realm->ucd;
     Result<JsStr*> out = val::str_new(realm);

@@ -87,6 +87,11 @@ TEST_F(StringBuiltins, CaseMappingTrimAndPadding) {
         {"print('Straße ǅ'.toUpperCase(), 'ÀÉÎ Σ'.toLowerCase(), '\\uD801\\uDC00'.toLowerCase() === '\\uD801\\uDC28',\n"
          "  'ß'.toUpperCase().length);",
          "STRAßE Ǆ àéî σ true 1\n"},
+        // ASCII text: only the 26 letters change (the neighbours @ [ ` { stay), an unchanged text is
+        // the same string, and a text with one unit past ASCII takes the full mapping.
+        {"var a = 'already lower 1@[`{'; print('MiXeD @[`{ Zz'.toLowerCase(), 'MiXeD @[`{ Zz'.toUpperCase(),\n"
+         "  a.toLowerCase() === a, ''.toUpperCase() === '', 'abc\u00e9'.toUpperCase());",
+         "mixed @[`{ zz MIXED @[`{ ZZ true true ABC\u00c9\n"},
         {"print('<' + ' \\t\\n\\u00A0\\u2028x y\\uFEFF\\u3000 '.trim() + '>', '<' + '\\u180E'.trim() + '>');", "<x y> <\xE1\xA0\x8E>\n"},
         {"print('x'.padStart(4, 'ab'), '<' + 'x'.padEnd(3) + '>', 'x'.padStart(3, ''), 'abc'.padEnd(2, 'z'));",
          "abax <x  > x abc\n"},
