@@ -682,3 +682,47 @@ TEST(CtxImage, HalfTransparentUnderGlobalAlpha) {
 }
 
 }  // namespace
+
+namespace {
+
+// Script-chosen numbers at the ends of the range: every operation ends quickly and touches only
+// the surface.
+TEST(CtxHostile, ExtremeNumbersEndQuickly) {
+    const double vals[] = {1e300, -1e300, 1e-300, double(NAN), double(INFINITY), 0};
+    auto t0 = std::chrono::steady_clock::now();
+    for (double v : vals) {
+        auto b = bed(32, 32);
+        ctx::ctx_set_line_width(b->c, v);
+        ctx::ctx_set_line_join(b->c, JOIN_ROUND);
+        ctx::ctx_set_line_cap(b->c, CAP_ROUND);
+        ctx::ctx_move_to(b->c, 1, 1);
+        ctx::ctx_line_to(b->c, v, 3);
+        ctx::ctx_line_to(b->c, 5, v);
+        ctx::ctx_arc(b->c, 10, 10, v, 0, v, false);
+        ctx::ctx_arc_to(b->c, v, 1, 2, v, v);
+        ctx::ctx_bezier_to(b->c, v, -v, 3, 4, v, 8);
+        ctx::ctx_ellipse(b->c, true, 5, 5, v, 3, v, -v, v);
+        ctx::ctx_fill(b->c, ctx::RULE_NONZERO);
+        ctx::ctx_stroke(b->c);
+        ctx::ctx_set_line_dash(b->c, 0, 2, v);
+        ctx::ctx_set_line_dash(b->c, 1, 2, 1e-9);
+        ctx::ctx_stroke(b->c);
+        ctx::ctx_save(b->c);
+        ctx::ctx_scale(b->c, v, v);
+        ctx::ctx_fill(b->c, ctx::RULE_EVENODD);
+        ctx::ctx_stroke(b->c);
+        ctx::ctx_clip(b->c, ctx::RULE_NONZERO);
+        ctx::ctx_clear_rect(b->c, v, v, v, v);
+        ctx::ctx_fill_rect(b->c, v, -v, v, v);
+        ctx::ctx_stroke_rect(b->c, -v, v, v, v);
+        ctx::ctx_restore(b->c);
+        int64_t g = ctx::ctx_create_radial(b->c, v, 0, v, 1, v, 2);
+        ctx::ctx_gradient_stop(b->c, g, 0xFFFFFFFFu, v);
+        ctx::ctx_use_gradient_fill(b->c, g);
+        ctx::ctx_fill_rect(b->c, 0, 0, 32, 32);
+        EXPECT_EQ(canvas::clip_depth(b->cv), 0);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+}
+
+}  // namespace
