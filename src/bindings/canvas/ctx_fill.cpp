@@ -44,7 +44,7 @@ void rectangle_into(Pfad& p, double x, double y, double w, double h) {
     path::pfad_zu(p);
 }
 
-// Fills the stroke outline of p (already built by strich_bauen) with the stroke paint.
+// Fills the stroke outline that strich_bauen built with the stroke paint.
 void fill_outline(Ctx2D& c) { fuelle(c, c.outline, RULE_NONZERO, z(c).stroke_colour, z(c).stroke_gradient); }
 
 }  // namespace

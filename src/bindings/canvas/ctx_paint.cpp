@@ -13,10 +13,6 @@ inline int64_t round_byte(double v) {
     return int64_t(v + 0.5);
 }
 
-// floor and ceil only within +-9e15, as the 2D core's own rounding does.
-inline double floor_near(double v) { return matrix::m_floor(v); }
-inline double ceil_near(double v) { return matrix::m_ceil(v); }
-
 }  // namespace
 
 uint32_t mit_alpha(uint32_t colour, double alpha) {
@@ -109,8 +105,9 @@ bool fenster(const Ctx2D& c, int64_t& x, int64_t& y, int64_t& w, int64_t& h, dou
     if (cy0 > tp) tp = cy0;
     if (cx1 < r) r = cx1;
     if (cy1 < b) b = cy1;
-    int64_t left = klemmi(0, cw, floor_near(l)), top = klemmi(0, ch, floor_near(tp));
-    int64_t right = klemmi(0, cw, ceil_near(r)), bottom = klemmi(0, ch, ceil_near(b));
+    // The core's floor and ceil round only within +-9e15; larger magnitudes reach the clamp as they are.
+    int64_t left = klemmi(0, cw, matrix::m_floor(l)), top = klemmi(0, ch, matrix::m_floor(tp));
+    int64_t right = klemmi(0, cw, matrix::m_ceil(r)), bottom = klemmi(0, ch, matrix::m_ceil(b));
     if (left >= right || top >= bottom) return false;
     x = left;
     y = top;
