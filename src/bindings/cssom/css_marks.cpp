@@ -7,6 +7,7 @@
 // of a node whose child list changed (a child inserted or removed moves what "+", "~" and
 // :nth-child select), and with :has() the whole document, since a change anywhere may change what
 // an ancestor, or an ancestor's sibling, matches.
+#include "bindings/cssom/css_anim.h"
 #include "bindings/cssom/cssom.h"
 #include "bindings/dom/dom_kanal.h"
 #include "page/live.h"
@@ -105,7 +106,8 @@ void css_mark_children(DomHost& h, Node* n) {
 
 void cssom_bind() {
     family_set(FAM_STYLE, &style_fn);
-    style_slots_set(StyleSlots{&css_props_install, &css_mark_style, &css_mark_text, &css_mark_children});
+    style_slots_set(StyleSlots{&css_props_install, &css_mark_style, &css_mark_text, &css_mark_children, nullptr});
+    wanim_bind();
 }
 
 }  // namespace domjs

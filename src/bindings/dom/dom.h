@@ -395,6 +395,8 @@ struct StyleSlots {
     void (*mark_style)(DomHost& h, Node* e);
     void (*mark_text)(DomHost& h, Node* n);
     void (*mark_children)(DomHost& h, Node* n);
+    // The Animation interface of a realm; empty, the prototype is a plain object.
+    uint32_t (*anim_install)(DomHost& h, Realm* realm, JsObj* global);
 };
 void style_slots_set(const StyleSlots& slots);
 const StyleSlots& style_slots();

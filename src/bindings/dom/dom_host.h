@@ -177,6 +177,7 @@ struct DomHost {
     void* netz;
     void* web;
     void* media;
+    gc::GcVec* wanims;  // the document's Web Animations (WebAnim) in creation order; made on first use
     gc::GcVec* mut_records;  // MutRec records
     uint64_t mut_deliver;    // script value: the delivery job
     uint8_t mut_on;

@@ -302,8 +302,8 @@ const Reg ELEMENT_INSERTION[] = {
     M("insertAdjacentElement", 40047, 2),
 };
 const Reg ELEMENT_GEOMETRY[] = {
-    MX("animate", 40840, 2),
-    MX("getAnimations", 40858, 0),
+    M("animate", 40840, 2),
+    M("getAnimations", 40858, 0),
     M("getBoundingClientRect", NID_BOUNDING_RECT, 0),
     M("getClientRects", 40195, 0),
     A("offsetWidth", 40197, RO),
@@ -850,7 +850,7 @@ uint32_t range_install(DomHost& h, Realm* realm, JsObj* global) {
 }
 
 uint32_t anim_install(DomHost& h, Realm* realm, JsObj* global) {
-    (void)global;
+    if (const StyleSlots& s = style_slots(); s.anim_install) return s.anim_install(h, realm, global);
     Result<JsObj*> p = plain(realm);
     if (!p.ok()) return p.status;
     return host_proto_set(h, P_ANIMATION, p.value);

@@ -160,7 +160,6 @@ fn(NP, 'isDefaultNamespace', function isDefaultNamespace() { return true; });
   'requestPointerLock'].forEach(function (k) { fn(EP, k, noop); });
 fn(EP, 'hasPointerCapture', no);
 fn(EP, 'requestFullscreen', rejecting('nicht verfuegbar'));
-fn(EP, 'getAnimations', list);
 fn(EP, 'checkVisibility', function checkVisibility() { return !!this.isConnected; });
 if (EP && typeof EP.getAttribute === 'function') {
   fn(EP, 'toggleAttribute', function toggleAttribute(name, force) {
@@ -201,22 +200,8 @@ if (EP && typeof EP.getBoundingClientRect === 'function' && !EP.__gbcr_fix) {
   put(EP, '__gbcr_fix', 1);
 }
 
-// The animate fallback, then the wrapper that finishes finite animations (its "__tamrelEnd").
-fn(EP, 'animate', function animate(frames, opts) {
-  var d = Math.min(50, Math.max(0, num(isO(opts) ? opts.duration : opts, 0))), a = { playState: 'running', onfinish: null,
-    currentTime: 0, effect: null, cancel: noop, pause: noop, play: noop, reverse: noop,
-    addEventListener: noop, removeEventListener: noop };
-  a.finished = new Promise(function (res) {
-    later(function () {
-      a.playState = 'finished';
-      if (typeof a.onfinish === 'function') try { a.onfinish({ type: 'finish', target: a }); } catch (e) { reportError(e); }
-      res(a);
-    }, d);
-  });
-  a.ready = Promise.resolve(a);
-  a.finish = noop;
-  return a;
-});
+// The wrapper that finishes finite animations of the native animate at their end time (its
+// "__tamrelEnd"): the timer calls finish() and onfinish.
 if (EP && typeof EP.animate === 'function') (function () {
   var inner = EP.animate;
   put(EP, 'animate', function animate() {
