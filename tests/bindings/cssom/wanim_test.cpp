@@ -5,7 +5,11 @@
 #include <string>
 
 #include "bindings/cssom/css_anim.h"
+#include "bindings/dom/dom_kanal.h"
 #include "bindings/page_bed.h"
+#include "loading/page_fonts.h"
+#include "loading/ua_data.h"
+#include "page/live.h"
 
 namespace {
 
@@ -238,6 +242,51 @@ TEST(WebAnimations, BoundsOnScriptInput) {
                      "var g = d.getAnimations(); g[g.length - 1] === a"),
               "true");
     EXPECT_LE(gc::vec_len(p.host().wanims), domjs::WA_ELEM_MAX + 10);
+}
+
+// With a live page running the document, keyframe values become declarations and Styles, the
+// animation is registered with the live page and starts at its timeline time, and nothing is
+// written inline.
+TEST(WebAnimations, LivePageParsesKeyframes) {
+    Page p;
+    ASSERT_TRUE(p.load(BODY));
+    LiveCtx* c = static_cast<LiveCtx*>(mem::heap_alloc(live::live_bytes()));
+    live::live_new(c, &driver::run_names(p.run));
+    ASSERT_TRUE(live::live_roots_add(c));
+    ASSERT_TRUE(live::live_init(c));
+    live::live_set_font(c, tamrel_app::page_fonts());
+    live::live_set_viewport(c, 800, 600);
+    Buf ua;
+    mem::buf_init(ua);
+    tamrel_app::ua_sheet(ua);
+    EXPECT_EQ(live::live_add_ua(c, ua.ptr, ua.len), 0u);
+    mem::buf_free(ua);
+    ASSERT_TRUE(live::live_load(c, driver::run_document(p.run)));
+    live::live_set_tl_ms(c, 250);
+    domjs::host_set_live(p.host(), c);
+    domjs::c074_geo_mode(domjs::GEO_LIVE);
+    EXPECT_EQ(p.eval("var a = d.animate([{opacity: 0, margin: '1px', bogus: 3}, {opacity: 1, color: 'nonsense'}],"
+                     "{duration: 100, fill: 'forwards'}); [a.playState, a.startTime, a.currentTime,"
+                     "d.getAttribute('style'), d.getAnimations()[0] === a].join()"),
+              "running,250,0,color: red,true");
+    WebAnim* w = last_anim(p);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(gc::vec_len(live::live_wanims(c)), 1u);
+    // opacity and the first longhand of margin are noted; the four margins are declarations.
+    EXPECT_EQ(w->prop_count, 2u);
+    WebKey* k0 = gc::vec_get_ref<WebKey>(w->keys, 0);
+    WebKey* k1 = gc::vec_get_ref<WebKey>(w->keys, 1);
+    EXPECT_EQ(gc::vec_len(k0->decls), 5u);
+    EXPECT_EQ(gc::vec_len(k1->decls), 1u);
+    EXPECT_NE(k0->style, nullptr);
+    EXPECT_NE(k1->style, nullptr);
+    live::live_set_tl_ms(c, 300);
+    EXPECT_EQ(p.eval("a.pause(); [a.playState, a.currentTime].join()"), "paused,50");
+    domjs::c074_geo_mode(domjs::GEO_OFF);
+    domjs::host_set_live(p.host(), nullptr);
+    live::live_free(c);
+    live::live_roots_remove(c);
+    mem::heap_free(c, live::live_bytes());
 }
 
 }  // namespace
