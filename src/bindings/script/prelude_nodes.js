@@ -201,23 +201,49 @@ if (EP && typeof EP.getBoundingClientRect === 'function' && !EP.__gbcr_fix) {
 }
 
 // The wrapper that finishes finite animations of the native animate at their end time (its
-// "__tamrelEnd"): the timer calls finish() and onfinish.
+// "__tamrelEnd"): a timer calls finish() and onfinish. cancel and pause stop the timer (and set
+// "__tamrelStop"); play starts it again for the time left; a finish() of the script's own calls
+// onfinish after it, once.
 if (EP && typeof EP.animate === 'function') (function () {
   var inner = EP.animate;
   put(EP, 'animate', function animate() {
     var a = inner.apply(this, arguments), end = isO(a) ? a.__tamrelEnd : undefined;
     if (typeof end === 'number' && end >= 0 && end < 1e9) {
-      ['cancel', 'pause'].forEach(function (k) {
-        var f = a[k];
-        put(a, k, function () { a.__tamrelStop = 1; return typeof f === 'function' ? f.apply(a, arguments) : undefined; });
-      });
-      later(function () {
-        if (a.__tamrelStop) return;
-        a.__tamrelStop = 1;
-        try { a.finish(); } catch (e) {}
+      var gen = 0, fired = false, own = {}, fire = function () {
+        if (fired) return;
+        fired = true;
         if (typeof a.onfinish === 'function')
           try { a.onfinish({ type: 'finish', target: a, currentTime: end, timelineTime: null }); } catch (e) { reportError(e); }
-      }, end);
+      };
+      ['cancel', 'pause', 'play', 'finish'].forEach(function (k) { own[k] = a[k]; });
+      var call = function (k, args) { return typeof own[k] === 'function' ? own[k].apply(a, args) : undefined; };
+      var arm = function (ms) {
+        var g = ++gen;
+        a.__tamrelStop = 0;
+        fired = false;
+        later(function () {
+          if (g !== gen || a.__tamrelStop) return;
+          a.__tamrelStop = 1;
+          try { call('finish', []); } catch (e) {}
+          fire();
+        }, ms);
+      };
+      ['cancel', 'pause'].forEach(function (k) {
+        put(a, k, function () { a.__tamrelStop = 1; gen++; return call(k, arguments); });
+      });
+      put(a, 'play', function () {
+        var r = call('play', arguments);
+        if (a.playState === 'running') arm(Math.max(0, end - (+a.currentTime || 0)));
+        return r;
+      });
+      put(a, 'finish', function () {
+        var r = call('finish', arguments);
+        a.__tamrelStop = 1;
+        gen++;
+        later(fire, 0);
+        return r;
+      });
+      arm(end);
     }
     return a;
   });

@@ -213,6 +213,24 @@ TEST(WebAnimations, PromisesAndFinishing) {
     EXPECT_EQ(p.eval("[log.join(), b.playState, c.playState].join('/')"), "c,cf/paused/finished");
 }
 
+// The prelude's timer follows the script's calls: play after pause starts it again, a finish of
+// the script's own fires onfinish once, and a replay finishes again.
+TEST(WebAnimations, FinishTimerFollowsCalls) {
+    Page p;
+    ASSERT_TRUE(p.load(BODY));
+    EXPECT_EQ(p.eval("var a = d.animate(two, 50); a.onfinish = function () { log.push('a ' + a.playState); };"
+                     "a.pause(); a.play(); var b = q.animate(two, 100000);"
+                     "b.onfinish = function () { log.push('b ' + b.currentTime); }; b.finish(); log.join()"),
+              "");
+    turn(p, 100);
+    EXPECT_EQ(p.eval("log.join()"), "b 100000,a finished");
+    turn(p, 100);
+    EXPECT_EQ(p.eval("log.join()"), "b 100000,a finished");
+    EXPECT_EQ(p.eval("log = []; a.play(); a.playState"), "running");
+    turn(p, 100);
+    EXPECT_EQ(p.eval("log.join()"), "a finished");
+}
+
 TEST(WebAnimations, GetAnimations) {
     Page p;
     ASSERT_TRUE(p.load(BODY));
