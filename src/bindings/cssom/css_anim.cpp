@@ -313,6 +313,11 @@ Result<uint64_t> endlage(DomHost& h, Realm* realm, Node* target, uint64_t frames
     return {STATUS_OK, written};
 }
 
+// Idle animations, and finished ones whose fill does not hold their end, are over.
+bool wa_listed(const WebAnim* w) {
+    return w->state != WA_IDLE && (w->state != WA_FINISHED || (w->fill & 1) != 0);
+}
+
 struct Timing {
     double duration = 0, delay = 0, iterations = 1;
     uint32_t direction = 0, fill = 0;
@@ -393,7 +398,8 @@ Result<uint64_t> animate(DomHost& h, Realm* realm, uint64_t this_v, Args* args) 
     return obj;
 }
 
-// The element's animations that are not idle, in creation order, each its one object.
+// The element's animations that still play or hold a filled end, in creation order, each its one
+// object.
 Result<uint64_t> get_animations(DomHost& h, Realm* realm, uint64_t this_v) {
     Result<gc::GcVec*> out = gc::vec_new(gc::VEC_REFS);
     if (!out.ok() || !out.value) return {STATUS_NO_MEMORY, 0};
@@ -403,7 +409,7 @@ Result<uint64_t> get_animations(DomHost& h, Realm* realm, uint64_t this_v) {
         WebAnim* w = gc::vec_get_ref<WebAnim>(h.wanims, i);
         if (w->target != n) continue;
         if (const uint32_t st = wa_update(h, realm, w)) return {st, 0};
-        if (w->state == WA_IDLE) continue;
+        if (!wa_listed(w)) continue;
         Result<uint64_t> o = wrap_anim(h, realm, w);
         if (!o.ok()) return o;
         if (gc::vec_push(out.value, o.value) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
@@ -494,8 +500,8 @@ uint32_t wanim_easing(DomHost& h, Realm* realm, uint64_t v, WaEasing& out) {
     return STATUS_OK;
 }
 
-// The document's list: at its bound, or at the element's, idle animations leave it; when it is
-// still full the new animation works but getAnimations does not list it.
+// The document's list: at its bound, or at the element's, the animations getAnimations no longer
+// lists leave it; when it is still full the new animation works but getAnimations does not list it.
 uint32_t wanim_register(DomHost& h, WebAnim* w) {
     if (!h.wanims) {
         Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
@@ -512,7 +518,7 @@ uint32_t wanim_register(DomHost& h, WebAnim* w) {
         uint64_t kept = 0;
         for (uint64_t i = 0; i < gc::vec_len(h.wanims); i++) {
             WebAnim* a = gc::vec_get_ref<WebAnim>(h.wanims, i);
-            if (a->state != WA_IDLE) gc::vec_set(h.wanims, kept++, reinterpret_cast<uint64_t>(a));
+            if (wa_listed(a)) gc::vec_set(h.wanims, kept++, reinterpret_cast<uint64_t>(a));
         }
         gc::vec_truncate(h.wanims, kept);
         if (gc::vec_len(h.wanims) >= WA_DOC_MAX || for_elem() >= WA_ELEM_MAX) return STATUS_OK;

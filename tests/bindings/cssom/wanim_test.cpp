@@ -240,6 +240,10 @@ TEST(WebAnimations, GetAnimations) {
               "2,true,true,0");
     EXPECT_EQ(p.eval("a.cancel(); var g = d.getAnimations(); [g.length, g[0] === b].join()"), "1,true");
     EXPECT_EQ(p.eval("a.play(); d.getAnimations().length"), "2");
+    // A finished animation is listed only while its fill holds the end.
+    EXPECT_EQ(p.eval("a.finish(); var c = d.animate(two, {duration: 10, fill: 'forwards'}); c.finish();"
+                     "var g = d.getAnimations(); [g.length, g[0] === b, g[1] === c].join()"),
+              "2,true,true");
     EXPECT_EQ(p.eval("Element.prototype.getAnimations.call({}).length"), "0");
 }
 
