@@ -61,6 +61,10 @@ Result<uint64_t> array_len(Realm* realm, uint64_t a) {
     return {STATUS_OK, d.value > 4294967295.0 ? uint64_t(4294967295u) : uint64_t(d.value)};
 }
 
+Result<uint64_t> too_many_cells(Realm* realm) {
+    return type_err(realm, "zu viele Keyframe-Werte (hoechstens 1000000)", 44);
+}
+
 Result<uint64_t> too_many(Realm* realm, bool keys) {
     if (keys) return type_err(realm, "zu viele Keyframes (hoechstens 10000)", 37);
     return type_err(realm, "zu viele Eigenschaften in einem Keyframe (hoechstens 1000)", 58);
@@ -116,7 +120,7 @@ Result<gc::GcVec*> own_keys(Realm* realm, uint64_t obj) {
 }
 
 // One keyframe of the array form. done is 0 when the keyframe has too many properties (thrown).
-Result<uint8_t> one_key(DomHost& h, Realm* realm, WebAnim* w, uint64_t frame) {
+Result<uint8_t> one_key(DomHost& h, Realm* realm, WebAnim* w, uint64_t frame, uint64_t& cells) {
     if (!val::is_object(frame)) return {STATUS_OK, 1};
     Result<WebKey*> key = webkey_new();
     if (!key.ok()) return {key.status, 0};
@@ -145,6 +149,11 @@ Result<uint8_t> one_key(DomHost& h, Realm* realm, WebAnim* w, uint64_t frame) {
         Result<uint64_t> t = too_many(realm, false);
         return {t.status, 0};
     }
+    cells += n;
+    if (cells > WA_CELLS_MAX) {
+        Result<uint64_t> t = too_many_cells(realm);
+        return {t.status, 0};
+    }
     for (uint64_t i = 0; i < n; i++) {
         const val::Key key = gc::vec_get(names.value, i);
         const uint64_t name = val::key_is_symbol(key) ? 0 : val::key_name_str(realm, key);
@@ -165,10 +174,11 @@ Result<uint8_t> array_form(DomHost& h, Realm* realm, WebAnim* w, uint64_t frames
         Result<uint64_t> t = too_many(realm, true);
         return {t.status, 0};
     }
+    uint64_t cells = 0;
     for (uint64_t i = 0; i < n.value; i++) {
         Result<uint64_t> f = get_idx(realm, frames, i);
         if (!f.ok()) return {f.status, 0};
-        Result<uint8_t> done = one_key(h, realm, w, f.value);
+        Result<uint8_t> done = one_key(h, realm, w, f.value, cells);
         if (!done.ok() || !done.value) return done;
         if (interp::abrupt(realm)) return {STATUS_OK, 0};
     }
@@ -197,6 +207,10 @@ Result<uint8_t> object_form(DomHost& h, Realm* realm, WebAnim* w, uint64_t frame
     }
     if (count > WA_KEYS_MAX) {
         Result<uint64_t> t = too_many(realm, true);
+        return {t.status, 0};
+    }
+    if (count * n > WA_CELLS_MAX) {
+        Result<uint64_t> t = too_many_cells(realm);
         return {t.status, 0};
     }
     for (uint64_t k = 0; k < count; k++) {

@@ -82,10 +82,12 @@ struct WanimEngine {
 void wanim_engine_set(const WanimEngine& e);
 const WanimEngine& wanim_engine();
 
-// Bounds of what a script can make: keyframes per animation, properties read per keyframe,
-// animations kept per document and per element for getAnimations.
+// Bounds of what a script can make: keyframes per animation, properties read per keyframe, values
+// read for all keyframes of one call, animations kept per document and per element for
+// getAnimations.
 constexpr uint64_t WA_KEYS_MAX = 10000;
 constexpr uint64_t WA_KEY_PROPS_MAX = 1000;
+constexpr uint64_t WA_CELLS_MAX = 1000000;
 constexpr uint64_t WA_DOC_MAX = 4096;
 constexpr uint64_t WA_ELEM_MAX = 256;
 

@@ -257,6 +257,14 @@ TEST(WebAnimations, BoundsOnScriptInput) {
                      "try { d.animate(many, 10); 'no' } catch (e) { e.name }"),
               "TypeError");
     EXPECT_EQ(p.eval("try { d.animate({opacity: {length: 20000}}, 10); 'plain' } catch (e) { e.name }"), "plain");
+    // Keyframes times properties: 5000 x 500 values is too many in either form.
+    EXPECT_EQ(p.eval("var wide = {}, col = []; col.length = 5000; for (var i = 0; i < 500; i++) wide['p' + i] = col;"
+                     "try { d.animate(wide, 10); 'no' } catch (e) { e.message }"),
+              "zu viele Keyframe-Werte (hoechstens 1000000)");
+    EXPECT_EQ(p.eval("var row = {}; for (var i = 0; i < 500; i++) row['p' + i] = 1; var rows = [];"
+                     "for (var i = 0; i < 5000; i++) rows.push(row);"
+                     "try { d.animate(rows, 10); 'no' } catch (e) { e.message }"),
+              "zu viele Keyframe-Werte (hoechstens 1000000)");
     EXPECT_EQ(p.eval("var arr = []; arr.length = 20000; try { d.animate({opacity: arr}, 10); 'no' } catch (e) { e.name }"),
               "TypeError");
     // The document keeps a bounded list: idle animations leave it when it is full.
