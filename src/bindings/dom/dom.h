@@ -388,8 +388,8 @@ void mark_children(DomHost& h, Node* n);
 void mark_text(DomHost& h, Node* n);
 void mark_style(DomHost& h, Node* e);
 // The style bindings' slots, filled once per process by the module that builds them: the
-// per-property accessors of CSSStyleDeclaration and the three change marks. With an empty slot
-// there are no accessors, and the marks go into the page driver's dirty bits alone.
+// per-property accessors of CSSStyleDeclaration, the three change marks and the Animation installer.
+// With an empty slot there are no accessors, and the marks go into the page driver's dirty bits alone.
 struct StyleSlots {
     uint32_t (*css_props)(DomHost& h, Realm* realm, JsObj* proto);
     void (*mark_style)(DomHost& h, Node* e);

@@ -123,7 +123,8 @@ TEST(WebAnimations, KeyframeForms) {
         (void)p.eval(std::string("d.animate(") + c.frames + ", 10)");
         EXPECT_EQ(offsets(last_anim(p)), c.offsets) << c.frames;
     }
-    (void)p.eval("d.animate([{composite: 'add', easing: 'ease-in'}, {composite: 'accumulate'}, {composite: 'replace'}], 10)");
+    (void)p.eval("d.animate([{composite: 'add', easing: 'ease-in'}, {composite: 'accumulate'},"
+                 "{composite: 'replace'}], 10)");
     WebAnim* w = last_anim(p);
     ASSERT_EQ(gc::vec_len(w->keys), 3u);
     EXPECT_EQ(gc::vec_get_ref<WebKey>(w->keys, 0)->composite, 1u);
@@ -146,7 +147,8 @@ TEST(WebAnimations, EndStateWrittenInline) {
         {"d.animate(two, {duration: 500, fill: 'forwards'})", "color: red; opacity: 1"},
         {"d.animate([{opacity: 0}], {duration: 500, fill: 'both'})", "color: red; opacity: 0"},
         {"d.animate(two, {duration: 500, fill: 'forwards', iterations: 0})", "color: red"},
-        {"d.animate([{left: '1px', top: '3px'}, {left: '2px'}], {fill: 'forwards'})", "color: red; left: 2px; top: 3px"},
+        {"d.animate([{left: '1px', top: '3px'}, {left: '2px'}], {fill: 'forwards'})",
+         "color: red; left: 2px; top: 3px"},
         {"d.animate({opacity: [0, 0.25], left: []}, {fill: 'forwards'})", "color: red; opacity: 0.25"},
         {"d.animate({opacity: 0.5}, {fill: 'forwards'})", "color: red; opacity: 0.5"},
         {"d.animate({cssFloat: ['left'], backgroundColor: ['blue']}, {fill: 'forwards'})",
@@ -177,8 +179,9 @@ TEST(WebAnimations, PlayStatesAndTimes) {
     EXPECT_EQ(p.eval("var s = a.startTime; a.cancel(); [a.playState, a.startTime === s, a.currentTime].join()"),
               "idle,true,0");
     EXPECT_EQ(p.eval("a.currentTime = 40; [a.playState, a.currentTime].join()"), "paused,40");
-    EXPECT_EQ(p.eval("a.cancel(); var s0 = a.startTime; a.startTime = s0 + 10; [a.playState, a.startTime - s0].join()"),
-              "running,10");
+    EXPECT_EQ(p.eval("a.cancel(); var s0 = a.startTime; a.startTime = s0 + 10;"
+                     "[a.playState, a.startTime === s0 + 10].join()"),
+              "running,true");
     EXPECT_EQ(p.eval("var b = d.animate(two, {duration: 500, delay: 100, iterations: Infinity}); b.finish();"
                      "[b.playState, b.currentTime].join()"),
               "finished,600");
@@ -266,7 +269,8 @@ TEST(WebAnimations, BoundsOnScriptInput) {
                      "for (var i = 0; i < 5000; i++) rows.push(row);"
                      "try { d.animate(rows, 10); 'no' } catch (e) { e.message }"),
               "zu viele Keyframe-Werte (hoechstens 1000000)");
-    EXPECT_EQ(p.eval("var arr = []; arr.length = 20000; try { d.animate({opacity: arr}, 10); 'no' } catch (e) { e.name }"),
+    EXPECT_EQ(p.eval("var arr = []; arr.length = 20000;"
+                     "try { d.animate({opacity: arr}, 10); 'no' } catch (e) { e.name }"),
               "TypeError");
     // The document keeps a bounded list: idle animations leave it when it is full.
     EXPECT_EQ(p.eval("for (var i = 0; i < 300; i++) d.animate(two, 100000).cancel(); var a = d.animate(two, 100000);"
