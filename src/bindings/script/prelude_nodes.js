@@ -408,16 +408,18 @@ if (isO(D)) {
   });
 }
 
-// ---- CSS
-if (!isO(W.CSS)) put(W, 'CSS', {
-  supports: function supports() { return true; },
-  escape: function escape(s) { return String(s).replace(/[^\w-]/g, '\\$&'); },
-  px: function px(n) { return { value: num(n, 0), unit: 'px', toString: function () { return this.value + 'px'; } }; },
-  number: function number(n) { return { value: num(n, 0), unit: 'number', toString: function () { return String(this.value); } }; },
-  registerProperty: noop,
-  paintWorklet: { addModule: resolved(undefined) },
-  highlights: new Map()
-});
+// ---- CSS: escape and supports are the natives'; the rest of the namespace is completed here.
+(function () {
+  if (!isO(W.CSS)) put(W, 'CSS', {});
+  var C = W.CSS, more = {
+    px: function px(n) { return { value: num(n, 0), unit: 'px', toString: function () { return this.value + 'px'; } }; },
+    number: function number(n) { return { value: num(n, 0), unit: 'number', toString: function () { return String(this.value); } }; },
+    registerProperty: noop,
+    paintWorklet: { addModule: resolved(undefined) },
+    highlights: new Map()
+  };
+  for (var k in more) if (!(k in C)) put(C, k, more[k]);
+})();
 
 // ---- Interface objects that pages test for: the per-tag element interfaces
 (function () {

@@ -939,9 +939,6 @@ if (W.queueMicrotask == null) fn(W, 'queueMicrotask', function queueMicrotask(f)
   Promise.resolve().then(function () { f(); });
 });
 if (W.reportError == null) fn(W, 'reportError', function (e) { reportError(e); });
-if (W.getComputedStyle == null) fn(W, 'getComputedStyle', function getComputedStyle(el) {
-  return (isO(el) && isO(el.style)) ? el.style : {};
-});
 if (W.requestAnimationFrame == null) {
   fn(W, 'requestAnimationFrame', function requestAnimationFrame(f) {
     return later(function () { f(P.now()); }, 16);

@@ -13,11 +13,17 @@
 #include <cstdint>
 
 #include "bindings/dom/dom.h"
+#include "css/tok.h"
 #include "foundation/gc.h"
 #include "foundation/mem.h"
 #include "foundation/result.h"
 #include "js/interp/interp.h"
 #include "js/value/val.h"
+
+struct Style;
+struct Track;
+struct TrackList;
+struct LiveCtx;
 
 namespace webjs {
 
@@ -63,6 +69,15 @@ constexpr uint64_t NID_RO_OBSERVE = 42127;
 constexpr uint64_t NID_RO_UNOBSERVE = 42128;
 constexpr uint64_t NID_RO_DISCONNECT = 42129;
 constexpr uint64_t NID_RO_DELIVER = 42130;
+constexpr uint64_t NID_GET_COMPUTED_STYLE = 42080;
+constexpr uint64_t NID_CS_GET_PROPERTY_VALUE = 42081;
+constexpr uint64_t NID_CS_PROPERTY = 42082;  // one getter per property, its slot in the slot word
+constexpr uint64_t NID_CS_LENGTH = 42083;
+constexpr uint64_t NID_CS_ITEM = 42084;
+constexpr uint64_t NID_CSS_ESCAPE = 42085;
+constexpr uint64_t NID_CSS_SUPPORTS = 42086;
+constexpr uint64_t NID_CS_INDEX = 42087;     // the index keys "0" to "46", the slot in the slot word
+constexpr uint64_t NID_CS_ITERATOR = 42088;
 constexpr uint64_t NID_GET_RANDOM_VALUES = 42140;
 constexpr uint64_t NID_RANDOM_UUID = 42141;
 constexpr uint64_t NID_STRUCTURED_CLONE = 42102;
@@ -113,6 +128,23 @@ constexpr uint64_t DELIVER_MAX = 10000;
 // Bytes getRandomValues fills at most in one call (WebCrypto's quota).
 constexpr uint64_t RANDOM_QUOTA = 65536;
 
+// The computed-style property table: this many slots of CS_SLOT_BYTES bytes, one name per slot,
+// padded with blanks; CS_NO_SLOT for a name that is none of them.
+constexpr uint64_t CS_SLOTS = 47;
+constexpr uint64_t CS_SLOT_BYTES = 21;
+constexpr uint64_t CS_NO_SLOT = 65535;
+constexpr uint64_t CS_DISPLAY = 0;
+constexpr uint64_t CS_POSITION = 1;
+constexpr uint64_t CS_VISIBILITY = 2;
+
+// Unit selectors of the number writer.
+constexpr uint32_t UNIT_SEL_NONE = 0;
+constexpr uint32_t UNIT_SEL_PX = 1;
+constexpr uint32_t UNIT_SEL_PCT = 2;
+
+// Nesting of a CSS.supports condition beyond which it is not supported.
+constexpr uint32_t SUPPORTS_DEPTH_MAX = 64;
+
 // The default viewport until the shell gives one.
 constexpr double VIEWPORT_W = 1280;
 constexpr double VIEWPORT_H = 800;
@@ -141,6 +173,15 @@ struct WebState {
     // MutationObserver registrations: node -> vector of its Reg records (normal and transient).
     gc::GcMap* mo_regs;
     uint64_t mo_stamp;     // advanced for every mutation handed to the observers
+    CssTokens css_tokens;  // the token sink of CSS.supports
+    char cs_table[CS_SLOTS * CS_SLOT_BYTES];  // the computed-style property names
+    // What the live document was brought up to date against at the last getComputedStyle.
+    uint64_t cs_gen;
+    uint64_t cs_count;
+    const void* cs_live;
+    const void* cs_doc;
+    double cs_vw, cs_vh;
+    uint8_t cs_fresh;
 };
 
 // One MutationObserver (collected).
@@ -227,6 +268,51 @@ Result<uint64_t> mo_fn(WebState& w, Realm* realm, uint64_t id, uint64_t this_v, 
 // ResizeObserver and IntersectionObserver (web_seher.cpp).
 uint32_t seher_type();
 Result<uint64_t> seher_fn(WebState& w, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);
+
+// Text of computed values (web_werte.cpp): numbers with at most two decimals, calc() of a pixel
+// and a percentage part, colours, keywords. The writers append to the byte scratch buffer; the
+// *_text forms empty it first and answer a script string.
+void num_write(WebState& w, double v);
+void num_into(WebState& w, uint32_t unit, double v);
+void buf_lit(WebState& w, const char* bytes, uint64_t n);
+void calc_into(WebState& w, double px, double pct);
+void color_into(WebState& w, uint32_t argb);
+uint32_t alpha_milli(uint32_t alpha);
+Result<uint64_t> bytes_js(WebState& w, Realm* realm);
+Result<uint64_t> num_text(WebState& w, Realm* realm, uint32_t unit, double v);
+Result<uint64_t> calc_text(WebState& w, Realm* realm, double px, double pct);
+Result<uint64_t> color_text(WebState& w, Realm* realm, uint32_t argb);
+Result<uint64_t> disp_text(Realm* realm, uint32_t code);
+Result<uint64_t> pos_text(Realm* realm, uint32_t code);
+Result<uint64_t> cs_keyword(Realm* realm, uint64_t slot, const Style& s);
+
+// Text of grid track lists (web_grid.cpp).
+bool ts_intrinsisch(uint32_t kind);
+void ts_write(WebState& w, uint32_t kind, double value, double pct);
+void track_write(WebState& w, const Track* t);
+bool names_write(WebState& w, const TrackList* l, uint64_t line);
+Result<uint64_t> tracklist_text(WebState& w, Realm* realm, const TrackList* l);
+Result<uint64_t> used_track_text(WebState& w, Realm* realm, const gc::GcVec* sizes, const TrackList* l);
+// grid-template-columns (columns true) or -rows: the used sizes of a laid-out grid, else the list.
+Result<uint64_t> grid_template_text(WebState& w, Realm* realm, const LiveCtx* live, Node* node, const TrackList* l,
+                                    bool columns);
+
+// getComputedStyle and the computed-style declaration (web_computed.cpp).
+void cs_fill(WebState& w);
+uint8_t cs_at(const WebState& w, uint64_t i);
+const uint8_t* cs_ptr(const WebState& w, uint64_t slot);
+uint64_t cs_name_len(const WebState& w, uint64_t slot);
+uint64_t cs_lookup(const WebState& w, const CpBuf& text);
+Result<uint64_t> cs_value(WebState& w, Realm* realm, Node* n, uint64_t slot);
+Result<uint64_t> cs_fn(WebState& w, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+[[nodiscard]] uint32_t style_load_zustellen(WebState& w, Realm* realm, LiveCtx* live);
+[[nodiscard]] uint32_t install_computed(WebState& w, Realm* realm);
+
+// CSS.escape and CSS.supports (web_css.cpp).
+void css_escape(const CpBuf& src, CpBuf& out);
+void css_hex(CpBuf& out, uint32_t c);
+Result<bool> css_supports_cp(WebState& w, const CpBuf& text);
+Result<uint64_t> css_fn(WebState& w, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
 
 // crypto (web_crypto.cpp).
 Result<uint64_t> m3_random_values(WebState& w, Realm* realm, Args* args);

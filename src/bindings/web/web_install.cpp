@@ -1,6 +1,7 @@
 // The installation of the window Web APIs into a document's fresh realm: the WebState's lists and
 // prototypes, MutationObserver with its delivery function, IntersectionObserver and
-// ResizeObserver, and the crypto object.
+// ResizeObserver, the crypto object, the CSS object and getComputedStyle with the prototype of its
+// declarations.
 #include "bindings/web/web.h"
 
 namespace webjs {
@@ -91,6 +92,16 @@ struct Method {
     return st;
 }
 
+// The CSS object: escape and supports.
+[[nodiscard]] uint32_t install_css(Realm* realm) {
+    Result<JsObj*> c = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_OBJECT));
+    if (!c.ok() || !c.value) return STATUS_NO_MEMORY;
+    static const Method M[] = {{"escape", NID_CSS_ESCAPE, 1}, {"supports", NID_CSS_SUPPORTS, 2}};
+    uint32_t st = methods(realm, c.value, M, 2);
+    if (st == STATUS_OK) st = put_obj(realm, realm->global, "CSS", 3, val::as_value(c.value));
+    return st;
+}
+
 }  // namespace
 
 uint32_t install_web(WebState& w, domjs::DomHost& host, void* netz, Realm* realm) {
@@ -111,7 +122,8 @@ uint32_t install_web(WebState& w, domjs::DomHost& host, void* netz, Realm* realm
     }
     w.global = realm->global;
     if ((st = install_mo(w, realm)) || (st = install_sehers(w, realm)) || (st = install_crypto(realm)) ||
-        (st = install_misc(realm)) || (st = install_history(w, realm)) || (st = install_mql(w, realm)))
+        (st = install_misc(realm)) || (st = install_history(w, realm)) || (st = install_mql(w, realm)) ||
+        (st = install_css(realm)) || (st = install_computed(w, realm)))
         return st;
     return STATUS_OK;
 }

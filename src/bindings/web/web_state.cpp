@@ -24,6 +24,7 @@ WebState* web_new(WebState& w) {
     std::memset(static_cast<void*>(&w), 0, sizeof(WebState));
     mem::cp_new(w.cp);
     mem::buf_init(w.bytes);
+    w.css_tokens = tok::tokens_new();
     w.viewport_w = VIEWPORT_W;
     w.viewport_h = VIEWPORT_H;
     return &w;
@@ -34,12 +35,18 @@ uint32_t web_init(WebState& w, domjs::DomHost* host, void* netz) {
     w.bytes.len = 0;
     w.host = host;
     w.netz = netz;
+    tok::tokens_init(w.css_tokens);
+    cs_fill(w);
+    w.cs_fresh = 0;
     w.initialised = 1;
     return 1;
 }
 
 void web_free(WebState& w) {
     release_scratch(w);
+    tok::tokens_free(w.css_tokens);
+    w.css_tokens = tok::tokens_new();
+    w.cs_fresh = 0;
     w.protos = w.history = w.observers = w.sehers = w.ports = w.mqls = nullptr;
     w.global = w.history_obj = nullptr;
     w.notify = 0;
@@ -99,6 +106,9 @@ Result<uint64_t> web_native(Realm* realm, uint64_t id, uint64_t this_v, Args* ar
     if (id >= NID_MATCH_MEDIA && id <= NID_MQL_ONCHANGE_SET) return mql_fn(*w, realm, id, this_v, args);
     if (id >= NID_MO_CTOR && id <= NID_MO_LAST) return mo_fn(*w, realm, id, this_v, args, new_target);
     if (id >= NID_IO_CTOR && id <= NID_RO_DELIVER) return seher_fn(*w, realm, id, this_v, args, new_target);
+    if ((id >= NID_GET_COMPUTED_STYLE && id <= NID_CS_ITEM) || id == NID_CS_INDEX || id == NID_CS_ITERATOR)
+        return cs_fn(*w, realm, id, this_v, args);
+    if (id == NID_CSS_ESCAPE || id == NID_CSS_SUPPORTS) return css_fn(*w, realm, id, this_v, args);
     if (id == NID_GET_RANDOM_VALUES) return m3_random_values(*w, realm, args);
     if (id == NID_RANDOM_UUID) return m3_uuid(*w, realm);
     return misc_fn(*w, realm, id, this_v, args, new_target);
