@@ -408,13 +408,13 @@ if (isO(D)) {
   });
 }
 
-// ---- CSS: escape and supports are the natives'; the rest of the namespace is completed here.
+// ---- CSS: escape and supports are the natives'; the rest of the namespace is completed here
+// (registerProperty by the platform block).
 (function () {
   if (!isO(W.CSS)) put(W, 'CSS', {});
   var C = W.CSS, more = {
     px: function px(n) { return { value: num(n, 0), unit: 'px', toString: function () { return this.value + 'px'; } }; },
     number: function number(n) { return { value: num(n, 0), unit: 'number', toString: function () { return String(this.value); } }; },
-    registerProperty: noop,
     paintWorklet: { addModule: resolved(undefined) },
     highlights: new Map()
   };

@@ -368,7 +368,7 @@ TEST_P(Tiers, NodeAndElementCompletions) {
         {"var p = DOMPoint.fromPoint({x: 2}); p.x + p.w + ',' + new DOMMatrix().translate(5).toString()",
          "3,matrix(1, 0, 0, 1, 0, 0)"},
         {"DOMException.NOT_FOUND_ERR + DOMException.DATA_CLONE_ERR", "33"},
-        {"CSS.escape('a.b#c-d') + ',' + CSS.supports('x', 'y')", "a\\.b\\#c-d,true"},
+        {"CSS.escape('a.b#c-d') + ',' + CSS.supports('x', 'y')", "a\\.b\\#c-d,false"},
     };
     check_all(t, cases, std::size(cases));
 }
