@@ -24,6 +24,7 @@ struct Style;
 struct Track;
 struct TrackList;
 struct LiveCtx;
+struct Box;
 
 namespace webjs {
 
@@ -294,7 +295,7 @@ bool names_write(WebState& w, const TrackList* l, uint64_t line);
 Result<uint64_t> tracklist_text(WebState& w, Realm* realm, const TrackList* l);
 Result<uint64_t> used_track_text(WebState& w, Realm* realm, const gc::GcVec* sizes, const TrackList* l);
 // grid-template-columns (columns true) or -rows: the used sizes of a laid-out grid, else the list.
-Result<uint64_t> grid_template_text(WebState& w, Realm* realm, const LiveCtx* live, Node* node, const TrackList* l,
+Result<uint64_t> grid_template_text(WebState& w, Realm* realm, Box* root, Node* node, const TrackList* l,
                                     bool columns);
 
 // getComputedStyle and the computed-style declaration (web_computed.cpp).

@@ -10,6 +10,7 @@
 #include "bindings/web/web.h"
 #include "css/clip.h"
 #include "page/live.h"
+#include "page/page.h"
 
 namespace webjs {
 
@@ -72,15 +73,25 @@ Result<uint64_t> shape_text(WebState& w, Realm* realm, const Form* f, const char
     return bytes_js(w, realm);
 }
 
-// The element's node in the live document, or none when it is not part of it (a detached
-// element keeps a stale entry in the style map until the next full restyle).
-bool in_live_document(const domjs::DomHost& h, const LiveCtx* live, Node* n) {
-    Document* d = live::live_document(live);
-    if (!d || !n) return false;
-    return domjs::host_including_root(h, n) == d;
-}
-
 LiveCtx* live_of(const WebState& w) { return w.host ? static_cast<LiveCtx*>(w.host->live_page) : nullptr; }
+
+// Where computed styles and boxes are read: the shell's page itself when the geometry mode keeps
+// that up to date and it shows this document, else the host's live copy.
+struct Source {
+    Document* doc;
+    gc::GcMap* styles;
+    Box* root;
+};
+
+Source source_of(const WebState& w) {
+    if (domjs::geo_mode() == domjs::GEO_PAGE) {
+        Document* d = page::page_dokument();
+        if (d && d == w.host->main_document) return {d, page::page_kept_styles(), page::page_wurzel()};
+    }
+    const LiveCtx* live = live_of(w);
+    if (!live) return {nullptr, nullptr, nullptr};
+    return {live::live_document(live), live::live_styles(live), live::live_root_box(live)};
+}
 
 // The state a refresh of the live document depends on. Every scripted change advances the
 // change generation or the host's change count; the rest is the page itself and its viewport.
@@ -223,10 +234,14 @@ uint64_t cs_lookup(const WebState& w, const CpBuf& text) {
 }
 
 Result<uint64_t> cs_value(WebState& w, Realm* realm, Node* n, uint64_t slot) {
-    LiveCtx* live = live_of(w);
-    if (!live || !n || n->kind != node::KIND_ELEM || !in_live_document(*w.host, live, n)) return empty(realm);
-    const Style* s = live::live_style_of(live, static_cast<const Elem*>(n));
-    if (!s) return empty(realm);
+    const Source src = source_of(w);
+    // A detached element keeps a stale entry in the style map until the next full restyle: only an
+    // element of the document has a computed style.
+    if (!src.doc || !src.styles || !n || n->kind != node::KIND_ELEM || domjs::host_including_root(*w.host, n) != src.doc)
+        return empty(realm);
+    uint64_t v = 0;
+    if (!gc::map_get(src.styles, reinterpret_cast<uint64_t>(n), &v) || !v) return empty(realm);
+    const Style* s = reinterpret_cast<const Style*>(v);
     if (slot <= CS_VISIBILITY) return cs_keyword(realm, slot, *s);
     if (slot >= CS_FIRST_LENGTH && slot <= CS_LAST_LENGTH) return length_text(w, realm, *s, slot - CS_FIRST_LENGTH);
     switch (slot) {
@@ -235,8 +250,8 @@ Result<uint64_t> cs_value(WebState& w, Realm* realm, Node* n, uint64_t slot) {
         case 13: return num_text(w, realm, UNIT_SEL_PX, s->font_size);
         case 14: return color_text(w, realm, s->colors[cascade::COLOR_TEXT]);
         case 15: return color_text(w, realm, s->colors[cascade::COLOR_BACKGROUND]);
-        case CS_GRID_COLUMNS: return grid_template_text(w, realm, live, n, s->grid_columns, true);
-        case CS_GRID_ROWS: return grid_template_text(w, realm, live, n, s->grid_rows, false);
+        case CS_GRID_COLUMNS: return grid_template_text(w, realm, src.root, n, s->grid_columns, true);
+        case CS_GRID_ROWS: return grid_template_text(w, realm, src.root, n, s->grid_rows, false);
         case CS_GRID_AUTO_COLUMNS: return tracklist_text(w, realm, s->grid_auto_columns);
         case CS_GRID_AUTO_ROWS: return tracklist_text(w, realm, s->grid_auto_rows);
         case CS_CLIP_PATH: return shape_text(w, realm, s->clip_path, "none");

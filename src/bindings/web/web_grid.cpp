@@ -175,10 +175,10 @@ Result<uint64_t> used_track_text(WebState& w, Realm* realm, const gc::GcVec* siz
     return bytes_js(w, realm);
 }
 
-Result<uint64_t> grid_template_text(WebState& w, Realm* realm, const LiveCtx* live, Node* node, const TrackList* l,
+Result<uint64_t> grid_template_text(WebState& w, Realm* realm, Box* root, Node* node, const TrackList* l,
                                     bool columns) {
     if (track_count(l) == 0) return tracklist_text(w, realm, l);
-    const Box* b = live ? live::live_box_of(live, node) : nullptr;
+    const Box* b = root ? live::box_find(node, root) : nullptr;
     const gc::GcVec* used = nullptr;
     if (b) used = columns ? box::rare(b).grid_cols_used : box::rare(b).grid_rows_used;
     if (gc::vec_len(used) > 0) return used_track_text(w, realm, used, l);
