@@ -158,9 +158,9 @@ Result<uint64_t> make_decl(WebState& w, Realm* realm, Node* n) {
 }
 
 Result<uint64_t> get_computed_style(WebState& w, Realm* realm, Args* args) {
-    domjs::DomObj* o = domjs::as_dom(arg(realm, args, 0));
-    if (!o || !o->payload) return type_err(realm, "getComputedStyle needs an element", 33);
-    Node* n = reinterpret_cast<Node*>(o->payload);
+    // Only an element wrapper: another host object's payload is no node at all.
+    Node* n = domjs::elem_of(arg(realm, args, 0));
+    if (!n) return type_err(realm, "getComputedStyle needs an element", 33);
     refresh(w);
     if (domjs::geo_mode() != domjs::GEO_PAGE)
         if (LiveCtx* live = live_of(w))

@@ -7,6 +7,7 @@
 #include "css/cascade.h"
 #include "css/cascade_decl.h"
 #include "css/cascade_props.h"
+#include "css/cascade_values.h"
 #include "css/cv.h"
 #include "html/node.h"
 
@@ -62,8 +63,23 @@ Result<bool> decl_supported(const Chain* name, Cv* value) {
     if (cascade::decl_custom_name(name)) return {STATUS_OK, true};
     const uint32_t id = cascade::property_id(name);
     if (id == cascade::prop_unknown) {
-        if (cascade::name_info(name).kind == cascade::name_none) return {STATUS_OK, false};
-        return {STATUS_OK, true};
+        const uint32_t kind = cascade::name_info(name).kind;
+        if (kind == cascade::name_none) return {STATUS_OK, false};
+        if (kind < cascade::name_grid_column) return {STATUS_OK, true};
+        // The grid shorthands have a strict grammar of their own; a CSS-wide keyword alone and a
+        // value with var() pass it.
+        if (cascade::non_ws_count(value) == 1 && cascade::keyword_kind(cascade::non_ws_at(value, 0)) != cascade::KW_NONE)
+            return {STATUS_OK, true};
+        if (cascade::decl_has_var(value)) return {STATUS_OK, true};
+        Result<bool> ok{STATUS_OK, false};
+        switch (kind) {
+            case cascade::name_grid: ok = cascade::wert_gueltig_grid_kurz(value, true); break;
+            case cascade::name_grid_template: ok = cascade::wert_gueltig_grid_kurz(value, false); break;
+            case cascade::name_grid_area: ok = cascade::wert_gueltig_grid_linien(value, 4); break;
+            default: ok = cascade::wert_gueltig_grid_linien(value, 2); break;
+        }
+        if (!ok.ok()) return {STATUS_OK, true};
+        return ok;
     }
     Result<bool> ok = cascade::wert_gueltig(id, value);
     if (!ok.ok()) return {STATUS_OK, true};  // the check itself could not run

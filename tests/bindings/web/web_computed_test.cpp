@@ -119,6 +119,10 @@ TEST(WebComputed, TheDeclaration) {
          "getComputedStyle needs an element|getComputedStyle needs an element|getComputedStyle needs an "
          "element|getComputedStyle needs an element"},
         {"try { getComputedStyle() } catch (e) { e.message }", "getComputedStyle needs an element"},
+        // Only elements: a text node, an event or the document are no element.
+        {"[document.createTextNode('x'), new Event('x'), document].map(function (v) { try { getComputedStyle(v);"
+         " return 'no' } catch (e) { return e.constructor.name } }).join()",
+         "TypeError,TypeError,TypeError"},
         {"try { d.item({ valueOf: function () { throw new Error('boom') } }) } catch (e) { e.message }", "boom"},
         // A pseudo-element argument answers the element's own values.
         {"getComputedStyle(p, '::before').width + ' ' + getComputedStyle(p, '::before').position", "auto absolute"},
@@ -250,6 +254,8 @@ TEST(WebCss, Supports) {
         {"CSS.supports('display', 'flex !important')", "false"},
         {"CSS.supports('width', 'var(--w)')", "true"},
         {"CSS.supports('margin', '0 auto')", "true"},
+        {"CSS.supports('grid-area', '1 / 2') + ' ' + CSS.supports('grid-area', '1 / 2 / 3 / 4 / 5')", "true false"},
+        {"CSS.supports('grid-template', 'inherit') + ' ' + CSS.supports('grid-column', 'span 2')", "true true"},
         {"CSS.supports()", "false"},
         // One argument: a bare declaration or a condition.
         {"CSS.supports('display: flex')", "true"},
