@@ -1,8 +1,8 @@
 // getComputedStyle and the computed-style declaration: a small object that holds its element and
 // reads each of a fixed list of 47 properties, when asked, from the computed style the live
-// document holds for the element at that moment. The call itself brings the live document up to
-// date, but only when something changed since the last call: a page that reads styles in a loop
-// pays one map lookup per read.
+// document holds for the element at that moment. The call and every read bring the live document
+// up to date, but only when something changed since the last refresh: a page that reads styles
+// in a loop pays one map lookup per read.
 #include <cstring>
 
 #include "bindings/dom/dom_kanal.h"
@@ -352,12 +352,15 @@ Result<uint64_t> cs_fn(WebState& w, Realm* realm, uint64_t id, uint64_t this_v, 
             if (slot < 0 || uint64_t(slot) >= CS_SLOTS) return undef(realm);
             return slot_name(w, realm, uint64_t(slot));
         }
+        // A declaration is live: each read sees the styles as they are now (the refresh costs a
+        // few comparisons when nothing changed).
         case NID_CS_PROPERTY: {
             const int64_t slot = slot_of(interp::current_native(realm));
             if (slot < 0 || uint64_t(slot) >= CS_SLOTS) return empty(realm);
+            refresh(w);
             return cs_value(w, realm, n, uint64_t(slot));
         }
-        case NID_CS_GET_PROPERTY_VALUE: return property_value(w, realm, n, args);
+        case NID_CS_GET_PROPERTY_VALUE: refresh(w); return property_value(w, realm, n, args);
         case NID_CS_ITERATOR: return iterate(realm, this_v);
         default: return undef(realm);
     }

@@ -139,6 +139,8 @@ TEST(WebComputed, LiveUpdatesAndDetachedElements) {
         // A declaration kept across a change answers the new value after the next refresh.
         {"a.style.width = '120px'; getComputedStyle(a).width + ' ' + d.width", "120px 120px"},
         {"a.className = 'x'; a.style.display = 'inline-flex'; cs(a, 'display')", "inline-flex"},
+        // The declaration is live: a read after a change sees it without a new call.
+        {"a.style.display = 'table'; d.display + ' ' + d.getPropertyValue('display')", "table table"},
         {"var s = document.createElement('style'); s.textContent = '#b { display: block; width: 7px }';"
          " document.head.appendChild(s); cs(b, 'display') + ' ' + cs(b, 'width')",
          "block 7px"},
