@@ -271,7 +271,7 @@ uint32_t seher_type();
 Result<uint64_t> seher_fn(WebState& w, Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt);
 
 // Text of computed values (web_werte.cpp): numbers with at most two decimals, calc() of a pixel
-// and a percentage part, colours, keywords. The writers append to the byte scratch buffer; the
+// and a percentage share, colours, keywords. The writers append to the byte scratch buffer; the
 // *_text forms empty it first and answer a script string.
 void num_write(WebState& w, double v);
 void num_into(WebState& w, uint32_t unit, double v);

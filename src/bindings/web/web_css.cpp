@@ -184,7 +184,7 @@ Result<bool> supports_pair(WebState& w, const CpBuf& property, const CpBuf& valu
     Result<Cv*> list = parse_list(w, value.ptr, value.len);
     if (!list.ok()) return {list.status, false};
     if (!list.value || list.value->kind == cv::ERROR) return {STATUS_OK, false};
-    // A top-level "!" (an importance marker) is not part of any value.
+    // A top-level "!" (an importance marker) belongs to no value.
     const uint64_t n = cv::cv_kids_count(list.value);
     for (uint64_t i = 0; i < n; i++) {
         const Cv* c = cv::cv_kid(list.value, i);

@@ -1,5 +1,5 @@
 // The text of computed values: numbers with at most two decimals, the calc() text of a length
-// with a pixel and a percentage part, colours in the rgb() and rgba() forms, and the keywords of
+// with a pixel and a percentage share, colours in the rgb() and rgba() forms, and the keywords of
 // display, position and visibility. Values are composed in the WebState's byte scratch buffer,
 // which keeps its capacity from value to value.
 #include "bindings/web/web.h"
@@ -9,7 +9,7 @@ namespace webjs {
 
 namespace {
 
-// Beyond this magnitude the integer part would not fit a signed 64-bit word; the computed style
+// Beyond this magnitude the whole number would not fit a signed 64-bit word; the computed style
 // never holds such a number, but a clamp keeps the writer defined for any input.
 constexpr double NUM_MAX = 9.0e18;
 
