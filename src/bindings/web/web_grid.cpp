@@ -34,6 +34,9 @@ void names_then_blank(WebState& w, const TrackList* l, uint64_t line) {
 }
 
 void tracks_run(WebState& w, const TrackList* l, uint64_t from, uint64_t count) {
+    const uint64_t n = track_count(l);
+    if (from >= n) return;
+    if (count > n - from) count = n - from;  // never past the stored tracks
     for (uint64_t k = 0; k < count; k++) {
         if (k) mem::buf_push(w.bytes, ' ');
         track_write(w, track_at(l, from + k));
@@ -183,7 +186,7 @@ Result<uint64_t> grid_template_text(WebState& w, Realm* realm, Box* root, Node* 
     if (b) used = columns ? box::rare(b).grid_cols_used : box::rare(b).grid_rows_used;
     if (gc::vec_len(used) > 0) return used_track_text(w, realm, used, l);
     if (l->has_auto == 1)
-        for (uint64_t k = 0; k < l->auto_len; k++) {
+        for (uint64_t k = 0; k < l->auto_len && l->auto_start + k < track_count(l); k++) {
             const Track* t = track_at(l, l->auto_start + k);
             if (!t) break;
             if (ts_intrinsisch(t->min_kind) || ts_intrinsisch(t->max_kind)) {
