@@ -228,7 +228,11 @@ Result<DeclVec*> inline_declarations(LiveCtx* c, const Elem* e) {
 bool style_one(LiveCtx* c, Elem* e, const Style* parent) {
     Result<DeclVec*> inl = inline_declarations(c, e);
     DeclVec* decls = inl.status ? nullptr : inl.value;
+    // The winners table the cascade fills lies outside the collected heap and the cascade allocates
+    // while it reads the winning declarations: the inline ones stay rooted through this slot.
+    if (decls && gc::root_add(&decls) != STATUS_OK) return false;
     Result<Style*> s = cascade::cascade_elem_inline(c->rules, e, parent, c->selctx, c->winners, decls);
+    if (decls) gc::root_remove(&decls);
     if (s.status || !s.value) return false;
     Style* prev = live_style_of(c, e);
     // The animation engine starts, cancels and applies CSS animations here once it exists.
