@@ -286,6 +286,8 @@ bool threw(Realm* realm);
 
 // Error helpers (net_state.cpp)
 Result<uint64_t> type_err(Realm* realm, const char* msg, uint64_t n);
+// An error object of the kind (0 TypeError, 1 RangeError, ...) with a UTF-8 message, not thrown.
+Result<uint64_t> error_of(Realm* realm, uint32_t kind, const char* msg, uint64_t n);
 Result<uint64_t> quota_error(Realm* realm);
 Result<uint64_t> named_error(Realm* realm, uint32_t kind, const char* msg, uint64_t n, const char* name,
                              uint64_t name_n);

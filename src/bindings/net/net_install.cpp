@@ -26,7 +26,7 @@ enum Family : uint8_t {
 // Whether a family's handler exists: its rows are installed only then.
 constexpr bool FAMILY_BUILT[F_COUNT] = {
     false,  // F_FETCH
-    false,  // F_HEADERS
+    true,   // F_HEADERS
     false,  // F_REQUEST
     false,  // F_RESPONSE
     false,  // F_XHR

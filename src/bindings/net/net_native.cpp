@@ -22,7 +22,7 @@ Result<uint64_t> net_native(Realm* realm, uint64_t id, uint64_t this_v, Args* ar
     //   41300-41302           url_fn       (URL)
     //   41200, 41201          cookie_fn    (document.cookie)
     //   every other id        storage_fn   (Web Storage)
-    (void)n;
+    if (id >= NID_HEADERS_CTOR && id <= NID_HEADERS_LAST) return headers_fn(n, realm, id, this_v, args);
     return {STATUS_OK, val::realm_undefined(realm)};
 }
 

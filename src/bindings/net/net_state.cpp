@@ -270,8 +270,22 @@ bool threw(Realm* realm) { return interp::abrupt(realm) != 0; }
 // ---------------------------------------------------------------------------------------------
 // Errors
 
+// An error's message from UTF-8 bytes: letters beyond ASCII reach the script as single characters.
+Result<uint64_t> error_of(Realm* realm, uint32_t kind, const char* msg, uint64_t n) {
+    bool plain = true;
+    for (uint64_t i = 0; i < n; i++)
+        if (uint8_t(msg[i]) >= 0x80) plain = false;
+    if (plain) return interp::make_error(realm, kind, msg, n);
+    CpBuf cp;
+    mem::cp_init(cp);
+    Result<uint64_t> s = utf8_js(realm, reinterpret_cast<const uint8_t*>(msg), n, cp);
+    mem::cp_free(cp);
+    if (!s.ok()) return s;
+    return interp::make_error_str(realm, kind, s.value);
+}
+
 Result<uint64_t> type_err(Realm* realm, const char* msg, uint64_t n) {
-    Result<uint64_t> e = interp::make_error(realm, 0, msg, n);
+    Result<uint64_t> e = error_of(realm, 0, msg, n);
     if (!e.ok()) return e;
     interp::throw_value(realm, e.value);
     return {STATUS_OK, val::realm_undefined(realm)};
@@ -284,7 +298,7 @@ Result<uint64_t> quota_error(Realm* realm) {
 
 Result<uint64_t> named_error(Realm* realm, uint32_t kind, const char* msg, uint64_t n, const char* name,
                              uint64_t name_n) {
-    Result<uint64_t> e = interp::make_error(realm, kind, msg, n);
+    Result<uint64_t> e = error_of(realm, kind, msg, n);
     if (!e.ok() || !val::is_object(e.value)) return e;
     Result<uint64_t> s = ascii(realm, reinterpret_cast<const uint8_t*>(name), name_n);
     if (!s.ok()) return s;
