@@ -232,7 +232,8 @@ struct Netz {
 };
 
 // The host object of every network interface instance: an engine object and eight references,
-// the kind, two words and two flags.
+// the kind, two words and two flags. A body (ref6 of a Request or Response) is a VEC_WORDS vector
+// with one element per byte (0-255).
 struct NetObj : val::JsObjFull {
     uint64_t ref0, ref1, ref2, ref3, ref4, ref5, ref6, ref7;
     uint64_t kind;
@@ -272,7 +273,9 @@ inline uint64_t arg(Realm* realm, Args* args, uint64_t i) { return interp::args_
 Result<uint64_t> arg_s(Realm* realm, Args* args, uint64_t i);
 void js_utf8(uint64_t v, Buf& b);
 void push_utf8(Buf& b, uint32_t cp);
-// The Encoding Standard's UTF-8 decoder: every maximal ill-formed subpart becomes one U+FFFD.
+// The Encoding Standard's UTF-8 decoder (the encoding floor's): every maximal ill-formed subpart
+// becomes one U+FFFD, nothing above U+10FFFF; a byte order mark is kept (a body reader that
+// decodes as "UTF-8 decode" skips it first).
 Result<uint64_t> utf8_js(Realm* realm, const uint8_t* bytes, uint64_t n, CpBuf& scratch);
 Result<uint64_t> ascii(Realm* realm, const uint8_t* bytes, uint64_t n);
 Result<uint64_t> empty_str(Realm* realm);

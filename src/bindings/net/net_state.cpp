@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bindings/net/net.h"
+#include "encoding/transcode.h"
 #include "js/value/val_heap.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -183,56 +184,39 @@ void push_unit_cp(CpBuf& c, uint32_t cp) {
 
 }  // namespace
 
-// The decoder of the Encoding Standard: a sequence cut short or broken by a byte outside its
-// bounds gives one U+FFFD, and that byte is read again; nothing above U+10FFFF, no surrogates, no
-// overlong forms.
+// The Encoding Standard's UTF-8 decoder, as the encoding floor has it: bytes that are not
+// well-formed are first rewritten with one U+FFFD for each maximal ill-formed subpart; the
+// well-formed text then becomes UTF-16 units. A byte order mark is kept.
 Result<uint64_t> utf8_js(Realm* realm, const uint8_t* bytes, uint64_t n, CpBuf& scratch) {
     mem::cp_clear(scratch);
-    uint32_t cp = 0, needed = 0, seen = 0, lower = 0x80, upper = 0xBF;
+    Buf clean;
+    mem::buf_init(clean);
+    const uint8_t* p = bytes;
+    uint64_t len = n;
+    if (n != 0 && transcode::utf8_valid_prefix(bytes, n) != n) {
+        transcode::utf8_sanitize(bytes, n, clean);
+        p = clean.ptr;
+        len = clean.len;
+    }
     uint64_t i = 0;
-    while (i < n) {
-        const uint32_t b = bytes[i];
-        if (needed == 0) {
-            i++;
-            if (b < 0x80) {
-                mem::cp_push(scratch, b);
-            } else if (b >= 0xC2 && b <= 0xDF) {
-                needed = 1;
-                cp = b & 0x1F;
-            } else if (b >= 0xE0 && b <= 0xEF) {
-                if (b == 0xE0) lower = 0xA0;
-                if (b == 0xED) upper = 0x9F;
-                needed = 2;
-                cp = b & 0xF;
-            } else if (b >= 0xF0 && b <= 0xF4) {
-                if (b == 0xF0) lower = 0x90;
-                if (b == 0xF4) upper = 0x8F;
-                needed = 3;
-                cp = b & 0x7;
-            } else {
-                mem::cp_push(scratch, 0xFFFD);
-            }
-            continue;
-        }
-        if (b < lower || b > upper) {
-            // The broken sequence ends here; the byte is read again as a start.
-            cp = needed = seen = 0;
-            lower = 0x80;
-            upper = 0xBF;
-            mem::cp_push(scratch, 0xFFFD);
-            continue;
+    while (i < len) {
+        const uint32_t b = p[i];
+        uint32_t cp = b, more = 0;
+        if (b >= 0xF0) {
+            cp = b & 0x07;
+            more = 3;
+        } else if (b >= 0xE0) {
+            cp = b & 0x0F;
+            more = 2;
+        } else if (b >= 0xC0) {
+            cp = b & 0x1F;
+            more = 1;
         }
         i++;
-        lower = 0x80;
-        upper = 0xBF;
-        cp = (cp << 6) | (b & 0x3F);
-        seen++;
-        if (seen == needed) {
-            push_unit_cp(scratch, cp);
-            cp = needed = seen = 0;
-        }
+        for (uint32_t k = 0; k < more && i < len; k++, i++) cp = (cp << 6) | (p[i] & 0x3F);
+        push_unit_cp(scratch, cp);
     }
-    if (needed != 0) mem::cp_push(scratch, 0xFFFD);
+    mem::buf_free(clean);
     Result<val::JsStr*> s = val::str_from_units(realm, scratch, 0, mem::cp_len(scratch));
     mem::cp_clear(scratch);
     if (!s.ok() || !s.value) return {STATUS_NO_MEMORY, 0};
