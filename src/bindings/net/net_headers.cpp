@@ -5,6 +5,7 @@
 // and trailing HTTP whitespace and may then hold no NUL, CR or LF, and both are byte strings (no
 // code unit above 0xFF); anything else is a TypeError.
 #include "bindings/net/net.h"
+#include "js/objects/proxy.h"
 
 namespace netjs {
 
@@ -81,70 +82,97 @@ Result<uint64_t> lowered_name_arg(Netz& n, Realm* realm, Args* args, uint64_t i)
     return hdr_lower(realm, s.value, n.scratch_cp);
 }
 
-// ToNumber as a double (the conversion answers the f64's bits).
-Result<double> number_of(Realm* realm, uint64_t v) {
-    Result<uint64_t> r = interp::to_number(realm, v);
-    double d = 0;
-    __builtin_memcpy(&d, &r.value, 8);
-    return {r.status, d};
-}
-
-Result<uint64_t> prop_at(Realm* realm, uint64_t obj, uint64_t index) {
-    Result<val::Key> k = val::key_for_index(realm, index);
-    if (!k.ok()) return {k.status, 0};
-    return interp::get_prop(realm, obj, k.value);
-}
-
-// A sequence of pairs: each element an object with a length of exactly 2.
-uint32_t fill_sequence(Netz& n, Realm* realm, NetObj* h, uint64_t init) {
-    Result<uint64_t> lk = key_a(realm, "length", 6);
-    if (!lk.ok()) return lk.status;
-    Result<uint64_t> lv = interp::get_prop(realm, init, lk.value);
-    if (!lv.ok() || threw(realm)) return lv.status;
-    Result<double> ld = number_of(realm, lv.value);
-    if (!ld.ok() || threw(realm)) return ld.status;
-    const double count = ld.value > 0 ? ld.value : 0;
-    if (count > double(HEADER_PAIRS_MAX)) return type_err(realm, TOO_MANY, sizeof TOO_MANY - 1).status;
-    for (uint64_t i = 0; i < uint64_t(count); i++) {
-        Result<uint64_t> e = prop_at(realm, init, i);
-        if (!e.ok() || threw(realm)) return e.status;
-        if (!val::is_object(e.value)) return type_err(realm, BAD_PAIR, sizeof BAD_PAIR - 1).status;
-        Result<uint64_t> el = interp::get_prop(realm, e.value, lk.value);
-        if (!el.ok() || threw(realm)) return el.status;
-        Result<double> en = number_of(realm, el.value);
-        if (!en.ok() || threw(realm)) return en.status;
-        if (en.value != 2) return type_err(realm, BAD_PAIR, sizeof BAD_PAIR - 1).status;
-        Result<uint64_t> a = prop_at(realm, e.value, 0);
-        if (!a.ok() || threw(realm)) return a.status;
-        Result<uint64_t> as = interp::to_string(realm, a.value);
-        if (!as.ok() || threw(realm)) return as.status;
-        Result<uint64_t> b = prop_at(realm, e.value, 1);
-        if (!b.ok() || threw(realm)) return b.status;
-        Result<uint64_t> bs = interp::to_string(realm, b.value);
-        if (!bs.ok() || threw(realm)) return bs.status;
-        const uint32_t st = checked_set(n, realm, h, as.value, bs.value, 1);
-        if (st != STATUS_OK || threw(realm)) return st;
-    }
+// A converted name and value wait in `pairs` until the whole init is read: the checks of names
+// and values come after every conversion, as the init's conversion comes before the fill.
+uint32_t push_pair(gc::GcVec* pairs, uint64_t name, uint64_t value) {
+    if (gc::vec_push(pairs, name) != STATUS_OK || gc::vec_push(pairs, value) != STATUS_OK) return STATUS_NO_MEMORY;
     return STATUS_OK;
 }
 
-// A record: the object's own enumerable string keys in their order, each with ToString of its value.
-uint32_t fill_record(Netz& n, Realm* realm, NetObj* h, uint64_t init) {
+// ToString as a byte string: a code unit above 0xFF is a TypeError (0 answered, pending).
+Result<uint64_t> byte_string(Realm* realm, uint64_t v) {
+    Result<uint64_t> s = interp::to_string(realm, v);
+    if (!s.ok() || threw(realm)) return {s.status, 0};
+    const uint64_t n = val::str_len(s.value);
+    for (uint64_t i = 0; i < n; i++)
+        if (val::str_at(s.value, i) > 0xFF) return {type_err(realm, BAD_VALUE, sizeof BAD_VALUE - 1).status, 0};
+    return s;
+}
+
+// One element of a sequence: itself a sequence of exactly a name and a value.
+uint32_t read_pair(Realm* realm, uint64_t e, gc::GcVec* pairs) {
+    if (!val::is_object(e)) return type_err(realm, BAD_PAIR, sizeof BAD_PAIR - 1).status;
+    interp::IterRec it{};
+    uint32_t st = interp::iter_open(realm, e, &it);
+    if (st != STATUS_OK || threw(realm)) return st;
+    uint64_t got[2] = {0, 0};
+    uint64_t count = 0;
+    while (true) {
+        uint64_t v = 0;
+        Result<uint8_t> step = interp::iter_step(realm, &it, &v);
+        if (!step.ok()) return step.status;
+        if (threw(realm)) return STATUS_OK;
+        if (!step.value) break;
+        if (count == 2) {
+            // A third item: the pair is refused and its iterator closed.
+            Result<uint64_t> err = type_err(realm, BAD_PAIR, sizeof BAD_PAIR - 1);
+            if (!err.ok()) return err.status;
+            return interp::iter_close(realm, &it);
+        }
+        Result<uint64_t> b = byte_string(realm, v);
+        if (!b.ok()) return b.status;
+        if (threw(realm)) return interp::iter_close(realm, &it);
+        got[count++] = b.value;
+    }
+    if (count != 2) return type_err(realm, BAD_PAIR, sizeof BAD_PAIR - 1).status;
+    return push_pair(pairs, got[0], got[1]);
+}
+
+uint32_t read_sequence(Realm* realm, uint64_t init, gc::GcVec* pairs) {
+    interp::IterRec it{};
+    uint32_t st = interp::iter_open(realm, init, &it);
+    if (st != STATUS_OK || threw(realm)) return st;
+    uint64_t count = 0;
+    while (true) {
+        uint64_t e = 0;
+        Result<uint8_t> step = interp::iter_step(realm, &it, &e);
+        if (!step.ok()) return step.status;
+        if (threw(realm) || !step.value) return STATUS_OK;
+        if (++count > HEADER_PAIRS_MAX) {
+            Result<uint64_t> err = type_err(realm, TOO_MANY, sizeof TOO_MANY - 1);
+            if (!err.ok()) return err.status;
+            return interp::iter_close(realm, &it);
+        }
+        st = read_pair(realm, e, pairs);
+        if (st != STATUS_OK) return st;
+        if (threw(realm)) return interp::iter_close(realm, &it);
+    }
+}
+
+// A record: the own enumerable keys in [[OwnPropertyKeys]] order (a Proxy through its traps),
+// each with its value; a Symbol key is a TypeError.
+uint32_t read_record(Realm* realm, uint64_t init, gc::GcVec* pairs) {
     JsObj* o = val::as_obj(init);
-    Result<gc::GcVec*> keys = val::obj_own_string_keys(realm, o);
+    Result<gc::GcVec*> keys = proxy::im_own_keys(realm, o);
     if (!keys.ok() || !keys.value) return STATUS_NO_MEMORY;
+    if (threw(realm)) return STATUS_OK;
     const uint64_t count = gc::vec_len(keys.value);
     if (count > HEADER_PAIRS_MAX) return type_err(realm, TOO_MANY, sizeof TOO_MANY - 1).status;
     for (uint64_t i = 0; i < count; i++) {
         const uint64_t key = gc::vec_get(keys.value, i);
-        const val::Prop* p = val::obj_get_own(o, key);  // a Proxy has none here: its keys all count
-        if (p && (p->attrs & val::ATTR_ENUMERABLE) == 0) continue;
+        uint64_t has = 0, attrs = 0, value = 0, setter = 0;
+        Result<uint8_t> found = proxy::im_get_own(realm, o, key, &has, &attrs, &value, &setter);
+        if (!found.ok()) return found.status;
+        if (threw(realm)) return STATUS_OK;
+        if (!found.value || (attrs & val::ATTR_ENUMERABLE) == 0) continue;
+        if (val::key_is_symbol(key)) return type_err(realm, BAD_NAME, sizeof BAD_NAME - 1).status;
+        Result<uint64_t> name = byte_string(realm, val::key_name_str(realm, key));
+        if (!name.ok() || threw(realm)) return name.status;
         Result<uint64_t> v = interp::get_prop(realm, init, key);
         if (!v.ok() || threw(realm)) return v.status;
-        Result<uint64_t> vs = interp::to_string(realm, v.value);
+        Result<uint64_t> vs = byte_string(realm, v.value);
         if (!vs.ok() || threw(realm)) return vs.status;
-        const uint32_t st = checked_set(n, realm, h, val::key_name_str(realm, key), vs.value, 1);
-        if (st != STATUS_OK || threw(realm)) return st;
+        if (push_pair(pairs, name.value, vs.value) != STATUS_OK) return STATUS_NO_MEMORY;
     }
     return STATUS_OK;
 }
@@ -225,26 +253,36 @@ uint32_t hdr_set(Netz& n, Realm* realm, NetObj* h, uint64_t name, uint64_t value
 uint32_t hdr_fill(Netz& n, Realm* realm, NetObj* h, uint64_t init) {
     if (init == val::realm_undefined(realm)) return STATUS_OK;
     if (!val::is_object(init)) return type_err(realm, BAD_INIT, sizeof BAD_INIT - 1).status;
-    if (NetObj* other = as_net(init, KIND_HEADERS)) {
-        gc::GcVec* l = list_of(other);
-        for (uint64_t i = 0; i + 1 < gc::vec_len(l); i += 2) {
-            const uint32_t st = hdr_set(n, realm, h, gc::vec_get(l, i), gc::vec_get(l, i + 1), 0);
-            if (st != STATUS_OK || threw(realm)) return st;
-        }
-        return STATUS_OK;
-    }
-    // A sequence is an object with an iterator (arrays and array-likes that have one); anything
-    // else is a record.
-    const val::JsSym* it = val::realm_well_known(realm, 0);
-    if (it) {
+    // A sequence is an object with an iterator; a Headers object without one hands over its
+    // pairs; anything else is a record.
+    bool sequence = false;
+    if (const val::JsSym* it = val::realm_well_known(realm, 0)) {
         Result<uint64_t> m = interp::get_prop(realm, init, val::key_for_symbol(it));
         if (!m.ok() || threw(realm)) return m.status;
         if (m.value != val::realm_undefined(realm) && m.value != val::realm_null(realm)) {
             if (!val::is_callable(m.value)) return type_err(realm, BAD_INIT, sizeof BAD_INIT - 1).status;
-            return fill_sequence(n, realm, h, init);
+            sequence = true;
         }
     }
-    return fill_record(n, realm, h, init);
+    if (!sequence) {
+        if (NetObj* other = as_net(init, KIND_HEADERS)) {
+            gc::GcVec* l = list_of(other);
+            for (uint64_t i = 0; i + 1 < gc::vec_len(l); i += 2) {
+                const uint32_t st = hdr_set(n, realm, h, gc::vec_get(l, i), gc::vec_get(l, i + 1), 0);
+                if (st != STATUS_OK || threw(realm)) return st;
+            }
+            return STATUS_OK;
+        }
+    }
+    Result<gc::GcVec*> pairs = gc::vec_new(gc::VEC_REFS);
+    if (!pairs.ok() || !pairs.value) return STATUS_NO_MEMORY;
+    const uint32_t st = sequence ? read_sequence(realm, init, pairs.value) : read_record(realm, init, pairs.value);
+    if (st != STATUS_OK || threw(realm)) return st;
+    for (uint64_t i = 0; i + 1 < gc::vec_len(pairs.value); i += 2) {
+        const uint32_t s2 = checked_set(n, realm, h, gc::vec_get(pairs.value, i), gc::vec_get(pairs.value, i + 1), 1);
+        if (s2 != STATUS_OK || threw(realm)) return s2;
+    }
+    return STATUS_OK;
 }
 
 Result<NetObj*> headers_new(Netz& n, Realm* realm) {

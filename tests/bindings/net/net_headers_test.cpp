@@ -59,6 +59,28 @@ TEST(NetHeaders, ValuesLoseHttpWhitespaceAndBadInputIsATypeError) {
     EXPECT_EQ(p.eval("try { h.set('a', 'x\\ny') } catch (e) {} h.get('a')"), "x y");
 }
 
+TEST(NetHeaders, RecordsAndSequencesAreReadAsScriptsSeeThem) {
+    page_bed::Page p;
+    ASSERT_TRUE(p.load("<!doctype html><body>"));
+    // A record: own enumerable keys through the Proxy's traps, then every check after every read.
+    EXPECT_EQ(p.eval("var log = []; var t = Object.create({ inherited: 'x' }, { a: { value: 'b', enumerable: true },"
+                     " hidden: { value: 'h' } }); var px = new Proxy(t, { ownKeys: function (o) { log.push('keys');"
+                     " return Reflect.ownKeys(o); }, getOwnPropertyDescriptor: function (o, k) { log.push('desc ' + k);"
+                     " return Reflect.getOwnPropertyDescriptor(o, k); }, get: function (o, k, r) { log.push('get ' +"
+                     " String(k)); return Reflect.get(o, k, r); } }); var h = new Headers(px); log.join() + ' ' +"
+                     " h.get('a') + ' ' + h.has('hidden') + h.has('inherited')"),
+              "get Symbol(Symbol.iterator),keys,desc a,get a,desc hidden b falsefalse");
+    EXPECT_EQ(p.eval("try { new Headers({ [Symbol('s')]: 'v' }); 'none' } catch (e) { e instanceof TypeError }"), "true");
+    EXPECT_EQ(p.eval("var n = 0; try { new Headers({ get a() { n++; return 'v'; }, 'b c': 'x', get d() { n++; return 'w'; } });"
+                     " 'none' } catch (e) { (e instanceof TypeError) + ' ' + n }"),
+              "true 2");
+    // A sequence goes through its iterator, a Headers object with one too.
+    EXPECT_EQ(p.eval("var src = new Headers([['a', '1']]); src[Symbol.iterator] = function* () { yield ['x', 'y']; };"
+                     " var c = new Headers(src); c.get('x') + ' ' + c.has('a')"),
+              "y false");
+    EXPECT_EQ(p.eval("new Headers(new Set([new Set(['k', 'v'])])).get('k')"), "v");
+}
+
 TEST(NetHeaders, ForEachSeesAppendsAndStopsAtAThrow) {
     page_bed::Page p;
     ASSERT_TRUE(p.load("<!doctype html><body>"));
@@ -88,9 +110,13 @@ TEST(NetHeaders, ManyHeadersAreBounded) {
     EXPECT_EQ(p.eval("var h = new Headers(); var r; try { for (var i = 0; i < 10001; i++) h.append('h' + i, 'v'); r = 'none' }"
                      " catch (e) { r = (e instanceof TypeError) + ' ' + i } r"),
               "true 10000");
-    EXPECT_EQ(p.eval("try { new Headers({ length: 1e9, [Symbol.iterator]: function () {} }); 'none' } catch (e) {"
-                     " e instanceof TypeError }"),
-              "true");
+    // Endless iterators: the sequence stops at the bound, a pair at its third item.
+    EXPECT_EQ(p.eval("var n = 0; try { new Headers({ [Symbol.iterator]: function* () { while (true) { n++; yield ['a', 'b']; } } });"
+                     " 'none' } catch (e) { (e instanceof TypeError) + ' ' + n }"),
+              "true 10001");
+    EXPECT_EQ(p.eval("var m = 0; try { new Headers([(function* () { while (true) { m++; yield 'x'; } })()]); 'none' } catch (e) {"
+                     " (e instanceof TypeError) + ' ' + m }"),
+              "true 3");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // header block with the headers a script may not send, Response records and their filtered
 // headers, data: URLs, the UTF-8 conversions, and the dispatcher's routing.
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "bindings/net/net.h"
 #include "bindings/page_bed.h"
@@ -291,6 +294,80 @@ TEST_F(Net, DataUrls) {
     EXPECT_FALSE(netjs::dataurl_ist(B("data :,x"), 8));
     EXPECT_FALSE(netjs::dataurl_ist(B("  dat"), 5));
     EXPECT_FALSE(netjs::dataurl_ist(B("http://x/"), 9));
+}
+
+
+// The suite's table of base64 bodies (fetch/data-urls/resources/base64.json): every input behind
+// "data:;base64," decodes to its bytes, or fails where the table says null.
+struct B64Case {
+    std::string input;
+    bool ok;
+    std::string bytes;
+};
+
+std::vector<B64Case> read_b64_table(const std::string& text) {
+    std::vector<B64Case> out;
+    size_t i = 0;
+    auto utf8 = [](std::string& s, uint32_t c) {
+        if (c < 0x80) {
+            s += char(c);
+        } else if (c < 0x800) {
+            s += char(0xC0 | (c >> 6));
+            s += char(0x80 | (c & 0x3F));
+        } else {
+            s += char(0xE0 | (c >> 12));
+            s += char(0x80 | ((c >> 6) & 0x3F));
+            s += char(0x80 | (c & 0x3F));
+        }
+    };
+    while ((i = text.find("[\"", i)) != std::string::npos) {
+        B64Case c;
+        i += 2;
+        while (i < text.size() && text[i] != '"') {
+            if (text[i] != '\\') {
+                c.input += text[i++];
+                continue;
+            }
+            const char e = text[i + 1];
+            i += 2;
+            if (e == 'u') {
+                utf8(c.input, uint32_t(std::stoul(text.substr(i, 4), nullptr, 16)));
+                i += 4;
+            } else {
+                c.input += e == 't' ? '\t' : e == 'n' ? '\n' : e == 'f' ? '\f' : e == 'r' ? '\r' : e;
+            }
+        }
+        i = text.find_first_of("[n", i + 1);
+        c.ok = text[i] == '[';
+        if (c.ok) {
+            const size_t end = text.find(']', i);
+            std::stringstream nums(text.substr(i + 1, end - i - 1));
+            for (std::string t; std::getline(nums, t, ',');)
+                if (t.find_first_of("0123456789") != std::string::npos) c.bytes += char(std::stoi(t));
+            i = end;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+TEST_F(Net, DataUrlBase64Table) {
+    std::ifstream f("../shared/testdata/wpt-2018/fetch/data-urls/resources/base64.json");
+    if (!f) GTEST_SKIP() << "the wpt-2018 tree is not beside the checkout";
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::vector<B64Case> cases = read_b64_table(ss.str());
+    ASSERT_GT(cases.size(), 70u);
+    for (const B64Case& c : cases) {
+        const std::string url = "data:;base64," + c.input;
+        Buf h, b;
+        mem::buf_init(h);
+        mem::buf_init(b);
+        EXPECT_EQ(netjs::dataurl_decode(B(url.c_str()), url.size(), h, b), c.ok) << c.input;
+        if (c.ok) EXPECT_EQ(S(b), c.bytes) << c.input;
+        mem::buf_free(h);
+        mem::buf_free(b);
+    }
 }
 
 TEST_F(Net, DataUrlRequestsBecomeResponses) {
