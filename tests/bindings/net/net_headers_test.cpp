@@ -105,6 +105,8 @@ TEST(NetHeaders, PrototypeShapeAndNoIteration) {
 }
 
 TEST(NetHeaders, ManyHeadersAreBounded) {
+    // Ten thousand appends with a collection at every allocation outlast the page's time budget.
+    if (gc::stress()) GTEST_SKIP() << "too slow with a collection at every allocation";
     page_bed::Page p;
     ASSERT_TRUE(p.load("<!doctype html><body>"));
     EXPECT_EQ(p.eval("var h = new Headers(); var r; try { for (var i = 0; i < 10001; i++) h.append('h' + i, 'v'); r = 'none' }"
