@@ -135,6 +135,7 @@ int skriptwelt_anlegen(const ArgBlock& a, const SchalterWerte& w, ParseRun& run,
     }
     skript_bindungen_setzen();
     domjs::c074_evsub(schalter_evsub ? 1 : 0);
+    netjs::c074_realab(schalter_realab ? 1 : 0);
     domjs::c074_lenient(schalter_lenient ? 1 : 0);
     domjs::install_srproto_set(schalter_srproto);
     domjs::c074_cesnap(schalter_cesnap != 0);
