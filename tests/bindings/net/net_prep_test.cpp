@@ -429,4 +429,26 @@ TEST_F(Net, NetObjAndDispatcher) {
     EXPECT_EQ(p.eval("new Headers([['a', 'b']]).get('A')"), "b");
 }
 
+TEST_F(Net, EveryDocumentGetsAFreshNetz) {
+    gc::GcVec* first = n->protos;
+    ASSERT_EQ(gc::vec_len(first), netjs::PROTO_COUNT);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(n->doc_url.host), n->doc_url.host_len), "127.0.0.1");
+    EXPECT_EQ(n->doc_url.port, 8000);
+    EXPECT_EQ(domjs::host_netz(p.host()), n);
+    ASSERT_TRUE(p.load("<!doctype html><body>", "https://next.example/x"));
+    EXPECT_NE(n->protos, first);
+    EXPECT_EQ(gc::vec_len(n->tasks), 0u);
+    EXPECT_EQ(n->ready, 1);
+    Buf o;
+    mem::buf_init(o);
+    netjs::origin_of(n->doc_url, o);
+    EXPECT_EQ(S(o), "https://next.example");
+    mem::buf_free(o);
+    EXPECT_EQ(p.eval("new Headers([['a', 'b']]).get('A')"), "b");
+    // After the drop the lists are gone until the next document installs new ones.
+    script::machine_document_drop(*p.m);
+    EXPECT_EQ(n->protos, nullptr);
+    EXPECT_EQ(n->tasks, nullptr);
+}
+
 }  // namespace
