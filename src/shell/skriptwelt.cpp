@@ -9,6 +9,7 @@
 #include "bindings/elements/elements.h"
 #include "bindings/events/events.h"
 #include "bindings/events/kanal.h"
+#include "bindings/net/net.h"
 #include "bindings/script/script.h"
 #include "bindings/script/script_eingabe.h"
 #include "bindings/script/script_prelude.h"
@@ -37,6 +38,17 @@ uint32_t events_fire(ScriptMachine& m, val::Realm* realm, Node* target, const ch
     domjs::DomHost* h = domjs::host_of(realm);
     if (!h) return STATUS_OK;
     return domjs::host_dispatch_named(*h, realm, target, type, std::strlen(type), bubbles, 0).status;
+}
+
+// The network Web APIs: the machine's Netz made anew for each document (the drop gave back the
+// previous one's), bound to its DOM host and the document's HTTP client, then the installation.
+uint32_t net_installer(ScriptMachine& m, val::Realm* realm) {
+    netjs::netz_free(m.netz);
+    netjs::netz_new(m.netz);
+    if (!netjs::netz_init(m.netz)) return STATUS_NO_MEMORY;
+    netjs::netz_set_client(m.netz, script::machine_client());
+    domjs::host_set_netz(m.host, &m.netz);
+    return netjs::install_net(m.netz, m.host, realm);
 }
 
 // The window Web APIs: a fresh WebState for each document, bound to its DOM host, then the
@@ -101,6 +113,7 @@ void skript_bindungen_setzen() {
     domjs::el_feuer_setzen(&element_feuer);
     domjs::cssom_bind();
     script::installer_slots.dom = &events_installer;
+    script::installer_slots.net = &net_installer;
     script::installer_slots.web = &web_installer;
     script::installer_slots.native = &web_natives;
     script::event_slot.fire = &events_fire;
@@ -122,6 +135,7 @@ int skriptwelt_anlegen(const ArgBlock& a, const SchalterWerte& w, ParseRun& run,
     }
     skript_bindungen_setzen();
     domjs::c074_evsub(schalter_evsub ? 1 : 0);
+    netjs::c074_realab(schalter_realab ? 1 : 0);
     domjs::c074_lenient(schalter_lenient ? 1 : 0);
     domjs::install_srproto_set(schalter_srproto);
     domjs::c074_cesnap(schalter_cesnap != 0);

@@ -32,6 +32,7 @@
 #include "js/interp/fiber.h"
 #include "js/bytecode/bc.h"
 #include "bindings/dom/dom_host.h"
+#include "bindings/net/net.h"
 #include "bindings/web/web.h"
 
 struct HttpClient;
@@ -168,6 +169,7 @@ struct ScriptMachine {
     uint8_t ready_fired;             // the ready state last announced by readystatechange
     gc::GcMap* loader_links;         // link elements of the parsed page: their sheets are the loader's
     webjs::WebState web;             // the window Web APIs' state of the current document
+    netjs::Netz netz;                // the network state of the current document
 };
 
 namespace script {

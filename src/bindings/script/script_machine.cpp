@@ -97,6 +97,7 @@ ScriptMachine* machine_new(ScriptMachine* mp) {
     mem::buf_init(m.log);
     mem::cp_new(m.susp_memo);
     url::url_new(m.doc_url);
+    netjs::netz_new(m.netz);
     m.run_steps = RUN_STEPS_DEFAULT;
     m.run_ms = RUN_MS_DEFAULT;
     fiber::fiber_new(m.fiber);
@@ -196,6 +197,7 @@ uint8_t machine_document(ScriptMachine& m, Document* doc, const uint8_t* url, ui
     domjs::host_set_kodierung(m.host, g_encoding);
     url::url_clear(m.doc_url);
     if (!url || !parse_address(nullptr, url, url_n, m.doc_url)) url::url_clear(m.doc_url);
+    (void)netjs::netz_set_document(m.netz, url, url_n);
     m.ictx.compile_hook = reinterpret_cast<const interp::CompileHook*>(&m.compile_rec);
     m.ictx.compile_data = reinterpret_cast<uint64_t>(&m);
     m.ready_fired = 0;
@@ -238,6 +240,7 @@ void machine_document_drop(ScriptMachine& m) {
     m.job_kind = JOB_NONE;
     m.slice_end_us = 0;
     webjs::web_free(m.web);
+    netjs::netz_free(m.netz);
     if (m.host_live) {
         domjs::host_free(m.host);
         m.host_live = 0;

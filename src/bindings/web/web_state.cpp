@@ -2,14 +2,15 @@
 // dispatcher of the native ids 42000 to 43999.
 #include <cstring>
 
+#include "bindings/net/net.h"
 #include "bindings/web/web.h"
 
 namespace webjs {
 
 namespace {
 
-// The next link of the host chain (the network bindings' dispatcher once they exist).
-constexpr NextFn g_next = &domjs::dom_native;
+// The next link of the host chain: the network bindings' dispatcher, which goes on to the DOM one.
+constexpr NextFn g_next = &netjs::net_native;
 
 void release_scratch(WebState& w) {
     mem::cp_free(w.cp);
