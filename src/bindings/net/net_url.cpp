@@ -94,7 +94,9 @@ Result<uint64_t> construct(Netz& n, Realm* realm, Args* args) {
         usv_utf8(bs.value, tmp);
         base_ok = url::url_parse_rel(nullptr, tmp.ptr, tmp.len, p->base) == 1;
     }
-    // A base that does not parse makes the whole construction fail.
+    // A base that does not parse makes the construction fail, except one with a scheme of its own
+    // that this parser does not read (about:blank, data:): an absolute input still succeeds then.
+    if (base_given && !base_ok && url::scheme_len(tmp.ptr, tmp.len) > 0) base_given = false;
     const bool ok = (!base_given || base_ok) &&
                     url::url_parse_rel(base_ok ? &p->base : nullptr, in.ptr, in.len, p->res) == 1;
     fragment_of(in, frag);

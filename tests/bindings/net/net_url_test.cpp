@@ -51,6 +51,8 @@ TEST(NetUrl, FailuresAndMethods) {
         {"try { new URL('rel') } catch (e) { e.constructor.name + ': ' + e.message }", "TypeError: Invalid URL"},
         {"try { new URL('http://h/', 'nope') } catch (e) { e.message }", "Invalid URL"},
         {"try { new URL('rel', 'nope') } catch (e) { e.message }", "Invalid URL"},
+        {"new URL('http://h/?a=b', 'about:blank').href", "http://h/?a=b"},
+        {"try { new URL('rel', 'about:blank') } catch (e) { e.message }", "Invalid URL"},
         {"try { new URL('http://1.2.3.256/') } catch (e) { e.message }", "Invalid URL"},
         {"try { new URL('http://[1::2::3]/') } catch (e) { e.message }", "Invalid URL"},
         {"try { new URL('http://a^b/') } catch (e) { e.message }", "Invalid URL"},
