@@ -1,4 +1,5 @@
 #include "net/url.h"
+#include "net/idna.h"
 
 
 namespace url {
@@ -10,11 +11,23 @@ bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 const char HEX[] = "0123456789ABCDEF";
 
-// Appends reference bytes to the path, escaping what a request line must not carry raw.
+int scheme_special(const Url& u);
+
+// The query's escapes: controls, blank, '"', '#', '<', '>', beyond ASCII, and "'" in a special
+// address (the WHATWG query and special-query encode sets).
+bool query_escape(uint8_t c, bool special) {
+    return c <= 0x20 || c >= 0x7F || c == '"' || c == '#' || c == '<' || c == '>' || (special && c == '\'');
+}
+
+// Appends reference bytes to the path, escaping what a request line must not carry raw: the path
+// escapes up to the first "?", the query's after it.
 int push_ref(Url& u, const uint8_t* p, uint64_t n) {
+    bool query = false;
+    const bool special = scheme_special(u) != 0;
     for (uint64_t i = 0; i < n; i++) {
         uint8_t c = p[i];
-        if (!needs_escape(c)) {
+        if (c == '?') query = true;
+        if (query ? c == '?' || !query_escape(c, special) : !needs_escape(c)) {
             if (!push(u.path, u.path_len, PATH_CAP, c)) return 0;
             continue;
         }
@@ -26,6 +39,8 @@ int push_ref(Url& u, const uint8_t* p, uint64_t n) {
 }
 
 uint16_t default_port_of(const uint8_t* s, uint64_t n) { return scheme_default_port(s, n); }
+
+int scheme_special(const Url& u) { return scheme_is_special(u.scheme, u.scheme_len); }
 
 bool is_hex(uint8_t c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
 uint32_t hex_of(uint8_t c) { return is_digit(c) ? uint32_t(c - '0') : uint32_t((c | 0x20) - 'a' + 10); }
@@ -83,6 +98,24 @@ int special_host(const uint8_t* p, uint64_t n, Url& out) {
         dom[dn++] = ascii_lower(c);
     }
     if (dn == 0) return 0;
+    bool wide = false;
+    for (uint64_t i = 0; i < dn; i++)
+        if (dom[i] >= 0x80) wide = true;
+    if (wide) {
+        // A name beyond ASCII goes to its ASCII form ("xn--" labels); one that has none fails.
+        Buf a;
+        mem::buf_init(a);
+        const int ok = idna::to_ascii(dom, dn, a);
+        bool fits = ok == 1 && a.len > 0 && a.len <= HOST_CAP;
+        for (uint64_t i = 0; fits && i < a.len; i++)
+            if (forbidden_in_domain(a.ptr[i]) || a.ptr[i] >= 0x80) fits = false;
+        if (fits) {
+            mem::mem_copy(dom, a.ptr, a.len);
+            dn = a.len;
+        }
+        mem::buf_free(a);
+        if (!fits) return 0;
+    }
     uint8_t four[16];
     uint64_t fn = 0;
     const int v4 = ip4_canon(dom, dn, four, &fn);
@@ -372,6 +405,26 @@ int merge_path(const Url* base, const uint8_t* text, uint64_t n, uint64_t start,
     return 1;
 }
 
+namespace {
+
+// A segment that is "." (1) or ".." (2), each dot written plain or as "%2e"; 0 for any other.
+uint32_t dot_count(const uint8_t* p, uint64_t n) {
+    uint32_t dots = 0;
+    for (uint64_t i = 0; i < n;) {
+        if (p[i] == '.') {
+            i++;
+        } else if (i + 2 < n && p[i] == '%' && p[i + 1] == '2' && (p[i + 2] | 0x20) == 'e') {
+            i += 3;
+        } else {
+            return 0;
+        }
+        if (++dots > 2) return 0;
+    }
+    return dots;
+}
+
+}  // namespace
+
 void remove_dot_segments(Url& u) {
     uint8_t* p = u.path;
     uint64_t n = u.path_len;
@@ -386,9 +439,10 @@ void remove_dot_segments(Url& u) {
         while (e < part && p[e] != '/') e++;
         uint64_t len = e - r;
         bool last = e >= part;
-        if (len == 2 && p[r + 1] == '.') {
+        const uint32_t dots = dot_count(p + r + 1, len - 1);
+        if (dots == 1) {
             if (last) p[w++] = '/';
-        } else if (len == 3 && p[r + 1] == '.' && p[r + 2] == '.') {
+        } else if (dots == 2) {
             if (depth > 0) w = starts[--depth];
             if (last) p[w++] = '/';
         } else {
@@ -506,8 +560,6 @@ static int parse_rel(const Url* base, const uint8_t* text, uint64_t n, Url& out)
         if (!file || hs > auth || has_port) return 0;
     } else if (special) {
         if (!special_host(work + hs, hn, out)) return 0;
-        // "localhost" names no host of its own in a file address.
-        if (file && ci_equal(out.host, out.host_len, reinterpret_cast<const uint8_t*>("localhost"), 9)) out.host_len = 0;
     } else {
         if (work[hs] == '[') {
             uint8_t canon[48];
@@ -518,13 +570,23 @@ static int parse_rel(const Url* base, const uint8_t* text, uint64_t n, Url& out)
             out.host[cn + 1] = ']';
             out.host_len = cn + 2;
         } else {
+            // An opaque host: kept as written, controls and bytes beyond ASCII percent-encoded,
+            // blanks and the delimiters refused.
             for (uint64_t i = 0; i < hn; i++) {
-                uint8_t c = work[hs + i];
-                // A blank or control byte in a host would end up raw in the Host header.
-                if (c <= 0x20 || c == 0x7F) return 0;
-                out.host[i] = ascii_lower(c);
+                const uint8_t c = work[hs + i];
+                if (c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '#' || c == '/' || c == ':' ||
+                    c == '<' || c == '>' || c == '?' || c == '@' || c == '[' || c == '\\' || c == ']' || c == '^' ||
+                    c == '|')
+                    return 0;
+                if (c < 0x20 || c >= 0x7F) {
+                    if (!push(out.host, out.host_len, HOST_CAP, '%') ||
+                        !push(out.host, out.host_len, HOST_CAP, uint8_t(HEX[c >> 4])) ||
+                        !push(out.host, out.host_len, HOST_CAP, uint8_t(HEX[c & 15])))
+                        return 0;
+                } else if (!push(out.host, out.host_len, HOST_CAP, c)) {
+                    return 0;
+                }
             }
-            out.host_len = hn;
         }
     }
     out.port = has_port ? uint16_t(port) : default_port_of(out.scheme, out.scheme_len);

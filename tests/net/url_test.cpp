@@ -143,8 +143,14 @@ TEST(Url, HostsOfSpecialSchemes) {
         {"http://[:1]/", ""},
         {"foo://[zz]/", ""},
         {"foo://0x7f.1/", "0x7f.1"},
+        {"foo://H%4fSt\xc3\xb1/", "H%4fSt%C3%B1"},
+        {"foo://a^b/", ""},
+        {"http://B\xc3\x9c" "cher.de/", "xn--bcher-kva.de"},
+        {"https://%C3%BC/", "xn--tda"},
+        {"https://\xe2\x98\x83/", ""},
+        {"https://example.com%80/", ""},
         {"file:///etc/x", ""},
-        {"file://localhost/etc/x", ""},
+        {"file://localhost/etc/x", "localhost"},
     };
     for (const Case& c : cases) {
         Parsed p = parse(c.text);
@@ -231,6 +237,9 @@ TEST(Url, EscapesInPathAndQuery) {
         {"http://h/\x01\x7f", "/%01%7F"},
         {"http://h/b\xc3\xbc" "cher?q=\xc3\xbc", "/b%C3%BCcher?q=%C3%BC"},
         {"http://h/%41|^", "/%41|^"},  // escapes stay as written; other ASCII is untouched
+        {"http://h/`{}?`{}'#", "/%60%7B%7D?`{}%27"},  // the query escapes its own set
+        {"foo://h/?'", "/?'"},
+        {"http://h/a/%2e/b/%2E%2e/c/.%2E", "/a/"},
     };
     for (const Case& c : cases) {
         Parsed p = parse(c.text);

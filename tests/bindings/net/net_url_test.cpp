@@ -33,12 +33,13 @@ TEST(NetUrl, PartsOfAnAddress) {
         {"'https://h:443/'", "https://h/|https:|||h||h|/|||https://h"},
         {"'ws://a:443/'", "ws://a:443/|ws:|||a|443|a:443|/|||ws://a:443"},
         {"'wss://a:443/'", "wss://a/|wss:|||a||a|/|||wss://a"},
-        {"'tamrel://H:80/x'", "tamrel://h:80/x|tamrel:|||h|80|h:80|/x|||null"},
+        {"'tamrel://H:80/x'", "tamrel://H:80/x|tamrel:|||H|80|H:80|/x|||null"},
         {"'http://u:p%40@H/a?#'", "http://u:p%40@h/a?#|http:|u|p%40|h||h|/a|||http://h"},
         {"'HTTP://0x7F.1:8080'", "http://127.0.0.1:8080/|http:|||127.0.0.1|8080|127.0.0.1:8080|/|||http://127.0.0.1:8080"},
         {"'http://[0:0::1]/'", "http://[::1]/|http:|||[::1]||[::1]|/|||http://[::1]"},
         {"'c?x#y', 'http://h/a/b#base'", "http://h/a/c?x#y|http:|||h||h|/a/c|?x|#y|http://h"},
         {"'  http://h/#a b\\t '", "http://h/#a%20b|http:|||h||h|/||#a%20b|http://h"},
+        {"'https://fa\u00df.ExAmPlE/%2e/a/%2E%2e/b?\\x27`'", "https://xn--fa-hia.example/b?%27`|https:|||xn--fa-hia.example||xn--fa-hia.example|/b|?%27`||https://xn--fa-hia.example"},
         {"'file:///etc/hosts'", "file:///etc/hosts|file:||||||/etc/hosts|||null"},
     };
     for (const Row& r : rows) EXPECT_EQ(p.eval(parts(r.args)), r.want) << r.args;
