@@ -95,10 +95,14 @@ TEST(NetParams, Members) {
 TEST(NetParams, LongListsStayBounded) {
     Page p;
     ASSERT_TRUE(p.load("<p>x</p>"));
-    EXPECT_EQ(p.eval("var t = []; for (var i = 0; i < 60000; i++) t.push('k' + (i % 7) + '=' + i);"
+    // A collection at every allocation makes the script's own loop slow: a shorter list then.
+    const int n = gc::stress() || page_bed::slow_build() ? 3000 : 60000;
+    int kept = 0;
+    for (int i = 0; i < n; i++) kept += i % 7 != 3;
+    EXPECT_EQ(p.eval("var t = []; for (var i = 0; i < " + std::to_string(n) + "; i++) t.push('k' + (i % 7) + '=' + i);"
                      "var big = new URLSearchParams(t.join('&')); big.sort(); big.delete('k3');"
                      "[big.keys().length, big.get('k0'), big.getAll('k6')[0]].join()"),
-              "51429,0,6");
+              std::to_string(kept) + ",0,6");
 }
 
 // The multipart body of a FormData object: a fresh boundary per body, names escaped, line breaks
