@@ -79,4 +79,12 @@ TEST(NetUrl, BlobAddresses) {
     EXPECT_EQ(p.eval("URL.revokeObjectURL(b); 'ok'"), "ok");
 }
 
+// Address attributes of a page whose own address the parser does not read still resolve.
+TEST(NetUrl, LinksOfABlankPage) {
+    Page p;
+    ASSERT_TRUE(p.load("<q cite='#x'>a</q><q cite='http://h/p'>b</q>", "about:blank"));
+    EXPECT_EQ(p.eval("[].map.call(document.querySelectorAll('q'), function (q) { return q.cite }).join()"),
+              "about:blank#x,http://h/p");
+}
+
 }  // namespace
