@@ -1,5 +1,8 @@
 // The address record and its parser: "scheme://authority/path?query" only, resolved against a base
-// by RFC 3986 merge and dot-segment removal, written back as text. No heap memory: a Url is a
+// by RFC 3986 merge and dot-segment removal, written back as text. Hosts of the special schemes
+// (http, https, ws, wss, ftp, file) are read as the WHATWG URL Standard reads them: IPv4 in all its
+// forms, IPv6 written canonically, names beyond ASCII in their ASCII form (the only heap memory the
+// parser takes, given back before it answers); other schemes keep an opaque host. A Url is a
 // fixed-size value that every holder builds in place.
 #pragma once
 #include <cstdint>
