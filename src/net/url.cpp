@@ -294,7 +294,7 @@ int ip6_canon(const uint8_t* p, uint64_t n, uint8_t* out, uint64_t* out_n) {
 }
 
 int ip4_canon(const uint8_t* p, uint64_t n, uint8_t* out, uint64_t* out_n) {
-    // The parts between dots; a last empty part (a trailing dot) is dropped.
+    // The fields between dots; a last empty field (a trailing dot) is dropped.
     uint64_t starts[5], ends[5], parts = 0, s = 0;
     for (uint64_t i = 0; i <= n; i++) {
         if (i < n && p[i] != '.') continue;
@@ -305,7 +305,7 @@ int ip4_canon(const uint8_t* p, uint64_t n, uint8_t* out, uint64_t* out_n) {
         s = i + 1;
     }
     if (parts > 1 && starts[parts - 1] == ends[parts - 1]) parts--;
-    // Ends in a number: the last part all digits, or "0x" and hexadecimal digits.
+    // Ends in a number: the last field all digits, or "0x" and hexadecimal digits.
     {
         const uint8_t* q = p + starts[parts - 1];
         const uint64_t qn = ends[parts - 1] - starts[parts - 1];

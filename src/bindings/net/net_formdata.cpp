@@ -1,6 +1,6 @@
-// The multipart/form-data body of a pair list: one part per pair between boundaries that are drawn
-// fresh for every body, names escaped and line breaks made CRLF, so no name or value can close a
-// part or start another.
+// The multipart/form-data body of a pair list: one section per pair between boundaries that are
+// drawn fresh for every body, names escaped and line breaks made CRLF, so no name or value can
+// close a section or start another.
 #include "bindings/net/net_form.h"
 #include "platform/random.h"
 

@@ -142,21 +142,21 @@ uint32_t fill_sequence(Realm* realm, NetObj* o, uint64_t init, uint64_t method) 
         Result<uint64_t> m = iterator_method(realm, item);
         if (!m.ok() || threw(realm)) return m.status;
         if (!val::is_callable(m.value)) return err(realm, BAD_PAIR, sizeof BAD_PAIR - 1).status;
-        uint64_t parts[2] = {0, 0};
+        uint64_t pair[2] = {0, 0};
         uint64_t count = 0;
-        uint32_t st = each_of(realm, item, m.value, 2, [&](uint64_t part) -> uint32_t {
+        uint32_t st = each_of(realm, item, m.value, 2, [&](uint64_t elem) -> uint32_t {
             if (count >= 2) {
                 count++;
                 return STATUS_OK;
             }
-            Result<uint64_t> s = interp::to_string(realm, part);
+            Result<uint64_t> s = interp::to_string(realm, elem);
             if (!s.ok()) return s.status;
-            parts[count++] = s.value;
+            pair[count++] = s.value;
             return STATUS_OK;
         });
         if (st != STATUS_OK || threw(realm)) return st;
         if (count != 2) return err(realm, BAD_PAIR, sizeof BAD_PAIR - 1).status;
-        return append_pair(realm, o, parts[0], parts[1]);
+        return append_pair(realm, o, pair[0], pair[1]);
     });
 }
 
@@ -312,9 +312,9 @@ void usv_utf8(uint64_t v, Buf& b) {
 }
 
 uint32_t usp_parse_bytes(Netz& n, Realm* realm, NetObj* o, const uint8_t* p, uint64_t len) {
-    Buf src, part;
+    Buf src, dec;
     mem::buf_init(src);
-    mem::buf_init(part);
+    mem::buf_init(dec);
     mem::buf_append(src, p, len);
     uint32_t st = STATUS_OK;
     uint64_t pos = 0;
@@ -324,12 +324,12 @@ uint32_t usp_parse_bytes(Netz& n, Realm* realm, NetObj* o, const uint8_t* p, uin
         if (end > pos) {
             uint64_t eq = pos;
             while (eq < end && src.ptr[eq] != '=') eq++;
-            part.len = 0;
-            pct_decode(src, pos, eq, part);
-            Result<uint64_t> name = utf8_js(realm, part.ptr, part.len, n.scratch_cp);
-            part.len = 0;
-            if (eq < end) pct_decode(src, eq + 1, end, part);
-            Result<uint64_t> value = name.ok() ? utf8_js(realm, part.ptr, part.len, n.scratch_cp) : name;
+            dec.len = 0;
+            pct_decode(src, pos, eq, dec);
+            Result<uint64_t> name = utf8_js(realm, dec.ptr, dec.len, n.scratch_cp);
+            dec.len = 0;
+            if (eq < end) pct_decode(src, eq + 1, end, dec);
+            Result<uint64_t> value = name.ok() ? utf8_js(realm, dec.ptr, dec.len, n.scratch_cp) : name;
             if (!value.ok())
                 st = value.status;
             else
@@ -338,7 +338,7 @@ uint32_t usp_parse_bytes(Netz& n, Realm* realm, NetObj* o, const uint8_t* p, uin
         pos = end + 1;
     }
     mem::buf_free(src);
-    mem::buf_free(part);
+    mem::buf_free(dec);
     return st;
 }
 

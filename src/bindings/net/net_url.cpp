@@ -60,7 +60,7 @@ void origin_text(const Url& u, Buf& b) {
     }
 }
 
-struct Parts {
+struct Records {
     Url base, res;
 };
 
@@ -73,7 +73,7 @@ Result<uint64_t> construct(Netz& n, Realm* realm, Args* args) {
     mem::buf_init(frag);
     usv_utf8(input.value, in);
     // The records are large: they live in page memory, not on the stack.
-    Parts* p = static_cast<Parts*>(mem::heap_alloc(sizeof(Parts)));
+    Records* p = static_cast<Records*>(mem::heap_alloc(sizeof(Records)));
     if (!p) {
         mem::buf_free(in);
         return {STATUS_NO_MEMORY, 0};
@@ -88,7 +88,7 @@ Result<uint64_t> construct(Netz& n, Realm* realm, Args* args) {
         Result<uint64_t> bs = interp::to_string(realm, b);
         if (!bs.ok() || threw(realm)) {
             mem::buf_free(in);
-            mem::heap_free(p, sizeof(Parts));
+            mem::heap_free(p, sizeof(Records));
             return {bs.status, val::realm_undefined(realm)};
         }
         usv_utf8(bs.value, tmp);
@@ -104,7 +104,7 @@ Result<uint64_t> construct(Netz& n, Realm* realm, Args* args) {
     if (!ok) {
         mem::buf_free(tmp);
         mem::buf_free(frag);
-        mem::heap_free(p, sizeof(Parts));
+        mem::heap_free(p, sizeof(Records));
         return type_err(realm, INVALID, sizeof INVALID - 1);
     }
     Result<NetObj*> made = net_obj(n, realm, P_URL, KIND_URL);
@@ -172,7 +172,7 @@ Result<uint64_t> construct(Netz& n, Realm* realm, Args* args) {
     }
     mem::buf_free(tmp);
     mem::buf_free(frag);
-    mem::heap_free(p, sizeof(Parts));
+    mem::heap_free(p, sizeof(Records));
     if (st != STATUS_OK) return {st, 0};
     return {STATUS_OK, val::as_value(made.value)};
 }
