@@ -295,20 +295,20 @@ int ip6_canon(const uint8_t* p, uint64_t n, uint8_t* out, uint64_t* out_n) {
 
 int ip4_canon(const uint8_t* p, uint64_t n, uint8_t* out, uint64_t* out_n) {
     // The fields between dots; a last empty field (a trailing dot) is dropped.
-    uint64_t starts[5], ends[5], parts = 0, s = 0;
+    uint64_t starts[5], ends[5], fields = 0, s = 0;
     for (uint64_t i = 0; i <= n; i++) {
         if (i < n && p[i] != '.') continue;
-        if (parts == 5) return -1;
-        starts[parts] = s;
-        ends[parts] = i;
-        parts++;
+        if (fields == 5) return -1;
+        starts[fields] = s;
+        ends[fields] = i;
+        fields++;
         s = i + 1;
     }
-    if (parts > 1 && starts[parts - 1] == ends[parts - 1]) parts--;
+    if (fields > 1 && starts[fields - 1] == ends[fields - 1]) fields--;
     // Ends in a number: the last field all digits, or "0x" and hexadecimal digits.
     {
-        const uint8_t* q = p + starts[parts - 1];
-        const uint64_t qn = ends[parts - 1] - starts[parts - 1];
+        const uint8_t* q = p + starts[fields - 1];
+        const uint64_t qn = ends[fields - 1] - starts[fields - 1];
         bool digits = qn > 0;
         for (uint64_t i = 0; i < qn; i++)
             if (!is_digit(q[i])) digits = false;
@@ -317,9 +317,9 @@ int ip4_canon(const uint8_t* p, uint64_t n, uint8_t* out, uint64_t* out_n) {
             if (!is_hex(q[i])) hex = false;
         if (!digits && !hex) return 0;
     }
-    if (parts > 4) return -1;
+    if (fields > 4) return -1;
     uint64_t nums[4];
-    for (uint64_t k = 0; k < parts; k++) {
+    for (uint64_t k = 0; k < fields; k++) {
         const uint8_t* q = p + starts[k];
         uint64_t qn = ends[k] - starts[k];
         if (qn == 0) return -1;
@@ -344,12 +344,12 @@ int ip4_canon(const uint8_t* p, uint64_t n, uint8_t* out, uint64_t* out_n) {
         }
         nums[k] = v;
     }
-    for (uint64_t k = 0; k + 1 < parts; k++)
+    for (uint64_t k = 0; k + 1 < fields; k++)
         if (nums[k] > 255) return -1;
-    const uint64_t last_cap = uint64_t(1) << (8 * (5 - parts));
-    if (nums[parts - 1] >= last_cap) return -1;
-    uint64_t addr = nums[parts - 1];
-    for (uint64_t k = 0; k + 1 < parts; k++) addr += nums[k] << (8 * (3 - k));
+    const uint64_t last_cap = uint64_t(1) << (8 * (5 - fields));
+    if (nums[fields - 1] >= last_cap) return -1;
+    uint64_t addr = nums[fields - 1];
+    for (uint64_t k = 0; k + 1 < fields; k++) addr += nums[k] << (8 * (3 - k));
     uint64_t w = 0;
     for (int k = 3; k >= 0; k--) {
         const uint32_t b = uint32_t(addr >> (8 * k)) & 255;

@@ -68,11 +68,11 @@ int scheme_is_special(const uint8_t* s, uint64_t n);
 int url_origin_same(const Url& a, const Url& b);
 int host_is_ip4(const uint8_t* p, uint64_t n);
 // An IPv6 literal between its brackets (p, n without them) written in its canonical form (lower
-// case, no leading zeros, the longest run of two or more zero pieces as "::") into out; 0 when it
+// case, no leading zeros, the longest run of two or more zero groups as "::") into out; 0 when it
 // is not a valid address. out holds 41 bytes at least.
 [[nodiscard]] int ip6_canon(const uint8_t* p, uint64_t n, uint8_t* out, uint64_t* out_n);
 // A host ending in a number read as an IPv4 address (decimal, octal with a leading 0, hex with
-// 0x; fewer than four parts fill the last): 1 with the dotted form in out (16 bytes), 0 when the
+// 0x; fewer than four fields fill the last): 1 with the dotted form in out (16 bytes), 0 when the
 // host does not end in a number, -1 when it does but is no valid address.
 [[nodiscard]] int ip4_canon(const uint8_t* p, uint64_t n, uint8_t* out, uint64_t* out_n);
 [[nodiscard]] int url_set_path(Url& u, const uint8_t* p, uint64_t n);

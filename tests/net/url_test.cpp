@@ -166,7 +166,7 @@ TEST(Url, HostsOfSpecialSchemes) {
 }
 
 // The userinfo is kept in the record and written by the full writer only, never into requests.
-TEST(Url, UserinfoKeptApart) {
+TEST(Url, UserinfoKeptOutOfRequests) {
     struct Case {
         const char* text;
         const char* full;

@@ -141,7 +141,7 @@ TEST(NetParams, MultipartBodies) {
                              "v\r\n--x\r\nContent-Disposition: form-data; name=\"evil\"\r\n\r\n" + "--" + bound +
                              "\r\nContent-Disposition: form-data; name=\"e\"\r\n\r\n\r\n" + "--" + bound + "--\r\n";
     EXPECT_EQ(b, want);
-    // The value's own text never holds the boundary, so the parts stay two.
+    // The value's own text never holds the boundary, so the sections stay two.
     size_t count = 0;
     for (size_t at = b.find("--" + bound); at != std::string::npos; at = b.find("--" + bound, at + 1)) count++;
     EXPECT_EQ(count, 3u);

@@ -1,4 +1,4 @@
-// The URL interface from script: the parts of an address alone and against a base, the origin,
+// The URL interface from script: the components of an address alone and against a base, the origin,
 // the userinfo, the ports of each scheme, the hosts refused, and the plain data properties.
 #include <gtest/gtest.h>
 
@@ -15,13 +15,13 @@ struct Case {
     const char* want;
 };
 
-std::string parts(const char* args) {
+std::string components(const char* args) {
     return std::string("var u = new URL(") + args +
            "); [u.href, u.protocol, u.username, u.password, u.hostname, u.port, u.host, u.pathname, u.search, u.hash,"
            " u.origin].join('|')";
 }
 
-TEST(NetUrl, PartsOfAnAddress) {
+TEST(NetUrl, ComponentsOfAnAddress) {
     Page p;
     ASSERT_TRUE(p.load("<p>x</p>"));
     struct Row {
@@ -42,7 +42,7 @@ TEST(NetUrl, PartsOfAnAddress) {
         {"'https://fa\u00df.ExAmPlE/%2e/a/%2E%2e/b?\\x27`'", "https://xn--fa-hia.example/b?%27`|https:|||xn--fa-hia.example||xn--fa-hia.example|/b|?%27`||https://xn--fa-hia.example"},
         {"'file:///etc/hosts'", "file:///etc/hosts|file:||||||/etc/hosts|||null"},
     };
-    for (const Row& r : rows) EXPECT_EQ(p.eval(parts(r.args)), r.want) << r.args;
+    for (const Row& r : rows) EXPECT_EQ(p.eval(components(r.args)), r.want) << r.args;
 }
 
 TEST(NetUrl, FailuresAndMethods) {
