@@ -52,7 +52,6 @@ TEST(Url, AbsoluteAddresses) {
         {"http://user:pw@h/", "http", "h", 80, "/", "http://h/"},
         {"http://a@b@h/", "http", "h", 80, "/", "http://h/"},
         {"http://[::1]:8080/", "http", "[::1]", 8080, "/", "http://[::1]:8080/"},
-        {"http://[]/", "http", "[]", 80, "/", "http://[]/"},
         {"http://h:65535/", "http", "h", 65535, "/", "http://h:65535/"},
         {"http://h:/", "http", "h", 80, "/", "http://h/"},
         {"http://h:0080/", "http", "h", 80, "/", "http://h/"},
@@ -61,8 +60,8 @@ TEST(Url, AbsoluteAddresses) {
         {"ht\ttp://h/", "http", "h", 80, "/", "http://h/"},
         {"http://h?q", "http", "h", 80, "?q", "http://h?q"},
         {"http://h#f", "http", "h", 80, "/", "http://h/"},
-        {"tamrel://neu", "tamrel", "neu", 80, "/", "tamrel://neu/"},
-        {"abcdefghijklmnop://h/", "abcdefghijklmnop", "h", 80, "/", "abcdefghijklmnop://h/"},
+        {"tamrel://neu", "tamrel", "neu", 0, "/", "tamrel://neu/"},
+        {"abcdefghijklmnop://h/", "abcdefghijklmnop", "h", 0, "/", "abcdefghijklmnop://h/"},
         {"http://h/a/b/..", "http", "h", 80, "/a/", "http://h/a/"},
         {"http://h/..", "http", "h", 80, "/", "http://h/"},
         {"http://h/a/.", "http", "h", 80, "/a/", "http://h/a/"},
@@ -83,12 +82,126 @@ TEST(Url, Refusals) {
     const char* refused[] = {
         "http://[::1]x/", "http://[::1/", "http://h:65536/", "http://h:8a/", "http://", "http://:80/", "http://@/",
         "abcdefghijklmnopq://h/", "mailto:x", "about:blank", "localhost:8080", "relative/path", "", "   ",
-        "http://a b/", "http://a\x01" "b/",
+        "http://a b/", "http://a\x01" "b/", "http://[]/",
     };
     for (const char* t : refused) EXPECT_FALSE(parse(t).ok) << t;
     // 256 host bytes pass, 257 do not.
     EXPECT_TRUE(parse("http://" + std::string(256, 'h') + "/").ok);
     EXPECT_FALSE(parse("http://" + std::string(257, 'h') + "/").ok);
+}
+
+// Every special scheme has its own default port; a scheme without one keeps every port it is given.
+TEST(Url, DefaultPortsPerScheme) {
+    struct Case {
+        const char* text;
+        uint16_t port;
+        const char* written;
+    } cases[] = {
+        {"ftp://h/", 21, "ftp://h/"},          {"ftp://h:21/", 21, "ftp://h/"},
+        {"ftp://h:80/", 80, "ftp://h:80/"},    {"ws://h:80/", 80, "ws://h/"},
+        {"wss://h:443/", 443, "wss://h/"},     {"ws://h:443/", 443, "ws://h:443/"},
+        {"foo://h/", 0, "foo://h/"},           {"foo://h:80/", 80, "foo://h:80/"},
+        {"http://h:443/", 443, "http://h:443/"},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.text);
+        ASSERT_TRUE(p.ok) << c.text;
+        EXPECT_EQ(p.port, c.port) << c.text;
+        EXPECT_EQ(p.written, c.written) << c.text;
+    }
+}
+
+// Hosts of special schemes: IPv4 in every form the URL Standard reads, written dotted; IPv6 in
+// its canonical form; invalid addresses and forbidden bytes refused.
+TEST(Url, HostsOfSpecialSchemes) {
+    struct Case {
+        const char* text;
+        const char* host;
+    } cases[] = {
+        {"http://0x7f.1/", "127.0.0.1"},
+        {"http://192.168.0.257/x", ""},
+        {"http://1.2.3.4./", "1.2.3.4"},
+        {"http://017700000001/", "127.0.0.1"},
+        {"http://4294967295/", "255.255.255.255"},
+        {"http://4294967296/", ""},
+        {"http://1.2.3.4.5/", ""},
+        {"http://256.0.0.1/", ""},
+        {"http://1.2.3.09/", ""},
+        {"http://a.b.c1/", "a.b.c1"},
+        {"http://%41.com/", "a.com"},
+        {"http://a%2fb/", ""},
+        {"http://a<b/", ""},
+        {"http://[0:0:0:0:0:0:0:1]/", "[::1]"},
+        {"http://[1:0:0:2:0:0:0:3]/", "[1:0:0:2::3]"},
+        {"http://[::ffff:192.168.0.1]/", "[::ffff:c0a8:1]"},
+        {"http://[ABCD::]/", "[abcd::]"},
+        {"http://[1:2:3:4:5:6:7:0]/", "[1:2:3:4:5:6:7:0]"},
+        {"http://[1::2::3]/", ""},
+        {"http://[1:2:3:4:5:6:7:8:9]/", ""},
+        {"http://[zz::1]/", ""},
+        {"http://[::1.2.3]/", ""},
+        {"http://[:1]/", ""},
+        {"foo://[zz]/", ""},
+        {"foo://0x7f.1/", "0x7f.1"},
+        {"foo://H%4fSt\xc3\xb1/", "H%4fSt%C3%B1"},
+        {"foo://a^b/", ""},
+        {"http://B\xc3\x9c" "cher.de/", "xn--bcher-kva.de"},
+        {"https://%C3%BC/", "xn--tda"},
+        {"https://\xe2\x98\x83/", ""},
+        {"https://example.com%80/", ""},
+        {"file:///etc/x", ""},
+        {"file://localhost/etc/x", "localhost"},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.text);
+        const bool want_ok = c.host[0] != 0 || std::string(c.text).rfind("file:", 0) == 0;
+        ASSERT_EQ(p.ok, want_ok) << c.text;
+        if (want_ok) {
+            EXPECT_EQ(p.host, c.host) << c.text;
+        }
+    }
+    EXPECT_EQ(parse("file:///etc/x").written, "file:///etc/x");
+    EXPECT_FALSE(parse("file://u@/x").ok);
+    EXPECT_EQ(parse("http:\\\\h\\a\\b?c\\d").written, "http://h/a/b?c\\d");
+}
+
+// The userinfo is kept in the record and written by the full writer only, never into requests.
+TEST(Url, UserinfoKeptOutOfRequests) {
+    struct Case {
+        const char* text;
+        const char* full;
+    } cases[] = {
+        {"http://user:pw@h/", "http://user:pw@h/"},
+        {"http://a@b@h/", "http://a%40b@h/"},
+        {"http://:pw@h/", "http://:pw@h/"},
+        {"http://u:@h/", "http://u@h/"},
+        {"http://@h/", "http://h/"},
+        {"http://\xc3\xa4 x:p;q@h:81/", "http://%C3%A4%20x:p%3Bq@h:81/"},
+    };
+    for (const Case& c : cases) {
+        Url u;
+        url::url_new(u);
+        ASSERT_EQ(url::url_parse(B(c.text), std::string(c.text).size(), u), 1) << c.text;
+        Buf full, req;
+        mem::buf_init(full);
+        mem::buf_init(req);
+        url::url_write_full(u, full);
+        url::url_write(u, req);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(full.ptr), full.len), c.full) << c.text;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(req.ptr), req.len).find('@'), std::string::npos) << c.text;
+        mem::buf_free(full);
+        mem::buf_free(req);
+    }
+    // A relative reference keeps the base's userinfo unless it names an authority of its own.
+    Url base;
+    url::url_new(base);
+    ASSERT_EQ(url::url_parse(B(std::string("http://u:p@h/a")), 14, base), 1);
+    Url r;
+    url::url_new(r);
+    ASSERT_EQ(url::url_parse_rel(&base, B(std::string("b")), 1, r), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(r.user), r.user_len), "u");
+    ASSERT_EQ(url::url_parse_rel(&base, B(std::string("//o/")), 4, r), 1);
+    EXPECT_EQ(r.user_len, 0u);
 }
 
 TEST(Url, LengthLimits) {
@@ -124,6 +237,9 @@ TEST(Url, EscapesInPathAndQuery) {
         {"http://h/\x01\x7f", "/%01%7F"},
         {"http://h/b\xc3\xbc" "cher?q=\xc3\xbc", "/b%C3%BCcher?q=%C3%BC"},
         {"http://h/%41|^", "/%41|^"},  // escapes stay as written; other ASCII is untouched
+        {"http://h/`{}?`{}'#", "/%60%7B%7D?`{}%27"},  // the query escapes its own set
+        {"foo://h/?'", "/?'"},
+        {"http://h/a/%2e/b/%2E%2e/c/.%2E", "/a/"},
     };
     for (const Case& c : cases) {
         Parsed p = parse(c.text);

@@ -32,8 +32,8 @@ constexpr bool FAMILY_BUILT[F_COUNT] = {
     false,  // F_XHR
     false,  // F_STORAGE
     false,  // F_MISC
-    false,  // F_PAIRS
-    false,  // F_URL
+    true,   // F_PAIRS
+    true,   // F_URL
     false,  // F_COOKIE
 };
 

@@ -23,6 +23,8 @@ Result<uint64_t> net_native(Realm* realm, uint64_t id, uint64_t this_v, Args* ar
     //   41200, 41201          cookie_fn    (document.cookie)
     //   every other id        storage_fn   (Web Storage)
     if (id >= NID_HEADERS_CTOR && id <= NID_HEADERS_LAST) return headers_fn(n, realm, id, this_v, args);
+    if (id >= NID_PAIRS_FIRST && id <= NID_PAIRS_LAST) return pairs_fn(n, realm, id, this_v, args);
+    if (id >= NID_URL_FIRST && id <= NID_URL_LAST) return url_fn(n, realm, id, this_v, args);
     return {STATUS_OK, val::realm_undefined(realm)};
 }
 

@@ -55,13 +55,14 @@ function domErr(msg, name) {
 }
 function num(v, d) { v = +v; return v === v && v !== Infinity && v !== -Infinity ? v : d; }
 function later(f, ms) { return typeof W.setTimeout === 'function' ? W.setTimeout(f, ms) : 0; }
-// An address resolved against the document's (URL's basic parser in its common cases), through
-// the natives' URL when there is one; the raw text when it cannot be resolved.
+// An address resolved against the document's through the natives' URL; what URL refuses (a base
+// of a scheme without "//", such as about:blank) is resolved here in the common cases, and the raw
+// text answers when that fails too.
 function absURL(v, base) {
   v = String(v).trim();
   if (base === undefined) base = read(L, 'href');
   base = String(base);
-  try { if (typeof W.URL === 'function') return new W.URL(v, base).href; } catch (e) { return v; }
+  try { if (typeof W.URL === 'function') return new W.URL(v, base).href; } catch (e) {}
   if (/^[a-z][a-z0-9+.-]*:/i.test(v)) return v;
   var m = /^([a-z][a-z0-9+.-]*:)(\/\/[^\/?#]*)?([^?#]*)(\?[^#]*)?/i.exec(base);
   if (!m) return v;

@@ -131,8 +131,8 @@ TEST_P(Tiers, ObjectUrlsKeepTheNativeNamesAndAreBounded) {
 TEST_P(Tiers, WithoutNetworkNativesNothingNetworkBackedIsMade) {
     Machine t(GetParam());
     ASSERT_TRUE(t.load());
-    // No URL: no object URLs; no Response and Request: no caches (block 1 leaves it undefined).
-    EXPECT_EQ(t.eval("typeof URL + typeof fetch + typeof caches + typeof Cache"), "undefinedundefinedundefinedundefined");
+    // No Response and Request: no caches (block 1 leaves it undefined). URL is the natives' own.
+    EXPECT_EQ(t.eval("typeof fetch + typeof caches + typeof Cache"), "undefinedundefinedundefined");
     // An EventSource without fetch fails for good instead of retrying without end.
     EXPECT_EQ(t.eval("var es = new EventSource('/s'), errs = 0; es.onerror = function () { errs++ }; es.url"),
               "https://example.org/s");
