@@ -22,6 +22,7 @@
 #include "loading/laden.h"
 #include "loading/langslot.h"
 #include "loading/seite.h"
+#include "platform/sys.h"
 
 namespace tamrel_app {
 
@@ -40,12 +41,27 @@ uint32_t events_fire(ScriptMachine& m, val::Realm* realm, Node* target, const ch
     return domjs::host_dispatch_named(*h, realm, target, type, std::strlen(type), bubbles, 0).status;
 }
 
+// The Web Storage of the run, above its documents, and where the active tab is read.
+netjs::StorageShelf* g_ablage = nullptr;
+uint64_t (*g_reiter)() = nullptr;
+
+netjs::StorageShelf* ablage() {
+    if (g_ablage) return g_ablage;
+    g_ablage = static_cast<netjs::StorageShelf*>(mem::heap_alloc(sizeof(netjs::StorageShelf)));
+    if (g_ablage) netjs::shelf_new(*g_ablage);
+    return g_ablage;
+}
+
 // The network Web APIs: the machine's Netz made anew for each document (the drop gave back the
 // previous one's), bound to its DOM host and the document's HTTP client, then the installation.
 uint32_t net_installer(ScriptMachine& m, val::Realm* realm) {
     netjs::netz_free(m.netz);
     netjs::netz_new(m.netz);
     if (!netjs::netz_init(m.netz)) return STATUS_NO_MEMORY;
+    if (g_ablage) {
+        g_ablage->tab = g_reiter ? g_reiter() : 0;
+        netjs::netz_set_shelf(m.netz, g_ablage);
+    }
     netjs::netz_set_client(m.netz, script::machine_client());
     domjs::host_set_netz(m.host, &m.netz);
     return netjs::install_net(m.netz, m.host, realm);
@@ -146,6 +162,7 @@ int skriptwelt_anlegen(const ArgBlock& a, const SchalterWerte& w, ParseRun& run,
     if (!mem_p) return EXIT_SCRIPT_MAP;
     if (gc::range_add(mem_p, static_cast<uint8_t*>(mem_p) + bytes) != STATUS_OK) return EXIT_SCRIPT_ROOT;
     ScriptMachine* m = script::machine_new(static_cast<ScriptMachine*>(mem_p));
+    (void)ablage();
     if (!script::machine_init(*m, &driver::run_names(run))) return EXIT_SCRIPT_INIT;
     if (w.faser && script::machine_slice(*m, SCRIPT_SLICE_US)) {
         script::machine_depth(*m, SCRIPT_DEPTH_FIBER);
@@ -177,6 +194,31 @@ int skriptwelt_anlegen(const ArgBlock& a, const SchalterWerte& w, ParseRun& run,
     in_slot.focused = [](ScriptMachine* mm) { return script::machine_focus_node(*mm); };
     *out = m;
     return 0;
+}
+
+void skriptwelt_speicher(const char* profile_folder) {
+    if (!ablage() || !profile_folder || profile_folder[0] == 0) return;
+    char path[netjs::SHELF_PATH_CAP];
+    const uint64_t n = std::strlen(profile_folder);
+    static constexpr char NAME[] = "/webspeicher";
+    if (n + sizeof NAME + 8 > sizeof path) return;
+    std::memcpy(path, profile_folder, n);
+    std::memcpy(path + n, NAME, sizeof NAME);
+    (void)netjs::shelf_open(*g_ablage, path);
+}
+
+void skriptwelt_reiter_quelle(uint64_t (*active_tab)()) { g_reiter = active_tab; }
+
+void skriptwelt_reiter_zu(uint64_t tab) {
+    if (g_ablage) netjs::shelf_tab_closed(*g_ablage, tab);
+}
+
+void skriptwelt_speicher_sichern() {
+    if (g_ablage && !netjs::shelf_save(*g_ablage))
+    {
+        static constexpr char MSG[] = "tamrel: local storage could not be written to the profile\n";
+        (void)sys::write(2, MSG, sizeof MSG - 1);
+    }
 }
 
 }  // namespace tamrel_app

@@ -28,4 +28,12 @@ int skriptwelt_anlegen(const ArgBlock& a, const SchalterWerte& w, ParseRun& run,
 // the event and window installer, the dispatch of the load events, the prelude. Idempotent.
 void skript_bindungen_setzen();
 
+// Web Storage kept above the documents: the profile's file of local storage (a window run gives
+// it; without one the local items last for the run), the tab whose document runs (its session
+// items), a closed tab's session items dropped, and the last changes written at the end.
+void skriptwelt_speicher(const char* profile_folder);
+void skriptwelt_reiter_quelle(uint64_t (*active_tab)());
+void skriptwelt_reiter_zu(uint64_t tab);
+void skriptwelt_speicher_sichern();
+
 }  // namespace tamrel_app

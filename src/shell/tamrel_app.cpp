@@ -3,6 +3,7 @@
 #include "shell/tamrel_app.h"
 #include "bindings/events/kanal.h"
 #include "shell/tamrel_app_intern.h"
+#include "shell/skriptwelt.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -603,6 +604,7 @@ void open_tab() {
 
 void close_tab_at(uint64_t i) {
     if (i >= R->tabs_n || !chrome::reiter_zu(*R->tabset, i)) return;
+    skriptwelt_reiter_zu(i);
     Tab& t = R->tabs[i];
     mem::buf_free(t.address);
     bf_free(t.history);

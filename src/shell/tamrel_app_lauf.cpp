@@ -377,6 +377,9 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
         char ordner[PFAD_CAP];
         if (konto_ordner(args, ordner, sizeof ordner) == 0)
             say("tamrel: no home folder (HOME is empty and the password database names none): nothing is kept\n");
+        else
+            skriptwelt_speicher(ordner);
+        skriptwelt_reiter_quelle([]() -> uint64_t { return R ? R->tab : 0; });
         updcheck::upd_neu(run.upd);
         updcheck::upd_init(run.upd, run.prof.upd_periodisch != 0, clk::clock_now_us(),
                            run.prof.upd_sofort ? 0 : updcheck::FIRST_DELAY_US);
@@ -549,6 +552,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     sicht_tabs = nullptr;
     feld_ende();
     if (run.windowed) {
+        skriptwelt_speicher_sichern();
         if (account_save(run.paths) != 0) say("tamrel: Verlauf oder Lesezeichen nicht gespeichert: das Profil l\xC3\xA4sst sich nicht schreiben\n");
         history_store = nullptr;
         bookmark_store = nullptr;

@@ -203,6 +203,8 @@ constexpr uint64_t HEADER_PAIRS_MAX = 10000;
 // ---------------------------------------------------------------------------------------------
 // Records
 
+struct StorageShelf;
+
 // The network state of a page: inline in the script machine (a root range), reset for every
 // document. The lists are collected vectors that the installation makes.
 struct Netz {
@@ -229,6 +231,21 @@ struct Netz {
     uint64_t bote_cred;
     uint64_t bote_redirect;
     uint64_t bote_url;      // script string, or 0
+    StorageShelf* shelf;    // the storage kept above the documents; null: none
+    uint8_t stores_unsaved; // a store changed since the last flush to the shelf
+};
+
+// Web Storage kept above the documents (net_shelf.cpp): every origin's local items, shared by the
+// documents of the run and written to the profile's file, and each tab's session items, kept
+// across the tab's navigations. Both are held in the file form of local storage.
+constexpr uint64_t SHELF_TABS = 64;
+constexpr uint64_t SHELF_PATH_CAP = 640;
+struct StorageShelf {
+    Buf local;
+    Buf session[SHELF_TABS];
+    uint64_t tab;                 // the slot of the tab whose document runs
+    char path[SHELF_PATH_CAP];    // the profile's file; empty: local items last for the run only
+    uint8_t unsaved;              // local items changed since the file was written
 };
 
 // The host object of every network interface instance: an engine object and eight references,
@@ -312,6 +329,79 @@ Result<uint64_t> xhr_fn(Netz& n, Realm* realm, uint64_t id, uint64_t this_v, Arg
 Result<uint64_t> url_fn(Netz& n, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
 Result<uint64_t> cookie_fn(Netz& n, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
 Result<uint64_t> storage_fn(Netz& n, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
+
+// ---------------------------------------------------------------------------------------------
+// Web Storage (net_storage.cpp, net_shelf.cpp)
+
+constexpr uint64_t STORE_LIMIT = 5242880;  // bytes of keys and values an origin's store may hold
+
+// One storage area of the document: local (kind 0) or session (kind 1) items of its origin. The
+// items sit in slots in their order; a removed item leaves a hole until the slots are closed up,
+// so that a removal costs no walk over the later items.
+struct Store {
+    uint64_t origin;     // script string
+    gc::GcVec* keys;     // slot -> key string, 0 for a hole
+    gc::GcVec* values;   // slot -> value string
+    uint64_t wrapper;    // the Storage object, or 0
+    gc::GcMap* index;    // property key of an item's key -> its slot + 2
+    uint64_t kind;
+    uint64_t bytes;      // UTF-8 bytes of every key and value
+    uint64_t version;
+    uint64_t shown;      // the version the wrapper's own properties show
+    uint64_t base;       // slots below it are all holes
+    uint64_t live;       // items
+    uint64_t holes;      // holes at or above base
+    uint64_t first_hole; // the lowest hole at or above base; STORE_NONE when none
+    uint8_t dirty;       // a property of the wrapper was deleted since the last write-back
+    uint8_t unsaved;     // changed since the last flush to the shelf
+    uint8_t pad[6];
+};
+constexpr uint64_t STORE_NONE = ~uint64_t(0);
+
+Result<Store*> store_find(Netz& n, Realm* realm, uint64_t kind);
+// Appends one item to a store as loading does (no limit, no event, no version change).
+[[nodiscard]] uint32_t store_load_item(Realm* realm, Store* s, uint64_t key, uint64_t value);
+uint64_t js_bytes(uint64_t v);
+uint64_t store_slot_at(const Store* s, uint64_t pos);
+// The origin text of an address into b: scheme "://" host, and ":" port when not the default;
+// "null" for an address without a host.
+void store_origin(const Url& u, Buf& b);
+
+// The file form: records of "R", three decimal lengths and a line feed, then origin, key and
+// value bytes and a line feed. One record's bounds.
+struct StoreRec {
+    const uint8_t* origin;
+    uint64_t on;
+    const uint8_t* key;
+    uint64_t kn;
+    const uint8_t* value;
+    uint64_t vn;
+};
+enum RecStep : uint8_t { REC_OK, REC_END, REC_BAD };
+// The record at or after *pos (bytes other than "R" before it are skipped); REC_BAD for lengths
+// that overflow or run past the end, never reading beyond n.
+RecStep rec_next(const uint8_t* p, uint64_t n, uint64_t* pos, StoreRec& r);
+// Whole-image check: 1 when every record reads to its end.
+uint8_t image_ok(const uint8_t* p, uint64_t n);
+void rec_put(Buf& b, const uint8_t* o, uint64_t on, const uint8_t* k, uint64_t kn, const uint8_t* v, uint64_t vn);
+uint64_t scan_dec(const uint8_t* p, uint64_t n, uint64_t* pos, uint8_t* ok);
+// Writes the local stores to path (1 when all of it was written); loads path into the local
+// stores: status 0 with 1 loaded (or no file), 0 the file was refused as damaged.
+uint8_t netz_storage_save(Netz& n, const char* path);
+Result<uint8_t> netz_storage_load(Netz& n, Realm* realm, const char* path);
+// The shelf: made empty; filled from the profile's file (a damaged file is moved aside to path +
+// ".defekt" and reported on standard error; 0 then); written back when changed; freed.
+void shelf_new(StorageShelf& s);
+uint8_t shelf_open(StorageShelf& s, const char* path);
+uint8_t shelf_save(StorageShelf& s);
+void shelf_free(StorageShelf& s);
+// A tab was closed: its session items go, the later tabs' move down with them.
+void shelf_tab_closed(StorageShelf& s, uint64_t tab);
+void netz_set_shelf(Netz& n, StorageShelf* s);
+// A new store takes the shelf's items of its origin; the changed stores go back to the shelf (and
+// the local ones to the profile's file) at the end of the task that changed them.
+[[nodiscard]] uint32_t shelf_fill(Netz& n, Realm* realm, Store* s);
+void netz_storage_flush(Netz& n);
 
 // ---------------------------------------------------------------------------------------------
 // Installation (net_install.cpp)

@@ -30,11 +30,11 @@ constexpr bool FAMILY_BUILT[F_COUNT] = {
     false,  // F_REQUEST
     false,  // F_RESPONSE
     false,  // F_XHR
-    false,  // F_STORAGE
+    true,   // F_STORAGE
     false,  // F_MISC
     true,   // F_PAIRS
     true,   // F_URL
-    false,  // F_COOKIE
+    true,   // F_COOKIE
 };
 
 enum What : uint8_t { METHOD, ACCESSOR, IFACE, ITERATOR, XHR_CONSTANTS, COOKIE };

@@ -1027,18 +1027,6 @@ lazy(W, 'speechSynthesis', function () {
   return { speak: noop, cancel: noop, pause: noop, resume: noop, addEventListener: noop, removeEventListener: noop,
     getVoices: list, speaking: false, pending: false, paused: false, onvoiceschanged: null };
 });
-lazy(W, 'localStorage', function () {
-  var keys = [], vals = new Map();
-  var s = {
-    getItem: function getItem(k) { k = String(k); return vals.has(k) ? vals.get(k) : null; },
-    setItem: function setItem(k, v) { k = String(k); if (!vals.has(k)) keys.push(k); vals.set(k, String(v)); },
-    removeItem: function removeItem(k) { k = String(k); if (vals.delete(k)) keys.splice(keys.indexOf(k), 1); },
-    clear: function clear() { keys.length = 0; vals.clear(); },
-    key: function key(i) { i = num(i, 0); return i >= 0 && i < keys.length ? keys[Math.floor(i)] : null; }
-  };
-  def(s, 'length', function () { return keys.length; }, noop);
-  return s;
-});
 
 // ---- Language built-ins, each only when the engine lacks it (plain reads: these objects have no
 // throwing getters, and the whole list is read at every set-up)

@@ -216,6 +216,8 @@ void microtasks(ScriptMachine& m) {
     if (!m.realm) return;
     (void)gen::run_jobs(m.realm);  // an allocation failure leaves the rest queued for the next checkpoint
     m.ictx.state = interp::ST_NORMAL;
+    // The task's changes to Web Storage go to the shelf (and the profile's file) once, here.
+    netjs::netz_storage_flush(m.netz);
 }
 
 void fire(ScriptMachine& m, Node* target, const char* type, uint8_t bubbles) {

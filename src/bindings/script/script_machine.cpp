@@ -240,6 +240,7 @@ void machine_document_drop(ScriptMachine& m) {
     m.job_kind = JOB_NONE;
     m.slice_end_us = 0;
     webjs::web_free(m.web);
+    netjs::netz_storage_flush(m.netz);
     netjs::netz_free(m.netz);
     if (m.host_live) {
         domjs::host_free(m.host);
