@@ -64,7 +64,12 @@ void changed(Netz& n, Store* s) {
 
 uint32_t mirror_put(Netz& n, Store* s, uint64_t key, uint64_t value) {
     JsObj* w = wrapper_of(s);
-    if (!w || proto_owns(n, key)) return STATUS_OK;
+    if (!w) return STATUS_OK;
+    // A name the prototype took since the item was shown is no own property any more.
+    if (proto_owns(n, key)) {
+        (void)val::obj_delete_own(w, key);
+        return STATUS_OK;
+    }
     return val::obj_put_fields(w, key, value, 0, ATTRS).status;
 }
 
@@ -212,7 +217,10 @@ uint32_t materialise(Netz& n, Realm* realm, Store* s) {
         if (key == 0) continue;
         Result<uint64_t> pk = key_of_str(realm, key);
         if (!pk.ok()) return pk.status;
-        if (proto_owns(n, pk.value)) continue;
+        if (proto_owns(n, pk.value)) {
+            (void)val::obj_delete_own(w, pk.value);
+            continue;
+        }
         const uint64_t value = gc::vec_get(s->values, i);
         const val::Prop* p = val::obj_get_own(w, pk.value);
         if (p && !val::prop_is_accessor(p) && val::str_equal(val::prop_value(p), value)) continue;
@@ -292,7 +300,7 @@ uint32_t clear_all(Netz& n, Realm* realm, Store* s) {
             if (key == 0) continue;
             Result<uint64_t> pk = key_of_str(realm, key);
             if (!pk.ok()) return pk.status;
-            if (!proto_owns(n, pk.value)) (void)val::obj_delete_own(w, pk.value);
+            (void)val::obj_delete_own(w, pk.value);
         }
     }
     Result<gc::GcVec*> k = gc::vec_new(gc::VEC_REFS);

@@ -47,6 +47,11 @@ TEST(WebStorage, ItemsAndOwnProperties) {
          "cnullnulllength"},
         {"localStorage.clear(); localStorage.length + Object.keys(localStorage).join()", "0"},
         {"localStorage[0] = 'zero'; localStorage.getItem('0') + localStorage[0]", "zerozero"},
+        // A name the prototype takes hides the item; no own property of it is left behind.
+        {"localStorage.p = 1; Storage.prototype.p = 'proto'; localStorage.clear(); localStorage.p = 2; "
+         "var r = localStorage.p + Object.keys(localStorage).join() + localStorage.getItem('p'); "
+         "delete Storage.prototype.p; r",
+         "proto2"},
     };
     run_cases(p, cases, sizeof cases / sizeof cases[0]);
 }
