@@ -17,7 +17,7 @@ cmake --build build/rel -j"$(nproc)" --target wpt_runner tamrel >/dev/null
 log=build/rel/wpt.log
 folders=(dom/nodes dom/collections dom/lists domparsing html/dom/documents dom/traversal shadow-dom custom-elements
   html/semantics/forms/the-input-element dom/ranges selection dom/events dom/abort html/webappapis/scripting
-  hr-time user-timing encoding css/cssom fetch/api/headers url)
+  hr-time user-timing encoding css/cssom fetch/api/headers url webstorage)
 if ! ../shared/tools/loopback-only build/rel/tests/wpt/wpt_runner --jobs "${WPT_JOBS:-$(nproc)}" "${folders[@]}" \
     >"$log" 2>&1; then
   grep -E '^(FAIL|STALE) ' "$log" | head -n 300 || true
