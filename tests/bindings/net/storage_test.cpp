@@ -98,11 +98,14 @@ TEST(WebStorage, NoEventAtTheWindowThatChanged) {
 TEST(WebStorage, TenThousandKeysRemovedInOrderAndOutOfIt) {
     Page p;
     ASSERT_TRUE(p.load("<p>x</p>", "http://many.test/a.html"));
-    EXPECT_EQ(p.eval("for (var i = 0; i < 10000; i++) localStorage.setItem('k' + i, 'v' + i); "
-                     "for (var i = 0; i < 10000; i += 2) localStorage.removeItem('k' + i); "
-                     "localStorage.length + ' ' + localStorage.key(0) + ' ' + localStorage.key(4999) + ' ' + "
-                     "localStorage.getItem('k9999') + ' ' + Object.keys(localStorage).length"),
-              "5000 k1 k9999 v9999 5000");
+    // Fewer keys where every allocation collects or the sanitizers slow the script down.
+    const int n = gc::stress() || page_bed::slow_build() ? 2000 : 10000;
+    const std::string ns = std::to_string(n), half = std::to_string(n / 2);
+    EXPECT_EQ(p.eval("var n = " + ns + "; for (var i = 0; i < n; i++) localStorage.setItem('k' + i, 'v' + i); "
+                     "for (var i = 0; i < n; i += 2) localStorage.removeItem('k' + i); "
+                     "localStorage.length + ' ' + localStorage.key(0) + ' ' + localStorage.key(n / 2 - 1) + ' ' + "
+                     "localStorage.getItem('k' + (n - 1)) + ' ' + Object.keys(localStorage).length"),
+              half + " k1 k" + std::to_string(n - 1) + " v" + std::to_string(n - 1) + " " + half);
     EXPECT_EQ(p.eval("while (localStorage.length) localStorage.removeItem(localStorage.key(0)); "
                      "localStorage.setItem('z', '1'); localStorage.key(0) + localStorage.length"),
               "z1");
