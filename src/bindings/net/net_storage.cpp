@@ -105,26 +105,11 @@ uint64_t js_bytes(uint64_t v) {
 
 void store_origin(const Url& u, Buf& b) {
     if (!u.valid || u.host_len == 0) {
+        mem::buf_clear(b);
         mem::buf_append(b, reinterpret_cast<const uint8_t*>("null"), 4);
         return;
     }
-    mem::buf_append(b, u.scheme, u.scheme_len);
-    mem::buf_append(b, reinterpret_cast<const uint8_t*>("://"), 3);
-    mem::buf_append(b, u.host, u.host_len);
-    uint16_t dflt = 0;
-    const auto is = [&](const char* s, uint64_t n) {
-        return u.scheme_len == n && url::ci_equal(u.scheme, n, reinterpret_cast<const uint8_t*>(s), n);
-    };
-    if (is("http", 4) || is("ws", 2)) dflt = 80;
-    if (is("https", 5) || is("wss", 3)) dflt = 443;
-    if (is("ftp", 3)) dflt = 21;
-    if (u.port != 0 && u.port != dflt) {
-        char d[8];
-        uint64_t k = 0;
-        for (uint32_t p = u.port; p > 0 && k < sizeof d; p /= 10) d[k++] = char('0' + p % 10);
-        mem::buf_push(b, ':');
-        while (k > 0) mem::buf_push(b, uint8_t(d[--k]));
-    }
+    origin_of(u, b);
 }
 
 uint64_t store_slot_at(const Store* s, uint64_t pos) {
