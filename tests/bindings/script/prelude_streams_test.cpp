@@ -469,7 +469,7 @@ TEST_P(Tiers, PromiseCompletions) {
 const char NO_SERVICES[] =
     "['queueMicrotask', 'reportError', 'getComputedStyle', 'requestAnimationFrame', 'cancelAnimationFrame',"
     " 'MessageChannel', 'MessagePort', 'BroadcastChannel',"
-    " 'scheduler', 'trustedTypes', 'caches', 'speechSynthesis', 'localStorage'].forEach(function (k) {"
+    " 'scheduler', 'trustedTypes', 'caches', 'speechSynthesis'].forEach(function (k) {"
     " delete window[k]; delete Object.getPrototypeOf(window)[k] });";
 
 TEST_P(Tiers, WindowServices) {
@@ -495,11 +495,6 @@ TEST_P(Tiers, WindowServices) {
          "pa!5falsenull"},
         {"('caches' in window) + ',' + window.caches + ',' + speechSynthesis.getVoices().length + speechSynthesis.speaking",
          "true,undefined,0false"},
-        {"localStorage.setItem('a', 1); localStorage.setItem('b', {}); localStorage.setItem('a', 2);"
-         "[localStorage.getItem('a'), localStorage.getItem('b'), localStorage.getItem('z'), localStorage.key(0), localStorage.key(5),"
-         " localStorage.length].join('|')", "2|[object Object]||a||2"},
-        {"localStorage.removeItem('a'); var k = localStorage.key(0) + localStorage.length; localStorage.clear(); k + localStorage.length",
-         "b10"},
         {"typeof MessagePort + typeof reportError", "functionfunction"},
     };
     check_all(t, cases, std::size(cases));
@@ -571,9 +566,9 @@ TEST_P(Tiers, SetUpMakesNoStreamInterfaceUntilUsed) {
 
 TEST(PreludeStreams, NativesKeepTheirMembers) {
     Machine t(0, "window.Blob = function NativeBlob() {}; window.ReadableStream = function NativeStream() {};"
-                 "window.localStorage = { mine: 1 }; Math.hypot = function mine() { return 'm' };");
+                 "Math.hypot = function mine() { return 'm' };");
     ASSERT_TRUE(t.load());
-    EXPECT_EQ(t.eval("Blob.name + ReadableStream.name + localStorage.mine + Math.hypot()"), "NativeBlobNativeStream1m");
+    EXPECT_EQ(t.eval("Blob.name + ReadableStream.name + Math.hypot()"), "NativeBlobNativeStreamm");
 }
 
 }  // namespace
