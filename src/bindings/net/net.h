@@ -150,6 +150,7 @@ constexpr uint64_t NID_STORAGE_REMOVE_ITEM = 41214;
 constexpr uint64_t NID_STORAGE_CLEAR = 41215;
 constexpr uint64_t NID_STORAGE_KEY = 41216;
 constexpr uint64_t NID_STORAGE_LENGTH = 41217;
+constexpr uint64_t NID_STORAGE_EVENT_TASK = 41218;  // a queued storage event reaching a frame's window
 // URL
 constexpr uint64_t NID_URL_CTOR = 41300;
 constexpr uint64_t NID_URL_TO_STRING = 41301;

@@ -26,7 +26,7 @@ Result<uint64_t> net_native(Realm* realm, uint64_t id, uint64_t this_v, Args* ar
     if (id >= NID_PAIRS_FIRST && id <= NID_PAIRS_LAST) return pairs_fn(n, realm, id, this_v, args);
     if (id >= NID_URL_FIRST && id <= NID_URL_LAST) return url_fn(n, realm, id, this_v, args);
     if (id == NID_COOKIE_GET || id == NID_COOKIE_SET) return cookie_fn(n, realm, id, this_v, args);
-    if (id >= NID_LOCAL_STORAGE && id <= NID_STORAGE_LENGTH) return storage_fn(n, realm, id, this_v, args);
+    if (id >= NID_LOCAL_STORAGE && id <= NID_STORAGE_EVENT_TASK) return storage_fn(n, realm, id, this_v, args);
     return {STATUS_OK, val::realm_undefined(realm)};
 }
 

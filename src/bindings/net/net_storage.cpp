@@ -4,12 +4,16 @@
 // The wrapper's own properties follow every change at once (a define or a delete of that one
 // property), so a read never rebuilds them; only a script's delete of a property is found by the
 // write-back before the next member call or property access. A storage event goes to the other
-// documents of the origin, never to the one that made the change; this browser runs the scripts
-// of one document at a time (frame documents run none), so none is there to receive it.
+// documents of the origin, never to the one that made the change: here the windows of the page's
+// frames of its own origin (the scripts of one document run at a time, and frame documents run
+// none), each through a task of its own, so a listener that changes the storage again queues the
+// next round rather than nesting.
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 
+#include "bindings/events/events.h"
+#include "bindings/events/rahmen.h"
 #include "bindings/net/net.h"
 #include "js/value/val_heap.h"
 
@@ -54,6 +58,8 @@ uint64_t slot_of(const Store* s, uint64_t key) {
     if (!gc::map_get(s->index, key, &e) || e < 2) return STORE_NONE;
     return e - 2;
 }
+
+uint32_t store_event(Netz& n, Realm* realm, Store* s, uint64_t key, uint64_t old_v, uint64_t new_v);
 
 void changed(Netz& n, Store* s) {
     s->version++;
@@ -271,8 +277,9 @@ Result<uint8_t> put(Netz& n, Realm* realm, Store* s, uint64_t key_s, uint64_t ke
             return {STATUS_NO_MEMORY, 0};
         s->live++;
     }
-    const uint32_t st = mirror_put(n, s, key, value_s);
+    uint32_t st = mirror_put(n, s, key, value_s);
     changed(n, s);
+    if (st == STATUS_OK) st = store_event(n, realm, s, key_s, slot != STORE_NONE ? old : val::realm_null(realm), value_s);
     return {st, 1};
 }
 
@@ -299,6 +306,78 @@ uint32_t clear_all(Netz& n, Realm* realm, Store* s) {
     s->first_hole = STORE_NONE;
     changed(n, s);
     return STATUS_OK;
+}
+
+// The storage event of a change, queued for every frame window of the page's origin; nothing is
+// made when the page has no such frame.
+uint32_t store_event(Netz& n, Realm* realm, Store* s, uint64_t key, uint64_t old_v, uint64_t new_v) {
+    domjs::DomHost* h = domjs::host_of(realm);
+    if (!h || !h->frame_wins || gc::map_count(h->frame_wins) == 0 || !h->timers) return STATUS_OK;
+    if (gc::vec_len(h->timers) >= domjs::TASKS_MAX) return STATUS_OK;
+    uint64_t pos = 0, k = 0, w = 0;
+    domjs::DomObj* ev = nullptr;
+    uint64_t queued = 0;
+    while (gc::map_next(h->frame_wins, &pos, &k, &w) && queued < domjs::TASKS_MAX) {
+        Elem* e = reinterpret_cast<Elem*>(k);
+        if (!e || !domjs::im_dokument(*h, e) || !domjs::frame_same_origin(*h, e)) continue;
+        if (!ev) {
+            Result<uint64_t> type = ascii(realm, reinterpret_cast<const uint8_t*>("storage"), 7);
+            if (!type.ok()) return type.status;
+            Result<domjs::DomObj*> made = domjs::event_new(*h, realm, type.value, 0);
+            if (!made.ok() || !made.value) return STATUS_NO_MEMORY;
+            ev = made.value;
+            n.scratch.len = 0;
+            url::url_write(n.doc_url, n.scratch);
+            Result<uint64_t> url = utf8_js(realm, n.scratch.ptr, n.scratch.len, n.scratch_cp);
+            n.scratch.len = 0;
+            if (!url.ok()) return url.status;
+            const struct {
+                const char* name;
+                uint64_t len;
+                uint64_t value;
+            } PROPS[] = {{"key", 3, key},          {"oldValue", 8, old_v}, {"newValue", 8, new_v},
+                         {"url", 3, url.value},   {"storageArea", 11, s->wrapper ? s->wrapper : val::realm_null(realm)}};
+            for (const auto& p : PROPS) {
+                Result<uint64_t> pk = key_a(realm, p.name, p.len);
+                if (!pk.ok()) return pk.status;
+                const uint32_t st = interp::define_value(realm, ev, pk.value, p.value, ATTRS);
+                if (st != STATUS_OK) return st;
+            }
+        }
+        Result<uint64_t> target = domjs::wrap_node(*h, realm, e);
+        if (!target.ok()) return target.status;
+        static constexpr char NAME[] = "storagetask";
+        Result<uint64_t> fn = interp::make_native(realm, NID_STORAGE_EVENT_TASK, 2,
+                                                  reinterpret_cast<const uint8_t*>(NAME), sizeof NAME - 1);
+        if (!fn.ok()) return fn.status;
+        Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+        if (!v.ok() || !v.value) return STATUS_NO_MEMORY;
+        if (gc::vec_push(v.value, val::as_value(ev)) != STATUS_OK || gc::vec_push(v.value, target.value) != STATUS_OK)
+            return STATUS_NO_MEMORY;
+        Result<domjs::Timer*> t = domjs::timer_new();
+        if (!t.ok() || !t.value) return STATUS_NO_MEMORY;
+        domjs::Timer* r = t.value;
+        gc::set(r, &r->callback, fn.value);
+        gc::set(r, &r->args, v.value);
+        r->id = h->next_timer_id++;
+        r->due = h->clock_ms;
+        if (gc::vec_push_ref(h->timers, r) != STATUS_OK) return STATUS_NO_MEMORY;
+        queued++;
+    }
+    return STATUS_OK;
+}
+
+// The queued event reaches the frame's window: its listeners hang on the frame element.
+Result<uint64_t> event_task(Realm* realm, Args* args) {
+    domjs::DomHost* h = domjs::host_of(realm);
+    domjs::DomObj* ev = domjs::as_dom(arg(realm, args, 0));
+    domjs::DomObj* t = domjs::as_dom(arg(realm, args, 1));
+    if (!h || !ev || !t || t->kind != domjs::KIND_NODE) return undef(realm);
+    Node* e = reinterpret_cast<Node*>(t->payload);
+    if (!domjs::ist_rahmen(e) || !domjs::im_dokument(*h, e)) return undef(realm);
+    const uint32_t st = domjs::do_dispatch(*h, realm, e, ev);
+    if (st != STATUS_OK) return {st, 0};
+    return undef(realm);
 }
 
 // The hooks (installed with the first Storage object of a document).
@@ -444,6 +523,7 @@ Result<Store*> store_find(Netz& n, Realm* realm, uint64_t kind) {
 Result<uint64_t> storage_fn(Netz& n, Realm* realm, uint64_t id, uint64_t this_v, Args* args) {
     if (id == NID_LOCAL_STORAGE) return wrap(n, realm, 0);
     if (id == NID_SESSION_STORAGE) return wrap(n, realm, 1);
+    if (id == NID_STORAGE_EVENT_TASK) return event_task(realm, args);
     if (id < NID_STORAGE_GET_ITEM || id > NID_STORAGE_LENGTH) return undef(realm);
     NetObj* o = as_net(this_v, KIND_STORAGE);
     Store* s = o && o->ref0 ? reinterpret_cast<Store*>(o->ref0) : nullptr;
@@ -456,7 +536,10 @@ Result<uint64_t> storage_fn(Netz& n, Realm* realm, uint64_t id, uint64_t this_v,
     switch (id) {
         case NID_STORAGE_LENGTH: return val::realm_num(realm, double(s->live));
         case NID_STORAGE_CLEAR: {
-            const uint32_t st = clear_all(n, realm, s);
+            if (s->live == 0) return undef(realm);
+            uint32_t st = clear_all(n, realm, s);
+            const uint64_t null_v = val::realm_null(realm);
+            if (st == STATUS_OK) st = store_event(n, realm, s, null_v, null_v, null_v);
             if (st != STATUS_OK) return {st, 0};
             return undef(realm);
         }
@@ -493,7 +576,9 @@ Result<uint64_t> storage_fn(Netz& n, Realm* realm, uint64_t id, uint64_t this_v,
     }
     const uint64_t slot = slot_of(s, key.value);
     if (slot == STORE_NONE) return undef(realm);
-    const uint32_t st = remove_slot(n, realm, s, slot, key.value, 1);
+    const uint64_t old = gc::vec_get(s->values, slot);
+    uint32_t st = remove_slot(n, realm, s, slot, key.value, 1);
+    if (st == STATUS_OK) st = store_event(n, realm, s, ks.value, old, val::realm_null(realm));
     if (st != STATUS_OK) return {st, 0};
     return undef(realm);
 }

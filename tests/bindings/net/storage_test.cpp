@@ -85,14 +85,30 @@ TEST(WebStorage, ErrorsAndLimit) {
     run_cases(p, cases, sizeof cases / sizeof cases[0]);
 }
 
-TEST(WebStorage, NoEventAtTheWindowThatChanged) {
+TEST(WebStorage, EventsReachTheOtherDocumentsOnly) {
     Page p;
-    ASSERT_TRUE(p.load("<script>var seen = 0; addEventListener('storage', function () { seen++; "
-                       "localStorage.setItem('loop', String(seen)); });</script>",
+    ASSERT_TRUE(p.load("<iframe></iframe><iframe src='http://elsewhere.test/'></iframe><script>var seen = 0, log = [];"
+                       "addEventListener('storage', function () { seen++; });"
+                       "frames[0].addEventListener('storage', function (e) {"
+                       "  log.push([e.key, e.oldValue, e.newValue, e.url, e.storageArea === localStorage].join());"
+                       "  if (e.newValue === 'again') localStorage.setItem('b', 'loop' + log.length); });"
+                       "</script>",
                        "http://events.test/a.html"));
-    EXPECT_EQ(p.eval("localStorage.setItem('a', '1'); localStorage.removeItem('a'); localStorage.x = 1; "
-                     "localStorage.clear(); seen"),
-              "0");
+    // Nothing at the window that made the changes, and nothing before the tasks run.
+    EXPECT_EQ(p.eval("localStorage.setItem('a', '1'); localStorage.setItem('a', '1'); localStorage.setItem('a', '2');"
+                     "localStorage.removeItem('a'); localStorage.removeItem('none'); localStorage.x = 'p';"
+                     "localStorage.clear(); localStorage.clear(); sessionStorage.setItem('s', 'v'); seen + ':' + log.length"),
+              "0:0");
+    (void)script::machine_tick(*p.m, 1, 100);
+    EXPECT_EQ(p.eval("seen + '|' + log.join('|')"),
+              "0|a,,1,http://events.test/a.html,true|a,1,2,http://events.test/a.html,true|"
+              "a,2,,http://events.test/a.html,true|x,,p,http://events.test/a.html,true|"
+              ",,,http://events.test/a.html,true|s,,v,http://events.test/a.html,false");
+    // A listener that changes the storage again queues the next event; it does not nest.
+    EXPECT_EQ(p.eval("log = []; localStorage.setItem('b', 'again'); log.length"), "0");
+    (void)script::machine_tick(*p.m, 1, 100);
+    (void)script::machine_tick(*p.m, 1, 100);
+    EXPECT_EQ(p.eval("log.join('|')"), "b,,again,http://events.test/a.html,true|b,again,loop1,http://events.test/a.html,true");
 }
 
 TEST(WebStorage, TenThousandKeysRemovedInOrderAndOutOfIt) {
