@@ -181,5 +181,8 @@ void svg_key(uint64_t n, Buf& key);
 // when it has none) and its canvas as an Image (null when none).
 extern bool (*cvreg_size_of)(const Elem* e, uint64_t* w, uint64_t* h);
 extern Image* (*cvreg_image_of)(const Elem* e);
+// Brings a canvas's image up to date with its pixels before it is painted; any other image is
+// left alone.
+extern void (*cvreg_sync)(const Image* image);
 
 }  // namespace images

@@ -11,6 +11,7 @@ namespace images {
 
 bool (*cvreg_size_of)(const Elem* e, uint64_t* w, uint64_t* h) = nullptr;
 Image* (*cvreg_image_of)(const Elem* e) = nullptr;
+void (*cvreg_sync)(const Image* image) = nullptr;
 
 namespace {
 

@@ -27,6 +27,7 @@ void scheibe(uint64_t budget, void (*hook)()) {
 bool sicht(const Image* image, painter::ImageView& out) {
     // An SVG entry not drawn yet is drawn at its own size for whoever reads its pixels.
     ImageStore* store = nullptr;
+    if (cvreg_sync && image) cvreg_sync(image);
     const int64_t svg = image && !image->pixels ? svg_entry(image, &store) : -1;
     if (svg >= 0) image = img_raster(*store, svg);
     if (!image || !png::image_ok(*image) || !image->pixels || image->width == 0 || image->height == 0 ||

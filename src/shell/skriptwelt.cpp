@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "bindings/canvas/cvreg.h"
+#include "bindings/canvas/media.h"
 #include "bindings/cssom/cssom.h"
 #include "bindings/dom/dom_kanal.h"
 #include "bindings/elements/el_medien.h"
@@ -19,6 +21,7 @@
 #include "html/driver.h"
 #include "js/bytecode/bc_cc.h"
 #include "loading/eingabe.h"
+#include "loading/images.h"
 #include "loading/laden.h"
 #include "loading/langslot.h"
 #include "loading/seite.h"
@@ -77,11 +80,42 @@ uint32_t web_installer(ScriptMachine& m, val::Realm* realm) {
     return webjs::install_web(m.web, m.host, domjs::host_netz(m.host), realm);
 }
 
-Result<uint64_t> web_natives(ScriptMachine& m, val::Realm* realm, uint64_t id, uint64_t this_v, interp::Args* args,
-                             uint64_t new_target) {
-    (void)m;
-    return webjs::web_native(realm, id, this_v, args, new_target);
+// The canvas and media Web APIs: a fresh media host for each document (the canvas registry
+// emptied with it), bound to its DOM host, then the installation. Their dispatcher heads the host
+// chain and hands every other id to the window dispatcher.
+uint32_t media_installer(ScriptMachine& m, val::Realm* realm) {
+    if (!m.media) {
+        // Made once for the machine and kept; its lists are collected references, so the record
+        // is a root range like the machine itself.
+        void* p = mem::heap_alloc(sizeof(mediajs::Medienwirt));
+        if (!p) return STATUS_NO_MEMORY;
+        if (gc::range_add(p, static_cast<uint8_t*>(p) + sizeof(mediajs::Medienwirt)) != STATUS_OK) {
+            mem::heap_free(p, sizeof(mediajs::Medienwirt));
+            return STATUS_NO_MEMORY;
+        }
+        m.media = mediajs::media_new(*static_cast<mediajs::Medienwirt*>(p));
+    } else {
+        mediajs::media_free(*m.media);
+        mediajs::media_new(*m.media);
+    }
+    mediajs::Medienwirt& w = *m.media;
+    (void)mediajs::media_init(w);
+    mediajs::media_set_client(w, script::machine_client());
+    if (FontSet* f = mediajs::leinwand_schrift()) mediajs::media_set_fonts(w, f);
+    domjs::host_set_media(m.host, &w);
+    return mediajs::install_media(w, m.host, domjs::host_netz(m.host), realm);
 }
+
+Result<uint64_t> media_natives(ScriptMachine& m, val::Realm* realm, uint64_t id, uint64_t this_v,
+                               interp::Args* args, uint64_t new_target) {
+    (void)m;
+    return mediajs::media_native(realm, id, this_v, args, new_target);
+}
+
+// Page painting shows a canvas element through the registry: its size for layout, the copy of its
+// pixels for painting.
+bool canvas_groesse(const Elem* e, uint64_t* w, uint64_t* h) { return cvreg::cvreg_size_of(e, w, h); }
+Image* canvas_bild(const Elem* e) { return cvreg::cvreg_image_of(e); }
 
 // The element events the element bindings queue (media, images, dialogs), fired through the
 // event bindings when the script host delivers them.
@@ -131,7 +165,11 @@ void skript_bindungen_setzen() {
     script::installer_slots.dom = &events_installer;
     script::installer_slots.net = &net_installer;
     script::installer_slots.web = &web_installer;
-    script::installer_slots.native = &web_natives;
+    script::installer_slots.media = &media_installer;
+    script::installer_slots.native = &media_natives;
+    images::cvreg_size_of = &canvas_groesse;
+    images::cvreg_image_of = &canvas_bild;
+    images::cvreg_sync = &cvreg::cvreg_sync;
     script::event_slot.fire = &events_fire;
     script::prelude_slot.run = &script::prelude_run;
     script::eingabe_bereit();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "bindings/canvas/media_fonts.h"
 #include "css/cascade_values.h"
 #include "graphics/canvas.h"
 #include "paint/display_build.h"
@@ -350,6 +351,7 @@ int lauf(const ArgBlock& args, const DnsConf& fallback, uint64_t fallback_n) {
     run.fonts = page_fonts(emoji, werte.sysfonts != 0);
     if (!run.fonts) say("tamrel: no system font found; text is not drawn\n");
     if (run.store) run.store->font = run.fonts;  // text in SVG images
+    mediajs::leinwand_schrift_setzen(run.fonts);  // text on canvases
 
     // Breath and input hooks.
     backend::input_note_set(input_note);

@@ -2,6 +2,14 @@
 // the interface objects, and last the per-tag element interfaces; then block 1 closes.
 var NP = isO(read(W, 'Node')) ? W.Node.prototype : null, EP = isO(read(W, 'Element')) ? W.Element.prototype : null;
 var HP = isO(read(W, 'HTMLElement')) ? W.HTMLElement.prototype : EP;
+// The canvas element's members, which the media natives put on HTMLElement.prototype: kept aside
+// before the attribute reflections below claim width and height, and given to
+// HTMLCanvasElement.prototype with the per-tag interfaces.
+var CANVAS_OWN = [];
+if (HP) ['getContext', 'toDataURL', 'width', 'height'].forEach(function (k) {
+  var d = Object.getOwnPropertyDescriptor(HP, k);
+  if (d && typeof (d.value || d.get) === 'function') { CANVAS_OWN.push([k, d]); delete HP[k]; }
+});
 
 // ---- 8. Range, Selection, NodeFilter, TreeWalker and NodeIterator
 var SHOW = { 1: 1, 3: 4, 8: 128, 9: 256, 11: 1024 };
@@ -466,6 +474,7 @@ if (isO(D)) {
     var parts = TAGS[t].split(' '), short = parts.shift();
     iface(short, short === 'Audio' || short === 'Video' ? protos.Media : HP, parts);
   }
+  for (var c = 0; c < CANVAS_OWN.length; c++) try { defProp(protos.Canvas, CANVAS_OWN[c][0], CANVAS_OWN[c][1]); } catch (e) {}
   // Members move to the interfaces that own them.
   var OWN = { checked: 'Input', accept: 'Input', defaultChecked: 'Input', indeterminate: 'Input', list: 'Input',
     step: 'Input', stepDown: 'Input', stepUp: 'Input', valueAsNumber: 'Input', valueAsDate: 'Input', files: 'Input',

@@ -38,6 +38,9 @@
 struct HttpClient;
 struct FontSet;
 struct ScriptMachine;
+namespace mediajs {
+struct Medienwirt;
+}
 
 namespace script {
 
@@ -170,6 +173,7 @@ struct ScriptMachine {
     gc::GcMap* loader_links;         // link elements of the parsed page: their sheets are the loader's
     webjs::WebState web;             // the window Web APIs' state of the current document
     netjs::Netz netz;                // the network state of the current document
+    mediajs::Medienwirt* media;      // the canvas and media Web APIs' state, made at the first document
 };
 
 namespace script {
