@@ -99,6 +99,9 @@ constexpr uint64_t MP_COUNT = 8;
 constexpr uint64_t SLOTS = 32;
 constexpr double SIDE_LIMIT = 100000;
 constexpr uint64_t PIXELS_MAX = 16777216;
+// All surfaces of one document together: four of the largest, so that 32 canvases cannot claim
+// gigabytes between them.
+constexpr uint64_t PIXELS_TOTAL_MAX = 4 * PIXELS_MAX;
 constexpr uint64_t CANVAS_DEFAULT_W = 300;
 constexpr uint64_t CANVAS_DEFAULT_H = 150;
 

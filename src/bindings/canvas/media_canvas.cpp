@@ -28,8 +28,8 @@ Result<uint64_t> undef(Realm* realm) { return {STATUS_OK, val::realm_undefined(r
 bool slot_bauen(Medienwirt& m, uint64_t slot, const Elem* e, uint64_t w, uint64_t h) {
     Canvas& c = m.canvas[slot];
     canvas::canvas_new(c);
+    // A new surface comes zeroed: fully transparent.
     if (!canvas::canvas_init(c, int64_t(w), int64_t(h))) return false;
-    canvas::canvas_clear(c, 0);
     cvreg::cvreg_register(e, &c);
     ctx::ctx_neu(m.ctx[slot]);
     if (!ctx::ctx_init(m.ctx[slot], c)) {
@@ -52,6 +52,14 @@ Leinwand* lw_of_elem(const Medienwirt& m, const Elem* e, bool in_use) {
 }
 
 bool pixels_ok(uint64_t w, uint64_t h) { return w > 0 && h > 0 && w * h <= PIXELS_MAX; }
+
+// The pixels of the surfaces in use, leaving out one slot (-1: none).
+uint64_t pixels_in_use(const Medienwirt& m, int64_t except) {
+    uint64_t n = 0;
+    for (uint64_t i = 0; i < SLOTS; i++)
+        if (m.belegt[i] && int64_t(i) != except) n += uint64_t(m.canvas[i].width) * uint64_t(m.canvas[i].height);
+    return n;
+}
 
 void base64_append(Buf& out, const uint8_t* p, uint64_t n) {
     static const char T[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -169,7 +177,7 @@ Result<uint64_t> getcontext(Medienwirt& m, Realm* realm, uint64_t this_v, Args* 
     if (m.belegt_zahl >= SLOTS) return {STATUS_OK, null};
     uint64_t w, h;
     leinwand_masse(m, e, &w, &h);
-    if (!pixels_ok(w, h)) return {STATUS_OK, null};
+    if (!pixels_ok(w, h) || pixels_in_use(m, -1) + w * h > PIXELS_TOTAL_MAX) return {STATUS_OK, null};
     uint64_t slot = SLOTS;
     for (uint64_t i = 0; i < SLOTS; i++)
         if (!m.belegt[i]) {
@@ -238,7 +246,8 @@ Result<uint64_t> canvas_attr(Medienwirt& m, Realm* realm, uint64_t id, uint64_t 
     if (!lw) return undef(realm);
     uint64_t w, h;
     leinwand_masse(m, e, &w, &h);
-    if (!pixels_ok(w, h)) return undef(realm);
+    // A size past the bounds keeps the surface as it is.
+    if (!pixels_ok(w, h) || pixels_in_use(m, lw->slot) + w * h > PIXELS_TOTAL_MAX) return undef(realm);
     // Setting a side, even to its own value, gives a fresh transparent surface and drawing state.
     const uint64_t slot = uint64_t(lw->slot);
     ctx::ctx_frei(m.ctx[slot]);

@@ -16,6 +16,26 @@ constexpr uint64_t DASH_MAX = 32;
 
 Result<uint64_t> undef(Realm* realm) { return {STATUS_OK, val::realm_undefined(realm)}; }
 
+// The arguments each method needs (WebIDL: fewer is a TypeError); 0 for none.
+uint64_t needed(uint64_t id, uint64_t given) {
+    switch (id) {
+        case NID_FILL_RECT: case NID_CLEAR_RECT: case NID_STROKE_RECT: case NID_RECT: case NID_QUAD_TO:
+        case NID_GET_IMAGE_DATA: case NID_CREATE_LINEAR: return 4;
+        case NID_MOVE_TO: case NID_LINE_TO: case NID_TRANSLATE: case NID_SCALE: case NID_CREATE_PATTERN:
+        case NID_IS_POINT_IN_PATH: case NID_ADD_COLOR_STOP: return 2;
+        case NID_ARC: case NID_ARC_TO: return 5;
+        case NID_BEZIER_TO: case NID_TRANSFORM: case NID_CREATE_RADIAL: return 6;
+        case NID_ELLIPSE: return 7;
+        case NID_ROTATE: case NID_MEASURE_TEXT: case NID_SET_LINE_DASH: return 1;
+        case NID_FILL_TEXT: case NID_STROKE_TEXT: case NID_DRAW_IMAGE: case NID_PUT_IMAGE_DATA: return 3;
+        // setTransform() alone resets; a matrix takes all six numbers.
+        case NID_SET_TRANSFORM: return given == 0 ? 0 : 6;
+        // createImageData(imagedata) or createImageData(width, height).
+        case NID_CREATE_IMAGE_DATA: return 1;
+        default: return 0;
+    }
+}
+
 // Reads arguments 0 to n - 1 as numbers into out; false when a conversion threw or failed.
 bool zahlen(Realm* realm, Args* args, uint64_t n, double* out, uint32_t* status) {
     for (uint64_t i = 0; i < n; i++) {
@@ -153,6 +173,8 @@ void leinwand_markieren(Medienwirt& m, Leinwand* lw) {
 
 Result<uint64_t> ctx_fn(Medienwirt& m, Realm* realm, uint64_t id, uint64_t this_v, Args* args) {
     Ctx2D* cp = ctx_of_val(this_v, m);
+    if (cp && interp::args_count(args) < needed(id, interp::args_count(args)))
+        return domjs::too_few_args(realm, needed(id, interp::args_count(args)));
     if (!cp) return type_err(realm, "not a CanvasRenderingContext2D", 30);
     Ctx2D& c = *cp;
     m.drawn++;
@@ -270,7 +292,23 @@ Result<uint64_t> ctx_fn(Medienwirt& m, Realm* realm, uint64_t id, uint64_t this_
         case NID_GET_IMAGE_DATA: return get_image_data(m, realm, c, args);
         case NID_PUT_IMAGE_DATA: return put_image_data(m, realm, c, args);
         case NID_CREATE_IMAGE_DATA: {
-            if (!zahlen(realm, args, 2, v, &st)) return {st, val::realm_undefined(realm)};
+            const uint64_t first = arg(realm, args, 0);
+            if (interp::args_count(args) == 1 && val::is_object(first)) {
+                // The size of the given image data, its pixels transparent black.
+                for (uint64_t i = 0; i < 2; i++) {
+                    Result<uint64_t> k = domjs::key_ascii_dom(realm, i ? "height" : "width", i ? 6 : 5);
+                    if (!k.ok()) return k;
+                    Result<uint64_t> pv = interp::get_prop(realm, first, k.value);
+                    if (!pv.ok() || interp::abrupt(realm)) return {pv.status, val::realm_undefined(realm)};
+                    Result<uint64_t> nv = interp::to_number(realm, pv.value);
+                    if (!nv.ok() || interp::abrupt(realm)) return {nv.status, val::realm_undefined(realm)};
+                    __builtin_memcpy(&v[i], &nv.value, 8);
+                }
+            } else if (interp::args_count(args) < 2) {
+                return domjs::too_few_args(realm, 2);
+            } else if (!zahlen(realm, args, 2, v, &st)) {
+                return {st, val::realm_undefined(realm)};
+            }
             if (!alle_endlich(v, 2) || !(v[0] >= 1) || !(v[1] >= 1)) {
                 if (endlich(v[0]) && endlich(v[1]) && (v[0] < 1 || v[1] < 1))
                     return dom_err(realm, "IndexSizeError", "The source width or height is 0.");

@@ -170,6 +170,7 @@ Result<uint64_t> grad_fn(Medienwirt& m, Realm* realm, uint64_t id, uint64_t this
     (void)id;
     Verlauf* g = verlauf_of(m, this_v);
     if (!g) return type_err(realm, "not a CanvasGradient", 20);
+    if (interp::args_count(args) < 2) return domjs::too_few_args(realm, 2);
     Result<double> off = zahl(realm, args, 0);
     if (!off.ok() || interp::abrupt(realm)) return {off.status, val::realm_undefined(realm)};
     Result<uint8_t> t = text_in_scratch(m, realm, arg(realm, args, 1));

@@ -73,6 +73,17 @@ TEST(MediaCanvas, TheThirtyThirdCanvasGetsNoContext) {
               "32 null");
 }
 
+TEST(MediaCanvas, TheSurfacesOfADocumentShareOneBound) {
+    page_bed::Page p;
+    ASSERT_TRUE(p.load("<!doctype html><body>"));
+    EXPECT_EQ(p.eval("function make(w, h) { var e = document.createElement('canvas'); e.width = w; e.height = h;"
+                     " return e; }"
+                     "var got = []; for (var i = 0; i < 4; i++) got.push(!!make(4096, 4095).getContext('2d'));"
+                     "got.push(!!make(4096, 4096).getContext('2d'));"
+                     "got.join() + ' ' + !!make(10, 10).getContext('2d')"),
+              "true,true,true,true,false true");
+}
+
 TEST(MediaCanvas, FillRectReadsBackThroughGetImageData) {
     page_bed::Page p;
     ASSERT_TRUE(p.load(PAGE));
@@ -165,6 +176,11 @@ TEST(MediaCanvas, MethodErrors) {
         {"x.setLineDash([4, -1]); x.getLineDash().join()", "1,2,3,1,2,3"},
         {"var m = x.measureText('abc'); m.width === m.actualBoundingBoxRight", "true"},
         {"x.isPointInPath(1, 1) + ' ' + x.createPattern(cv, 'repeat')", "false null"},
+        {"try { x.scale(1) } catch (e) { e.name }", "TypeError"},
+        {"try { x.setTransform(1, 0) } catch (e) { e.name }", "TypeError"},
+        {"x.setTransform() === undefined", "true"},
+        {"try { x.createImageData(5) } catch (e) { e.name }", "TypeError"},
+        {"x.createImageData(x.createImageData(3, 2)).data.length", "24"},
     };
     for (const auto& c : cases) EXPECT_EQ(p.eval(setup() + c.expr), c.want) << c.expr;
 }
