@@ -223,6 +223,8 @@ int64_t slot_of_ctx(const Medienwirt& m, const Ctx2D* c);
 Result<uint64_t> ctx_fn(Medienwirt& m, Realm* realm, uint64_t id, uint64_t this_v, Args* args);
 // Marks the context's canvas changed: the registry entry and the element with its ancestors.
 void leinwand_markieren(Medienwirt& m, Leinwand* lw);
+// Marks the canvas element's box for rebuilding: a new surface or a new size.
+void umbau_markieren(Medienwirt& m, Elem* e);
 
 // The context's properties and gradients (media_stil.cpp).
 uint32_t verlauf_type();

@@ -200,6 +200,7 @@ Result<uint64_t> getcontext(Medienwirt& m, Realm* realm, uint64_t this_v, Args* 
     val::full(o.value)->node = gc::vec_len(m.leinwaende);
     if (gc::vec_push_ref(m.leinwaende, r.value) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
     if (const uint32_t st = put_obj(realm, o.value, "canvas", 6, this_v)) return {st, 0};
+    umbau_markieren(m, e);
     return {STATUS_OK, val::as_value(o.value)};
 }
 
@@ -240,8 +241,9 @@ Result<uint64_t> canvas_attr(Medienwirt& m, Realm* realm, uint64_t id, uint64_t 
     for (uint64_t i = 0; i < n; i++)
         if (node::chain_push(c.value, digits[i]).status != STATUS_OK) return {STATUS_NO_MEMORY, 0};
     if (node::attr_set(e, name, node::NS_NONE, c.value).status != STATUS_OK) return {STATUS_NO_MEMORY, 0};
-    if (m.host) m.host->change_count++;
-    node::node_mark(e, 1);
+    if (m.host)
+        if (const uint32_t st = domjs::live_attr_changed(*m.host, realm, e, name)) return {st, 0};
+    umbau_markieren(m, e);
     Leinwand* lw = lw_of_elem(m, e, true);
     if (!lw) return undef(realm);
     uint64_t w, h;

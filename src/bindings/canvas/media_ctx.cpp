@@ -2,14 +2,13 @@
 // and checked, then the drawing engine.
 #include "bindings/canvas/cvreg.h"
 #include "bindings/canvas/media.h"
+#include "page/live.h"
 #include "text/metrics.h"
 
 namespace mediajs {
 
 namespace {
 
-constexpr uint32_t MARK_SELF = 0x01;
-constexpr uint32_t MARK_BELOW = 0x08;
 // Ancestors marked at most; a deeper tree has its higher ancestors marked by the next restyle.
 constexpr uint64_t MARK_DEPTH_MAX = 100000;
 constexpr uint64_t DASH_MAX = 32;
@@ -163,11 +162,25 @@ void leinwand_markieren(Medienwirt& m, Leinwand* lw) {
     if (lw->slot >= 0 && uint64_t(lw->slot) < SLOTS) cvreg::cvreg_dirty(&m.canvas[lw->slot]);
     Node* e = lw->element;
     if (!e) return;
-    node::node_mark(e, MARK_SELF);
+    node::node_mark(e, live::M_STYLE);
     uint64_t steps = 0;
-    for (Node* p = e->parent; p && !(p->marks & MARK_BELOW) && steps < MARK_DEPTH_MAX; p = p->parent, steps++)
-        p->marks |= MARK_BELOW;
+    for (Node* p = e->parent; p && !(p->marks & live::M_STYLE_BELOW) && steps < MARK_DEPTH_MAX; p = p->parent, steps++)
+        p->marks |= live::M_STYLE_BELOW;
     // The page shows the new pixels at its next update.
+    if (m.host) m.host->change_count++;
+}
+
+void umbau_markieren(Medienwirt& m, Elem* e) {
+    if (!e) return;
+    // The canvas's box is made again, so that it takes the registry's image and size.
+    e->marks |= live::M_STYLE | live::M_LAYOUT | live::M_CHANGED;
+    if (e->parent) e->parent->marks |= live::M_LAYOUT | live::M_CHANGED;
+    uint64_t steps = 0;
+    for (Node* p = e->parent; p && steps < MARK_DEPTH_MAX; p = p->parent, steps++) {
+        if ((p->marks & (live::M_STYLE_BELOW | live::M_LAYOUT_BELOW)) == (live::M_STYLE_BELOW | live::M_LAYOUT_BELOW))
+            break;
+        p->marks |= live::M_STYLE_BELOW | live::M_LAYOUT_BELOW;
+    }
     if (m.host) m.host->change_count++;
 }
 
