@@ -60,6 +60,18 @@ TEST(CanvasBatch, TheDrawnCanvasIsInThePicture) {
     EXPECT_EQ(rgb(im, 50, 10), 0xffffffu);  // beside the canvas
     EXPECT_EQ(rgb(im, 5, 35), 0xffffffu);   // below it
     png::image_free(im);
+    // A canvas that gets its context from a timer, after the page was first laid out.
+    Image late{};
+    ASSERT_TRUE(render(dir,
+                       "<!doctype html><body style='margin:0;background:#fff'>"
+                       "<canvas id=c width=40 height=30 style='display:block'></canvas><p>text</p><script>"
+                       "setTimeout(function () { var x = document.getElementById('c').getContext('2d');"
+                       " x.fillStyle = '#ff0000'; x.fillRect(0, 0, 40, 30); }, 50);</script>",
+                       late));
+    ASSERT_GE(late.width, 60u);
+    EXPECT_EQ(rgb(late, 5, 10), 0xff0000u);
+    EXPECT_EQ(rgb(late, 50, 10), 0xffffffu);
+    png::image_free(late);
     (void)!system(("rm -rf '" + dir + "'").c_str());
 }
 
