@@ -240,7 +240,9 @@ Result<uint64_t> canvas_attr(Medienwirt& m, Realm* realm, uint64_t id, uint64_t 
     if (!c.ok() || !c.value) return {STATUS_NO_MEMORY, 0};
     for (uint64_t i = 0; i < n; i++)
         if (node::chain_push(c.value, digits[i]).status != STATUS_OK) return {STATUS_NO_MEMORY, 0};
-    if (node::attr_set(e, name, node::NS_NONE, c.value).status != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    // An existing attribute takes the new value; an absent one is added.
+    if (Attr* a = node::attr_find(e, name, node::NS_NONE)) gc::set(a, &a->value, c.value);
+    else if (node::attr_append(e, name, node::NS_NONE, 0, c.value).status != STATUS_OK) return {STATUS_NO_MEMORY, 0};
     if (m.host)
         if (const uint32_t st = domjs::live_attr_changed(*m.host, realm, e, name)) return {st, 0};
     umbau_markieren(m, e);

@@ -133,6 +133,7 @@ TEST(MediaCanvas, SettingWidthClearsTheCanvasAndItsState) {
                                "[px(x, 1, 1), x.fillStyle, x.lineWidth, cv.width].join('|')"),
               "0,0,0,0|#000000|1|20");
     EXPECT_EQ(p.eval("cv.width = 40; x.fillRect(30, 0, 5, 5); px(x, 31, 1)"), "0,0,0,255");
+    EXPECT_EQ(p.eval("cv.getAttribute('width') + ' ' + cv.width"), "40 40");
 }
 
 TEST(MediaCanvas, PropertiesKeepWhatTheyAccept) {
