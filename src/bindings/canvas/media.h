@@ -239,6 +239,8 @@ double schrift_groesse(const uint8_t* p, uint64_t n);
 Result<uint64_t> draw_image(Medienwirt& m, Realm* realm, Ctx2D& c, Args* args);
 Result<uint64_t> get_image_data(Medienwirt& m, Realm* realm, Ctx2D& c, Args* args);
 Result<uint64_t> put_image_data(Medienwirt& m, Realm* realm, Ctx2D& c, Args* args);
+// The ImageData constructor: new ImageData(width, height) or new ImageData(data, width[, height]).
+Result<uint64_t> bilddaten_ctor(Medienwirt& m, Realm* realm, Args* args, uint64_t new_target);
 Result<uint64_t> neue_bilddaten(Medienwirt& m, Realm* realm, uint64_t width, uint64_t height, const uint8_t* bytes);
 // The canvas pixels as a PNG data: URL (toDataURL).
 Result<uint64_t> data_url(Medienwirt& m, Realm* realm, const Canvas& c);

@@ -86,6 +86,28 @@ Result<uint64_t> prop(Realm* realm, uint64_t obj, const char* name, uint64_t n) 
     return interp::get_prop(realm, obj, k.value);
 }
 
+// Argument i as a WebIDL [EnforceRange] long: a number that is not finite or lies outside the
+// long range throws the TypeError. ok 0 when the call has thrown.
+Result<uint8_t> lang(Realm* realm, Args* args, uint64_t i, int64_t* out) {
+    Result<double> r = zahl(realm, args, i);
+    if (!r.ok() || interp::abrupt(realm)) return {r.status, 0};
+    const double d = std::trunc(r.value);
+    if (!(d >= -2147483648.0 && d <= 2147483647.0)) {
+        Result<uint64_t> t = type_err(realm, "The value is not a finite number in the range of a long.", 56);
+        return {t.status, 0};
+    }
+    *out = int64_t(d);
+    return {STATUS_OK, 1};
+}
+
+Result<uint8_t> langs(Realm* realm, Args* args, uint64_t from, uint64_t n, int64_t* out) {
+    for (uint64_t i = 0; i < n; i++) {
+        Result<uint8_t> r = lang(realm, args, from + i, &out[i]);
+        if (!r.ok() || !r.value) return r;
+    }
+    return {STATUS_OK, 1};
+}
+
 uint8_t clamp_byte(double d) {
     if (!(d > 0)) return 0;
     if (d >= 255) return 255;
@@ -130,15 +152,10 @@ Result<uint64_t> draw_image(Medienwirt& m, Realm* realm, Ctx2D& c, Args* args) {
 }
 
 Result<uint64_t> get_image_data(Medienwirt& m, Realm* realm, Ctx2D& c, Args* args) {
-    double v[4];
-    for (uint64_t i = 0; i < 4; i++) {
-        Result<double> r = zahl(realm, args, i);
-        if (!r.ok() || interp::abrupt(realm)) return {r.status, val::realm_undefined(realm)};
-        v[i] = r.value;
-    }
-    for (double d : v)
-        if (!endlich(d)) return {STATUS_OK, val::realm_null(realm)};
-    double x = std::trunc(v[0]), y = std::trunc(v[1]), w = std::trunc(v[2]), h = std::trunc(v[3]);
+    int64_t v[4];
+    Result<uint8_t> ok = langs(realm, args, 0, 4, v);
+    if (!ok.ok() || !ok.value) return {ok.status, val::realm_undefined(realm)};
+    int64_t x = v[0], y = v[1], w = v[2], h = v[3];
     if (w == 0 || h == 0) return dom_err(realm, "IndexSizeError", "The source width or height is 0.");
     if (!origin_clean(m, slot_of_ctx(m, &c)))
         return dom_err(realm, "SecurityError", "The canvas has been tainted by cross-origin data.");
@@ -146,12 +163,11 @@ Result<uint64_t> get_image_data(Medienwirt& m, Realm* realm, Ctx2D& c, Args* arg
     if (w < 0) x += w, w = -w;
     if (h < 0) y += h, h = -h;
     uint64_t wi, hi;
-    if (!groesse_ok(w, h, &wi, &hi) || !(x >= -1e15 && x <= 1e15 && y >= -1e15 && y <= 1e15))
-        return {STATUS_OK, val::realm_null(realm)};
+    if (!groesse_ok(double(w), double(h), &wi, &hi)) return {STATUS_OK, val::realm_null(realm)};
     const uint64_t bytes = wi * hi * 4;
     uint8_t* buf = static_cast<uint8_t*>(mem::heap_alloc(bytes));
     if (!buf) return {STATUS_OK, val::realm_null(realm)};
-    ctx::ctx_get_image_data(c, int64_t(x), int64_t(y), wi, hi, buf, bytes);
+    ctx::ctx_get_image_data(c, x, y, wi, hi, buf, bytes);
     Result<uint64_t> r = neue_bilddaten(m, realm, wi, hi, buf);
     mem::heap_free(buf, bytes);
     return r;
@@ -161,13 +177,12 @@ Result<uint64_t> put_image_data(Medienwirt& m, Realm* realm, Ctx2D& c, Args* arg
     (void)m;
     const uint64_t obj = arg(realm, args, 0);
     if (!val::is_object(obj)) return type_err(realm, "putImageData needs an ImageData", 31);
-    double d[2];
-    for (uint64_t i = 0; i < 2; i++) {
-        Result<double> r = zahl(realm, args, i + 1);
-        if (!r.ok() || interp::abrupt(realm)) return {r.status, val::realm_undefined(realm)};
-        d[i] = r.value;
-    }
-    if (!endlich(d[0]) || !endlich(d[1])) return undef(realm);
+    // dx, dy and, in the seven-argument form, the dirty rectangle.
+    const uint64_t given = interp::args_count(args);
+    if (given > 3 && given < 7) return domjs::too_few_args(realm, 7);
+    int64_t d[6] = {0, 0, 0, 0, 0, 0};
+    Result<uint8_t> ok = langs(realm, args, 1, given >= 7 ? 6 : 2, d);
+    if (!ok.ok() || !ok.value) return {ok.status, val::realm_undefined(realm)};
     double wh[2];
     for (uint64_t i = 0; i < 2; i++) {
         Result<uint64_t> p = prop(realm, obj, i == 0 ? "width" : "height", i == 0 ? 5 : 6);
@@ -217,9 +232,69 @@ Result<uint64_t> put_image_data(Medienwirt& m, Realm* realm, Ctx2D& c, Args* arg
             buf[k] = clamp_byte(r.value);
         }
     }
-    ctx::ctx_put_image_data(c, int64_t(std::trunc(d[0])), int64_t(std::trunc(d[1])), w, h, buf, count);
+    // The dirty rectangle, cut to the image data; the whole of it without one.
+    int64_t rx = 0, ry = 0, rw = int64_t(w), rh = int64_t(h);
+    if (given >= 7) {
+        rx = d[2], ry = d[3], rw = d[4], rh = d[5];
+        if (rw < 0) rx += rw, rw = -rw;
+        if (rh < 0) ry += rh, rh = -rh;
+        if (rx < 0) rw += rx, rx = 0;
+        if (ry < 0) rh += ry, ry = 0;
+        if (rx + rw > int64_t(w)) rw = int64_t(w) - rx;
+        if (ry + rh > int64_t(h)) rh = int64_t(h) - ry;
+    }
+    if (rw > 0 && rh > 0) {
+        if (rx != 0 || ry != 0 || rw != int64_t(w) || rh != int64_t(h)) {
+            // The rows of the rectangle moved together to the front of the buffer.
+            for (int64_t row = 0; row < rh; row++)
+                mem::mem_copy_forward(buf + uint64_t(row * rw) * 4, buf + (uint64_t(ry + row) * w + uint64_t(rx)) * 4,
+                                      uint64_t(rw) * 4);
+        }
+        ctx::ctx_put_image_data(c, d[0] + rx, d[1] + ry, uint64_t(rw), uint64_t(rh), buf, uint64_t(rw * rh) * 4);
+    }
     mem::heap_free(buf, count);
     return undef(realm);
+}
+
+Result<uint64_t> bilddaten_ctor(Medienwirt& m, Realm* realm, Args* args, uint64_t new_target) {
+    if (!val::is_object(new_target)) return type_err(realm, "ImageData must be called with new", 33);
+    const uint64_t n = interp::args_count(args);
+    if (n < 2) return domjs::too_few_args(realm, 2);
+    const uint64_t first = arg(realm, args, 0);
+    if (!val::is_object(first)) {
+        // new ImageData(width, height): transparent black.
+        int64_t v[2];
+        Result<uint8_t> ok = langs(realm, args, 0, 2, v);
+        if (!ok.ok() || !ok.value) return {ok.status, val::realm_undefined(realm)};
+        if (v[0] <= 0 || v[1] <= 0) return dom_err(realm, "IndexSizeError", "The width or height is 0.");
+        uint64_t w, h;
+        if (!groesse_ok(double(v[0]), double(v[1]), &w, &h))
+            return typed::range_err(realm, "The image data is too large.", 28);
+        return neue_bilddaten(m, realm, w, h, nullptr);
+    }
+    // new ImageData(data, width[, height]) over the given Uint8ClampedArray itself.
+    JsObj* ta = typed::is_typed_array(first) ? val::as_obj(first) : nullptr;
+    if (!ta || typed::ta_kind(ta) != typed::K_UINT8_CLAMPED) return type_err(realm, "The data is not a Uint8ClampedArray.", 36);
+    int64_t v[2] = {0, 0};
+    Result<uint8_t> ok = langs(realm, args, 1, n >= 3 ? 2 : 1, v);
+    if (!ok.ok() || !ok.value) return {ok.status, val::realm_undefined(realm)};
+    const uint64_t len = typed::ta_len(ta);
+    if (len == 0 || len % 4 != 0)
+        return dom_err(realm, "InvalidStateError", "The data's length is not a non-zero multiple of 4.");
+    if (v[0] <= 0) return dom_err(realm, "IndexSizeError", "The width is 0.");
+    const uint64_t px = len / 4, w = uint64_t(v[0]);
+    if (px % w != 0) return dom_err(realm, "IndexSizeError", "The data's length is not a multiple of the width.");
+    const uint64_t h = px / w;
+    if (n >= 3 && (v[1] <= 0 || uint64_t(v[1]) != h))
+        return dom_err(realm, "IndexSizeError", "The height does not match the data.");
+    if (px > PIXELS_MAX) return typed::range_err(realm, "The image data is too large.", 28);
+    Result<JsObj*> o = val::obj_new_proto(realm, proto_at(m, MP_IMAGE_DATA));
+    if (!o.ok() || !o.value) return {STATUS_NO_MEMORY, 0};
+    uint32_t st;
+    if ((st = put_num(realm, o.value, "width", 5, double(w))) || (st = put_num(realm, o.value, "height", 6, double(h))) ||
+        (st = put_obj(realm, o.value, "data", 4, first)))
+        return {st, 0};
+    return {STATUS_OK, val::as_value(o.value)};
 }
 
 Result<uint64_t> neue_bilddaten(Medienwirt& m, Realm* realm, uint64_t width, uint64_t height, const uint8_t* bytes) {

@@ -1,5 +1,7 @@
 // The methods of CanvasRenderingContext2D: the receiver check, the canvas mark, the numbers read
 // and checked, then the drawing engine.
+#include <cmath>
+
 #include "bindings/canvas/cvreg.h"
 #include "bindings/canvas/media.h"
 #include "page/live.h"
@@ -322,13 +324,15 @@ Result<uint64_t> ctx_fn(Medienwirt& m, Realm* realm, uint64_t id, uint64_t this_
             } else if (!zahlen(realm, args, 2, v, &st)) {
                 return {st, val::realm_undefined(realm)};
             }
-            if (!alle_endlich(v, 2) || !(v[0] >= 1) || !(v[1] >= 1)) {
-                if (endlich(v[0]) && endlich(v[1]) && (v[0] < 1 || v[1] < 1))
-                    return dom_err(realm, "IndexSizeError", "The source width or height is 0.");
-                return {STATUS_OK, val::realm_null(realm)};
+            // Each side a long ([EnforceRange]), taken by its magnitude; 0 is refused.
+            for (uint64_t i = 0; i < 2; i++) {
+                v[i] = std::trunc(v[i]);
+                if (!(v[i] >= -2147483648.0 && v[i] <= 2147483647.0))
+                    return type_err(realm, "The value is not a finite number in the range of a long.", 56);
             }
+            if (v[0] == 0 || v[1] == 0) return dom_err(realm, "IndexSizeError", "The source width or height is 0.");
             // Each side is checked before the product is formed.
-            const uint64_t w = uint64_t(v[0]), h = uint64_t(v[1]);
+            const uint64_t w = uint64_t(std::fabs(v[0])), h = uint64_t(std::fabs(v[1]));
             uint64_t px;
             if (w > PIXELS_MAX || h > PIXELS_MAX || __builtin_mul_overflow(w, h, &px) || px > PIXELS_MAX)
                 return {STATUS_OK, val::realm_null(realm)};

@@ -186,6 +186,7 @@ Result<uint64_t> media_native(Realm* realm, uint64_t id, uint64_t this_v, Args* 
         return stil_fn(m, realm, id, this_v, args);
     if (id == NID_ADD_COLOR_STOP) return grad_fn(m, realm, id, this_v, args);
     if (id == NID_ILLEGAL) return type_err(realm, "Illegal constructor", 19);
+    if (id == NID_IMAGE_DATA) return bilddaten_ctor(m, realm, args, new_target);
     // The other media interfaces have no handler here.
     return {STATUS_OK, val::realm_undefined(realm)};
 }

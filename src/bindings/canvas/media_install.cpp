@@ -45,10 +45,11 @@ struct Accessor {
 
 // An interface function on the global: not a constructor, its prototype property the given object
 // (none for a null one), its string tag on the prototype.
-[[nodiscard]] uint32_t iface(Realm* realm, const char* name, uint64_t id, JsObj* proto) {
+[[nodiscard]] uint32_t iface(Realm* realm, const char* name, uint64_t id, JsObj* proto, bool ctor = false) {
     const uint64_t n = len(name);
-    Result<uint64_t> f = interp::make_native(realm, id, 0, reinterpret_cast<const uint8_t*>(name), n);
+    Result<uint64_t> f = interp::make_native(realm, id, ctor ? 2 : 0, reinterpret_cast<const uint8_t*>(name), n);
     if (!f.ok()) return f.status;
+    if (ctor) val::as_obj(f.value)->flags |= val::FN_CONSTRUCTOR;
     uint32_t st = STATUS_OK;
     if (proto) {
         st = put_obj(realm, val::as_obj(f.value), "prototype", 9, val::as_value(proto));
@@ -110,7 +111,7 @@ uint32_t install_media(Medienwirt& m, domjs::DomHost& host, void* netz, Realm* r
     if ((st = nat(realm, gr, "addColorStop", 12, NID_ADD_COLOR_STOP, 2)) ||
         (st = iface(realm, "CanvasGradient", NID_ADD_COLOR_STOP, gr)))
         return st;
-    if ((st = iface(realm, "ImageData", NID_IMAGE_DATA, proto_at(m, MP_IMAGE_DATA)))) return st;
+    if ((st = iface(realm, "ImageData", NID_IMAGE_DATA, proto_at(m, MP_IMAGE_DATA), true))) return st;
     // The canvas element's members go on HTMLElement.prototype, where the receiver checks decide
     // which elements they serve; the prelude moves them to HTMLCanvasElement.prototype, whose
     // interface object the DOM bindings made.

@@ -104,6 +104,10 @@ TEST(MediaCanvas, PutImageDataClampsEachEntry) {
     EXPECT_EQ(p.eval("var d = x.createImageData(2, 1); d.data[4] = 9; d.data[7] = 255; x.putImageData(d, 0, 0);"
                      " px(x, 1, 0)"),
               "9,0,0,255");
+    // Only the dirty rectangle (cut to the image data) is written.
+    EXPECT_EQ(p.eval("var f = new ImageData(4, 1); for (var i = 0; i < 16; i++) f.data[i] = 255;"
+                     " x.putImageData(f, 10, 8, 2, -5, 9, 9); [px(x, 11, 8), px(x, 12, 8), px(x, 13, 8)].join('|')"),
+              "0,0,0,0|255,255,255,255|255,255,255,255");
 }
 
 TEST(MediaCanvas, ImageDataSizesAreCheckedBeforeTheyMultiply) {
@@ -114,11 +118,17 @@ TEST(MediaCanvas, ImageDataSizesAreCheckedBeforeTheyMultiply) {
         const char* want;
     } cases[] = {
         {"x.getImageData(0, 0, 4097, 4096)", "null"},
-        {"x.getImageData(0, 0, 4294967296, 4294967296)", "null"},
-        {"x.getImageData(0, 0, 1e300, 1e300)", "null"},
-        {"x.createImageData(4294967296, 4294967296)", "null"},
+        {"x.getImageData(0, 0, 65536, 65536)", "null"},
+        {"x.getImageData(0, 0, 2147483647, 2147483647)", "null"},
+        {"try { x.getImageData(0, 0, 1e300, 1) } catch (e) { e.name }", "TypeError"},
+        {"try { x.getImageData(NaN, 0, 1, 1) } catch (e) { e.name }", "TypeError"},
+        {"x.createImageData(65536, 65536)", "null"},
         {"x.createImageData(16777217, 1)", "null"},
-        {"x.createImageData(2.9, 3.9).data.length", "24"},
+        {"x.createImageData(2.9, -3.9).data.length", "24"},
+        {"try { new ImageData(65536, 65536) } catch (e) { e.name }", "RangeError"},
+        {"new ImageData(3, 2).data.length", "24"},
+        {"var a = new Uint8ClampedArray(8); new ImageData(a, 1).data === a", "true"},
+        {"try { new ImageData(new Uint8ClampedArray(4), 1, 2) } catch (e) { e.name }", "IndexSizeError"},
         {"try { x.getImageData(0, 0, 0, 1) } catch (e) { e.name }", "IndexSizeError"},
         {"try { x.createImageData(0, 1) } catch (e) { e.name }", "IndexSizeError"},
         {"x.getImageData(5, 5, -2, -2).width", "2"},
