@@ -147,7 +147,7 @@ Result<uint64_t> verlauf_neu(Medienwirt& m, Realm* realm, uint64_t id, uint64_t 
         v[i] = r.value;
     }
     for (uint64_t i = 0; i < n; i++)
-        if (!endlich(v[i])) return dom_err(realm, "NotSupportedError", "The gradient's coordinates are not finite.");
+        if (!endlich(v[i])) return type_err(realm, "The gradient's coordinates are not finite.", 42);
     if (radial && (v[2] < 0 || v[5] < 0)) return dom_err(realm, "IndexSizeError", "The radius provided is negative.");
     const int64_t slot = radial ? ctx::ctx_create_radial(c, v[0], v[1], v[2], v[3], v[4], v[5])
                                 : ctx::ctx_create_linear(c, v[0], v[1], v[2], v[3]);
@@ -175,7 +175,8 @@ Result<uint64_t> grad_fn(Medienwirt& m, Realm* realm, uint64_t id, uint64_t this
     if (!off.ok() || interp::abrupt(realm)) return {off.status, val::realm_undefined(realm)};
     Result<uint8_t> t = text_in_scratch(m, realm, arg(realm, args, 1));
     if (!t.ok() || !t.value) return {t.status, val::realm_undefined(realm)};
-    if (!endlich(off.value) || off.value < 0 || off.value > 1)
+    if (!endlich(off.value)) return type_err(realm, "The offset is not a finite number.", 34);
+    if (off.value < 0 || off.value > 1)
         return dom_err(realm, "IndexSizeError", "The offset provided is outside the range 0 to 1.");
     uint32_t colour = 0;
     if (!farbe_lesen(m.scratch.ptr, m.scratch.len, colour))

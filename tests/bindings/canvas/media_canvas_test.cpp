@@ -206,6 +206,8 @@ TEST(MediaCanvas, GradientsAreObjectsOfTheirContext) {
     EXPECT_EQ(p.eval("x.fillRect(0, 0, 20, 10); px(x, 10, 5)"), "255,0,0,255");
     EXPECT_EQ(p.eval("try { g.addColorStop(2, 'red') } catch (e) { e.name }"), "IndexSizeError");
     EXPECT_EQ(p.eval("try { g.addColorStop(0.5, 'not a colour') } catch (e) { e.name }"), "SyntaxError");
+    EXPECT_EQ(p.eval("try { g.addColorStop(NaN, 'red') } catch (e) { e.name }"), "TypeError");
+    EXPECT_EQ(p.eval("try { x.createLinearGradient(0, NaN, 1, 1) } catch (e) { e.name }"), "TypeError");
     EXPECT_EQ(p.eval("var n = 0; for (var i = 0; i < 20; i++) if (x.createLinearGradient(0, 0, 1, 1)) n++; n"), "15");
 }
 
