@@ -49,8 +49,6 @@ constexpr uint32_t RECT_NOT_FINITE = 1;  // a side NaN, infinite or beyond +-1e3
 constexpr uint32_t RECT_EMPTY = 2;       // a side that is 0 after truncation
 constexpr uint32_t RECT_TOO_LARGE = 3;   // more than CTX_PIXEL_RECT_MAX pixels
 
-}  // namespace ctx
-
 // One drawing state.
 struct Zustand {
     Matrix transform;        // user to canvas pixels
@@ -101,8 +99,6 @@ struct Ctx2D {
     uint64_t gradient_count;  // slots handed out, 0..16
     uint64_t has_subpath;     // 1 once a subpath was started, until ctx_begin_path
 };
-
-namespace ctx {
 
 // ---- Life, state and transforms
 

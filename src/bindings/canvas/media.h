@@ -28,6 +28,11 @@ struct HttpClient;
 
 namespace mediajs {
 
+// The drawing engine's records, named here as the bindings use them.
+using ctx::Ctx2D;
+using ctx::VerlaufSlot;
+using ctx::Zustand;
+
 using interp::Args;
 using val::JsObj;
 using val::Realm;

@@ -21,6 +21,10 @@
 
 namespace {
 
+using ctx::Ctx2D;
+using ctx::VerlaufSlot;
+using ctx::Zustand;
+
 constexpr int W = 96, H = 96;
 constexpr int MAX_DIFF = 40;
 constexpr double MEAN_DIFF = 1.0;

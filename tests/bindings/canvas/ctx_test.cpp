@@ -14,6 +14,10 @@
 
 namespace {
 
+using ctx::Ctx2D;
+using ctx::VerlaufSlot;
+using ctx::Zustand;
+
 constexpr double PI = 3.141592653589793;
 
 struct Bed {
