@@ -173,6 +173,9 @@ constexpr uint64_t KIND_URL_SEARCH_PARAMS = 8;
 constexpr uint64_t KIND_FORM_DATA = 9;
 constexpr uint64_t KIND_URL = 10;
 constexpr uint64_t KIND_DATA_VIEW = 12;
+// A network task (never seen by script): ref0 promise, ref1 Request, ref2 XMLHttpRequest or 0,
+// ref3 AbortSignal or 0; flag0 started, flag1 handed out.
+constexpr uint64_t KIND_TASK = 13;
 
 constexpr uint64_t PROTO_COUNT = 12;
 constexpr uint64_t P_HEADERS = 0;
@@ -461,5 +464,36 @@ int32_t dataurl_hex(uint8_t c);
 int32_t dataurl_b64(uint8_t c);
 inline uint8_t dataurl_lc(uint8_t c) { return low8(c); }
 void url_fail_trace(const uint8_t* url, uint64_t n);
+
+// ---------------------------------------------------------------------------------------------
+// Request records and bodies (net_body.cpp)
+
+Result<NetObj*> make_request(Netz& n, Realm* realm, uint64_t input, uint64_t init);
+// (The urlencoded and multipart texts of pair-list bodies are net_form.h's.)
+// A fresh byte vector with the bytes an ArrayBuffer, typed array or DataView views; null for
+// other values.
+Result<gc::GcVec*> bs_bytes(Realm* realm, uint64_t v);
+// The bytes of a script-library Blob ("__b" a typed array, "__t" its type, written into *type
+// when it is a non-empty string); null for other values.
+Result<gc::GcVec*> blob_bytes(Realm* realm, uint64_t v, uint64_t* type);
+
+// fetch, Request and Response (net_fetch.cpp)
+Result<uint64_t> body_text(Netz& n, Realm* realm, const NetObj* o);
+Result<uint64_t> resolved(Realm* realm, uint64_t value);
+Result<uint64_t> rejected(Realm* realm, uint64_t value);
+
+// Network tasks (net_task.cpp): fetch() queues, the script host's tick pumps.
+uint64_t netz_pending(const Netz& n);
+// One pump step: runs waiting tasks for a bounded time slice (at least one), microtasks after
+// each; the count of tasks run.
+Result<uint64_t> netz_pump(Netz& n, Realm* realm);
+[[nodiscard]] uint32_t task_add(Netz& n, Realm* realm, uint64_t promise, NetObj* request, uint64_t xhr);
+uint64_t task_signal(const NetObj* task);
+[[nodiscard]] uint32_t run_task(Netz& n, Realm* realm, NetObj* task);
+Result<uint64_t> run_request(Netz& n, Realm* realm, NetObj* request, uint64_t* code);
+Result<uint64_t> fail_value(Realm* realm, uint64_t code);
+
+// AbortController and AbortSignal (net_abort.cpp)
+bool signal_aborted(uint64_t signal);
 
 }  // namespace netjs

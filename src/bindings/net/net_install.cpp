@@ -25,13 +25,13 @@ enum Family : uint8_t {
 
 // Whether a family's handler exists: its rows are installed only then.
 constexpr bool FAMILY_BUILT[F_COUNT] = {
-    false,  // F_FETCH
+    true,   // F_FETCH
     true,   // F_HEADERS
-    false,  // F_REQUEST
-    false,  // F_RESPONSE
+    true,   // F_REQUEST
+    true,   // F_RESPONSE
     false,  // F_XHR
     true,   // F_STORAGE
-    false,  // F_MISC
+    true,   // F_MISC
     true,   // F_PAIRS
     true,   // F_URL
     true,   // F_COOKIE

@@ -27,6 +27,13 @@ Result<uint64_t> net_native(Realm* realm, uint64_t id, uint64_t this_v, Args* ar
     if (id >= NID_URL_FIRST && id <= NID_URL_LAST) return url_fn(n, realm, id, this_v, args);
     if (id == NID_COOKIE_GET || id == NID_COOKIE_SET) return cookie_fn(n, realm, id, this_v, args);
     if (id >= NID_LOCAL_STORAGE && id <= NID_STORAGE_EVENT_TASK) return storage_fn(n, realm, id, this_v, args);
+    if (id == NID_FETCH) return fetch_fn(n, realm, id, this_v, args);
+    if (id == NID_REQUEST_CTOR || (id >= NID_REQUEST_METHOD && id <= NID_REQUEST_LAST))
+        return request_fn(n, realm, id, this_v, args);
+    if (id == NID_RESPONSE_CTOR || (id >= NID_RESPONSE_STATUS && id <= NID_RESPONSE_LAST))
+        return response_fn(n, realm, id, this_v, args);
+    if ((id >= NID_BUF_BYTE_LENGTH && id <= NID_MISC_LAST) || (id >= NID_MISC2_FIRST && id <= NID_MISC2_LAST))
+        return misc_fn(n, realm, id, this_v, args);
     return {STATUS_OK, val::realm_undefined(realm)};
 }
 

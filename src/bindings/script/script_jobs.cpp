@@ -197,11 +197,7 @@ int64_t machine_next_tick(ScriptMachine& m) {
 }
 
 uint8_t machine_has_ticks(const ScriptMachine& m) { return m.realm && host_timer_live(m) ? 1 : 0; }
-// The network Web APIs keep no tasks of their own yet.
-uint8_t machine_net_pending(const ScriptMachine& m) {
-    (void)m;
-    return 0;
-}
+uint8_t machine_net_pending(const ScriptMachine& m) { return m.realm && netjs::netz_pending(m.netz) > 0 ? 1 : 0; }
 uint8_t machine_is_loaded(const ScriptMachine& m) { return m.loaded; }
 uint8_t machine_dirty(const ScriptMachine& m) { return m.host_live && domjs::host_dirty(m.host) ? 1 : 0; }
 void machine_clean(ScriptMachine& m) {
@@ -238,7 +234,7 @@ void fire_guarded(ScriptMachine& m, Node* target, const char* type, uint8_t bubb
 uint64_t tick_inner(ScriptMachine& m, uint64_t ms, uint64_t limit) {
     if (!m.realm) return 0;
     const uint64_t due = host_advance(m, ms);
-    const uint64_t n = 0;  // the network Web APIs keep no tasks of their own yet
+    uint64_t n = 0;
     uint64_t ran = 0;
     // One budget for the callbacks and the checkpoint after them: a page whose microtasks queue
     // themselves for ever ends at the budget like a long callback.
@@ -253,6 +249,11 @@ uint64_t tick_inner(ScriptMachine& m, uint64_t ms, uint64_t limit) {
         ran += r.ok() ? r.value : 0;
     }
     if (armed) microtasks(m);
+    // The page's network tasks: a bounded slice of them per tick, microtasks after each.
+    if (armed && !interp::ctx_budget_hit(m.realm)) {
+        Result<uint64_t> r = netjs::netz_pump(m.netz, m.realm);
+        n = r.ok() ? r.value : 0;
+    }
     interp::ctx_disarm_budget(m.realm);
     m.ictx.state = interp::ST_NORMAL;
     m.stats[STAT_CALLBACKS] += ran;

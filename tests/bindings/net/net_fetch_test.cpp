@@ -1,0 +1,123 @@
+// fetch(), Request, Response and AbortController from script, without a network: the records, the
+// body readers, the tasks a page queues and how they fail without an HTTP client.
+#include <gtest/gtest.h>
+
+#include "bindings/net/net.h"
+#include "bindings/page_bed.h"
+
+namespace {
+
+using page_bed::Page;
+
+struct Fetch : ::testing::Test {
+    Page p;
+    void SetUp() override { ASSERT_TRUE(p.load("<p>x</p>")); }
+    std::string ev(const std::string& s) { return p.eval(s); }
+    // Ticks until no task waits, then once more for the reactions.
+    void settle() {
+        for (int i = 0; i < 200 && netjs::netz_pending(p.m->netz) > 0; i++) (void)script::machine_tick(*p.m, 0, 100);
+        (void)script::machine_tick(*p.m, 0, 100);
+    }
+};
+
+TEST_F(Fetch, RequestDefaultsAndSettings) {
+    struct Case {
+        const char* src;
+        const char* want;
+    } cases[] = {
+        {"var r = new Request('x'); [r.url, r.method, r.mode, r.credentials, r.headers instanceof Headers].join()",
+         "x,GET,cors,same-origin,true"},
+        {"new Request('x', {method: 'post'}).method", "post"},
+        {"new Request('x', {mode: 'navigate'}).mode", "cors"},
+        {"new Request('x', {mode: 'NO-CORS'}).mode", "cors"},
+        {"new Request('x', {mode: 'no-cors', credentials: 'include'}).mode", "no-cors"},
+        {"var a = new Request('x', {credentials: 'omit'}); new Request(a, {credentials: undefined}).credentials", "omit"},
+        {"var a = new Request('u', {method: 'PUT', headers: {'X-A': '1'}}); var b = new Request(a); "
+         "[b.url, b.method, b.headers.get('x-a'), b.headers === a.headers].join()",
+         "u,PUT,1,false"},
+        {"new Request('x', {body: 'e', headers: {'Content-Type': 'x'}}).headers.get('content-type')", "x"},
+        {"new Request('x', {body: 'e'}).headers.get('content-type')", "text/plain;charset=UTF-8"},
+        {"new Request('x', {body: new Uint8Array([1,2,3]).subarray(1)}).headers.has('content-type')", "false"},
+        {"try { Object.getOwnPropertyDescriptor(Request.prototype, 'method').get.call(new Response()) } "
+         "catch (e) { e instanceof TypeError && e.message }",
+         "dies ist kein Request-Objekt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ev(c.src), c.want) << c.src;
+}
+
+TEST_F(Fetch, ResponseConstructor) {
+    struct Case {
+        const char* src;
+        const char* want;
+    } cases[] = {
+        {"var r = new Response(); [r.status, r.ok, r.type, r.redirected, r.bodyUsed, r.statusText === '', r.url === ''].join()",
+         "200,true,basic,false,false,true,true"},
+        {"new Response('x').headers.has('content-type')", "false"},
+        {"new Response('x', {status: 599}).status", "599"},
+        {"new Response('x', {status: 250.9}).status", "250"},
+        {"new Response('x', {status: '404'}).status", "404"},
+        {"try { new Response('x', {status: 600}); 'no' } catch (e) { e instanceof RangeError && e.message }",
+         "Failed to construct 'Response': bad status "},
+        {"try { new Response('x', {status: 199}); 'no' } catch (e) { e.name }", "RangeError"},
+        {"try { new Response('x', {status: null}); 'no' } catch (e) { e.name }", "RangeError"},
+        {"new Response('x', {statusText: 'Nope'}).statusText === ''", "true"},
+        {"new Response('x', {headers: {'X-B': '2'}}).headers.get('x-b')", "2"},
+        {"try { Response.prototype.text.call({}) } catch (e) { e.message }", "dies ist kein Response-Objekt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ev(c.src), c.want) << c.src;
+}
+
+TEST_F(Fetch, BodiesAreReadOnce) {
+    ev("var out = []; var r = new Response('h\\u00e9llo'); var c = r.clone();"
+       "r.text().then(function (t) { out.push(t); });"
+       "r.text().then(null, function (e) { out.push(e.constructor.name + ':' + e.message); });"
+       "c.arrayBuffer().then(function (b) { out.push(b.byteLength); });"
+       "new Response('{\"a\":[1,2]}').json().then(function (j) { out.push(j.a[1]); });"
+       "new Response('{bad').json().then(null, function (e) { out.push(e.name); });"
+       "try { r.clone(); } catch (e) { out.push('clone:' + e.name); }"
+       "c.headers.set('x-c', '3'); out.push(r.headers.get('x-c'));");
+    settle();
+    EXPECT_EQ(ev("out.join('|')"),
+              "clone:TypeError|3|héllo|TypeError:der Körper dieser Antwort wurde schon gelesen|6|2|SyntaxError");
+    EXPECT_EQ(ev("r.bodyUsed"), "true");
+}
+
+TEST_F(Fetch, JsonUsesTheReplacedParser) {
+    ev("var got; JSON.parse = function (t) { return 'mine:' + t; }; new Response('1').json().then(function (v) { got = v; });");
+    settle();
+    EXPECT_EQ(ev("got"), "mine:1");
+}
+
+TEST_F(Fetch, FetchAnswersAPendingPromiseAndRejectsWithoutClient) {
+    EXPECT_EQ(ev("var st = []; var p = fetch('http://[::z/'); p instanceof Promise"), "true");
+    ev("p.then(null, function (e) { st.push('url:' + e.message); });"
+       "fetch('/a').then(null, function (e) { st.push('client:' + e.message); });");
+    EXPECT_GE(netjs::netz_pending(p.m->netz), 2u);
+    settle();
+    EXPECT_EQ(ev("st.join('|')"),
+              "url:Failed to fetch: die Verbindung kam nicht zustande|client:Failed to fetch: die Verbindung kam nicht zustande");
+    EXPECT_EQ(netjs::netz_pending(p.m->netz), 0u);
+}
+
+TEST_F(Fetch, AbortedBeforeTheTaskRuns) {
+    ev("var st; var c = new AbortController(); fetch('/a', {signal: c.signal}).then(null, function (e) {"
+       " st = e.name + ':' + e.message; }); c.abort();");
+    EXPECT_EQ(ev("c.signal.aborted"), "true");
+    settle();
+    EXPECT_EQ(ev("st"), "AbortError:Die Anfrage wurde abgebrochen");
+}
+
+TEST_F(Fetch, DataUrlsAnswerWithoutClient) {
+    ev("var t; fetch('data:text/plain,hi%20there').then(function (r) { return r.text(); }).then(function (x) { t = x; });");
+    settle();
+    EXPECT_EQ(ev("t"), "hi there");
+}
+
+TEST_F(Fetch, AbortControllerFlag) {
+    EXPECT_EQ(ev("var c = new AbortController(); [c.signal === c.signal, c.signal.aborted].join()"), "true,false");
+    EXPECT_EQ(ev("c.abort(); c.abort(); c.signal.aborted"), "true");
+    EXPECT_EQ(ev("var seen = 0; var d = new AbortController(); d.signal.onabort = function () { seen++; }; d.abort(); seen"),
+              "1");
+}
+
+}  // namespace
