@@ -243,12 +243,25 @@ Result<uint64_t> body_text(Netz& n, Realm* realm, const NetObj* o) {
     mem::buf_clear(n.scratch);
     mem::buf_reserve(n.scratch, len);
     if (n.scratch.cap < len) return {STATUS_NO_MEMORY, 0};
-    for (uint64_t i = 0; i < len; i++) n.scratch.ptr[i] = uint8_t(gc::vec_get(body, i));
+    const uint64_t* words = body ? body->data + body->head : nullptr;
+    uint64_t high = 0;
+    for (uint64_t i = 0; i < len; i++) {
+        const uint8_t b = uint8_t(words[i]);
+        n.scratch.ptr[i] = b;
+        high |= b & 0x80;
+    }
     n.scratch.len = len;
-    // UTF-8 decode: a leading byte order mark is dropped from the text.
+    // UTF-8 decode: a leading byte order mark is dropped from the text. ASCII text (the common
+    // case of large JSON bodies) becomes its string at once.
     uint64_t skip = 0;
     if (len >= 3 && n.scratch.ptr[0] == 0xEF && n.scratch.ptr[1] == 0xBB && n.scratch.ptr[2] == 0xBF) skip = 3;
-    Result<uint64_t> s = utf8_js(realm, n.scratch.ptr + skip, len - skip, n.scratch_cp);
+    Result<uint64_t> s = high == 0 ? ascii(realm, n.scratch.ptr, len)
+                                   : utf8_js(realm, n.scratch.ptr + skip, len - skip, n.scratch_cp);
+    // A large body's scratch is not kept for the page's life.
+    if (n.scratch.cap > (uint64_t(1) << 20)) {
+        mem::buf_free(n.scratch);
+        mem::buf_init(n.scratch);
+    }
     mem::buf_clear(n.scratch);
     return s;
 }

@@ -4,19 +4,22 @@ line of standard output as "PORT_A PORT_B". Every request but /_log is recorded;
 the record (one line per request) and empties it.
 
 Paths (the query sets the answer):
-  /text?body=B&status=S     answers B with status S (default 200)
+  /text?body=B&status=S     answers B with status S (default 200), after delay=SECONDS
   /redirect?status=S&to=U   answers S with Location U
   /loop                     redirects to itself
   /big?mb=N                 answers a JSON array of about N MB
+  /static/NAME              the file NAME of the --static=DIR folder
 Query keys acao, acac, acam, acah, aceh become the Access-Control-* headers of the answer (also of
 a redirect and of an OPTIONS preflight); setcookie=V adds a Set-Cookie header."""
 import http.server
-import json
+import os
 import socketserver
 import sys
 import threading
+import time
 import urllib.parse
 
+STATIC = None  # --static=DIR: /static/NAME answers the file NAME of DIR (not recorded)
 LOG = []
 LOCK = threading.Lock()
 BIG = {}
@@ -55,6 +58,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 out = ("\n".join(LOG) + "\n").encode() if LOG else b""
                 LOG.clear()
             return self.send(200, out, {})
+        if url.path.startswith("/static/") and STATIC:
+            name = os.path.basename(url.path)
+            with open(os.path.join(STATIC, name), "rb") as f:
+                return self.send(200, f.read(), {"Content-Type": "text/html; charset=utf-8"})
         self.record(body)
         extra = {}
         for key, name in (("acao", "Access-Control-Allow-Origin"), ("acac", "Access-Control-Allow-Credentials"),
@@ -75,6 +82,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/big":
             extra["Content-Type"] = "application/json"
             return self.send(200, big(int(q.get("mb", "20"))), extra)
+        if "delay" in q:
+            time.sleep(min(float(q["delay"]), 30.0))
         extra["Content-Type"] = "text/plain"
         extra["X-Test"] = "yes"
         return self.send(int(q.get("status", "200")), q.get("body", "ok").encode(), extra)
@@ -97,6 +106,10 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 
 def main():
+    global STATIC
+    for arg in sys.argv[1:]:
+        if arg.startswith("--static="):
+            STATIC = arg[len("--static="):]
     a = Server(("127.0.0.1", 0), Handler)
     b = Server(("127.0.0.1", 0), Handler)
     for s in (a, b):
@@ -104,7 +117,7 @@ def main():
     sys.stdout.write("%d %d\n" % (a.server_address[1], b.server_address[1]))
     sys.stdout.flush()
     try:
-        sys.stdin.read() if len(sys.argv) > 1 and sys.argv[1] == "--stdin" else threading.Event().wait()
+        threading.Event().wait()
     except KeyboardInterrupt:
         pass
 
