@@ -493,6 +493,28 @@ uint64_t task_signal(const NetObj* task);
 Result<uint64_t> run_request(Netz& n, Realm* realm, NetObj* request, uint64_t* code);
 Result<uint64_t> fail_value(Realm* realm, uint64_t code);
 
+// The hand-off of requests to an embedding application (net_handoff.cpp)
+void netz_set_bote(Netz& n, uint8_t on);
+uint8_t netz_bote_offen(const Netz& n);
+const uint8_t* netz_bote_method(const Netz& n);
+uint64_t netz_bote_method_n(const Netz& n);
+const Buf& netz_bote_url(const Netz& n);
+const Buf& netz_bote_hdr(const Netz& n);
+const Buf& netz_bote_body(const Netz& n);
+uint8_t netz_bote_cookies(const Netz& n);
+uint8_t netz_bote_follow(const Netz& n);
+// Hands out the next waiting request: 1 when one now waits in the hand-off fields.
+Result<uint8_t> netz_bote_naechste(Netz& n, Realm* realm);
+// The application's answer to the request that is out; settles its task.
+[[nodiscard]] uint32_t netz_bote_antwort(Netz& n, Realm* realm, uint8_t success, uint64_t status, const uint8_t* hdr,
+                                         uint64_t hn, const uint8_t* body, uint64_t bn);
+Result<uint8_t> anfrage_vorbereiten(Netz& n, Realm* realm, NetObj* request, uint64_t* code);
+[[nodiscard]] uint32_t bote_fehl(Netz& n, Realm* realm, NetObj* task, uint64_t code);
+// The value of the first line of a raw header block with that name (ASCII case folded); 0 when
+// there is none.
+uint64_t roh_header(const uint8_t* block, uint64_t len, const uint8_t* name, uint64_t nn, const uint8_t** value);
+bool ci_eq_roh(const uint8_t* a, const uint8_t* b, uint64_t n);
+
 // AbortController and AbortSignal (net_abort.cpp)
 bool signal_aborted(uint64_t signal);
 

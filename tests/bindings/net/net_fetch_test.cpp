@@ -121,3 +121,79 @@ TEST_F(Fetch, AbortControllerFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hand-off: the application takes the page's requests one at a time and answers them.
+struct Handoff : Fetch {
+    netjs::Netz& nz() { return p.m->netz; }
+    std::string buf(const Buf& b) { return std::string(reinterpret_cast<const char*>(b.ptr), b.len); }
+    bool next() {
+        Result<uint8_t> r = netjs::netz_bote_naechste(nz(), p.m->realm);
+        EXPECT_TRUE(r.ok());
+        return r.ok() && r.value == 1;
+    }
+    void answer(uint8_t ok, uint64_t status, const std::string& hdr, const std::string& body) {
+        EXPECT_EQ(netjs::netz_bote_antwort(nz(), p.m->realm, ok, status, reinterpret_cast<const uint8_t*>(hdr.data()),
+                                           hdr.size(), reinterpret_cast<const uint8_t*>(body.data()), body.size()),
+                  STATUS_OK);
+        (void)script::machine_tick(*p.m, 0, 100);
+    }
+};
+
+TEST_F(Handoff, TasksWaitForTheApplication) {
+    netjs::netz_set_bote(nz(), 1);
+    ev("var out = []; function rec(r) { return r.text().then(function (t) { out.push(r.type + ' ' + r.status + ' ' + "
+       "r.headers.get('x-a') + ' ' + t); }); } function bad(e) { out.push(e.name + ':' + e.message); }"
+       "fetch('data:,d').then(rec); fetch('/a', {method: 'post', body: 'B'}).then(rec, bad);");
+    settle();
+    EXPECT_EQ(netjs::netz_pending(nz()), 2u);
+    ASSERT_TRUE(next());  // the data: URL is answered here, the POST handed out
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(netjs::netz_bote_method(nz())), netjs::netz_bote_method_n(nz())),
+              "POST");
+    EXPECT_EQ(buf(netjs::netz_bote_url(nz())), "http://127.0.0.1:8000/a");
+    EXPECT_EQ(buf(netjs::netz_bote_body(nz())), "B");
+    EXPECT_NE(buf(netjs::netz_bote_hdr(nz())).find("text/plain;charset=UTF-8"), std::string::npos);
+    EXPECT_EQ(netjs::netz_bote_cookies(nz()), 1);
+    EXPECT_EQ(netjs::netz_bote_follow(nz()), 1);
+    EXPECT_FALSE(next());  // one at a time
+    answer(1, 201, "X-A:  1\r\nX-A: 2\nSet-Cookie: s=1\r\n", "done");
+    EXPECT_EQ(ev("out.join('|')"), "basic 200 null d|basic 201 1, 2 done");
+    EXPECT_EQ(netjs::netz_pending(nz()), 0u);
+}
+
+TEST_F(Handoff, OriginRulesRedirectModesAndAbort) {
+    netjs::netz_set_bote(nz(), 1);
+    ev("var out = []; function rec(r) { out.push(r.type + ' ' + r.status); } function bad(e) { out.push(e.name + ':' + e.message); }"
+       "fetch('http://other.test/p', {method: 'PUT'}).then(rec, bad);"
+       "fetch('http://other.test/p', {method: 'PUT', mode: 'no-cors'}).then(rec, bad);");
+    ASSERT_TRUE(next());  // the cors PUT is refused without being handed out
+    EXPECT_EQ(ev("out.join('|')"), "TypeError:Failed to fetch: die Herkunftsregeln verbieten diese Antwort");
+    answer(1, 200, "", "x");
+    EXPECT_EQ(ev("out[1]"), "opaque 0");
+    ev("out = []; fetch('/r', {redirect: 'manual'}).then(rec, bad); fetch('/r').then(rec, bad);"
+       "var c = new AbortController(); fetch('/r', {signal: c.signal}).then(rec, bad);"
+       "fetch('http://other.test/c').then(rec, bad);");
+    ASSERT_TRUE(next());
+    EXPECT_EQ(netjs::netz_bote_follow(nz()), 0);
+    answer(1, 302, "Location: /x\r\n", "");
+    ASSERT_TRUE(next());
+    answer(1, 302, "Location: /x\r\n", "");
+    ASSERT_TRUE(next());
+    ev("c.abort()");
+    answer(1, 200, "", "late");
+    ASSERT_TRUE(next());
+    answer(1, 200, "Access-Control-Allow-Origin: http://127.0.0.1:8000\r\nAccess-Control-Allow-Origin: *\r\n", "");
+    EXPECT_EQ(ev("out.join('|')"), "opaqueredirect 0|basic 302|AbortError:Die Anfrage wurde abgebrochen|cors 200");
+}
+
+TEST(RawHeader, FirstLineOfANameWins) {
+    const std::string b = "a: 1\r\nB:\t 2 \r\r\nb: 3\r\nnocolon\r\n";
+    const uint8_t* v = nullptr;
+    const auto* p = reinterpret_cast<const uint8_t*>(b.data());
+    EXPECT_EQ(netjs::roh_header(p, b.size(), reinterpret_cast<const uint8_t*>("b"), 1, &v), 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(v), 2), "2 ");
+    EXPECT_EQ(netjs::roh_header(p, b.size(), reinterpret_cast<const uint8_t*>("c"), 1, &v), 0u);
+}
+
+}  // namespace
