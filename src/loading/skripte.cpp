@@ -34,6 +34,7 @@ uint8_t m_slice(ScriptMachine& m) {
     return skript_haken.slice(m);
 }
 int64_t m_next_tick(ScriptMachine& m) { return skript_haken.machine_next_tick ? skript_haken.machine_next_tick(m) : -1; }
+bool m_net_pending(ScriptMachine& m) { return skript_haken.netz_pending && skript_haken.netz_pending(m) != 0; }
 
 constexpr uint64_t SCRIPT_FILE_MAX = uint64_t(16) << 20;
 
@@ -207,7 +208,8 @@ uint8_t js_step(uint64_t budget_us) {
             // Without a live page an idle stretch costs no wall time: nothing falls due before the
             // next timer, so the clock goes straight to it, as long as the page-time bound allows.
             uint64_t advance = JS_TICK_MS;
-            if (p.settle) {
+            // Waiting network tasks run in real time: the clock does not jump past them.
+            if (p.settle && !m_net_pending(m)) {
                 const int64_t next = m_next_tick(m);
                 if (next > int64_t(JS_TICK_MS)) advance = uint64_t(next);
                 if (p.page_ms + advance > JS_SETTLE_PAGE_MS) {
@@ -236,7 +238,7 @@ uint8_t js_step(uint64_t budget_us) {
                 break;
             }
             if (m.job_kind == JOB_TICK) p.tick_result = m.job_result;
-            if (p.tick_result == 0 && m_next_tick(m) == -1) p.timers_pending = 0;
+            if (p.tick_result == 0 && m_next_tick(m) == -1 && !m_net_pending(m)) p.timers_pending = 0;
             p.state = JS_TICK;
             break;
         default:
