@@ -113,6 +113,16 @@ TEST_F(Fetch, DataUrlsAnswerWithoutClient) {
     EXPECT_EQ(ev("t"), "hi there");
 }
 
+// What the prelude's fetch of a blob address answers with: a Response made from the Blob.
+TEST_F(Fetch, ResponseOfABlob) {
+    ev("var t; var r = new Response(new Blob(['ab', 'c'], {type: 'text/x'}));"
+       "r.text().then(function (x) { t = r.headers.get('content-type') + ' ' + x; });");
+    settle();
+    EXPECT_EQ(ev("t"), "text/x abc");
+    EXPECT_EQ(ev("new Response(new Blob(['a'], {type: 'text/x'}), {headers: {'Content-Type': 'y'}}).headers.get('content-type')"),
+              "y");
+}
+
 TEST_F(Fetch, AbortControllerFlag) {
     EXPECT_EQ(ev("var c = new AbortController(); [c.signal === c.signal, c.signal.aborted].join()"), "true,false");
     EXPECT_EQ(ev("c.abort(); c.abort(); c.signal.aborted"), "true");
