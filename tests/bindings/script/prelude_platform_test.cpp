@@ -129,7 +129,8 @@ TEST_P(Tiers, ObjectUrlsKeepTheNativeNamesAndAreBounded) {
 }
 
 TEST_P(Tiers, WithoutNetworkNativesNothingNetworkBackedIsMade) {
-    Machine t(GetParam());
+    // The network natives taken away again before the prelude runs.
+    Machine t(GetParam(), "delete window.URL; delete window.fetch; delete window.Response; delete window.Request;");
     ASSERT_TRUE(t.load());
     // No Response and Request: no caches (block 1 leaves it undefined). URL is the natives' own.
     EXPECT_EQ(t.eval("typeof fetch + typeof caches + typeof Cache"), "undefinedundefinedundefined");
@@ -276,7 +277,7 @@ TEST_P(Tiers, EventSourceParsesTheStreamAndReconnects) {
          3, "got.join(' ')", "open1 \"a\\nb\"|https://example.org| tick\"\"7 error0"},
         {"var h = asked[0].init; [asked.length, h.headers.Accept, h.headers['Cache-Control'], h.credentials,"
          " 'Last-Event-ID' in h.headers].join()",
-         0, "h.signal === undefined", "true"},
+         0, "h.signal instanceof AbortSignal && !h.signal.aborted", "true"},
         // The retry field set the wait: nothing at 498 ms, the next connect at 500.
         {"got = []", 496, "asked.length", "1"},
         {"", 2, "asked.length + ' ' + asked[1].init.headers['Last-Event-ID']", "2 7"},

@@ -493,8 +493,9 @@ TEST_P(Tiers, WindowServices) {
         {"var p = trustedTypes.createPolicy('p', { createHTML: function (s) { return s + '!' } });"
          "p.name + p.createHTML('a') + p.createScript(5) + trustedTypes.isHTML('x') + trustedTypes.emptyHTML + trustedTypes.defaultPolicy",
          "pa!5falsenull"},
+        // With the native Response and Request the prelude's in-memory caches are there.
         {"('caches' in window) + ',' + window.caches + ',' + speechSynthesis.getVoices().length + speechSynthesis.speaking",
-         "true,undefined,0false"},
+         "true,[object Object],0false"},
         {"typeof MessagePort + typeof reportError", "functionfunction"},
     };
     check_all(t, cases, std::size(cases));
