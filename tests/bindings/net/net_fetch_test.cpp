@@ -99,6 +99,16 @@ TEST_F(Fetch, FetchAnswersAPendingPromiseAndRejectsWithoutClient) {
     EXPECT_EQ(netjs::netz_pending(p.m->netz), 0u);
 }
 
+TEST_F(Fetch, TasksRunInOrderWithMicrotasksBetween) {
+    ev("var o = []; fetch('/a').then(null, function () { o.push('a'); fetch('/c').then(null, function () { o.push('c'); }); });"
+       "fetch('/b').then(null, function () { o.push('b'); });");
+    (void)script::machine_tick(*p.m, 0, 100);
+    EXPECT_EQ(ev("o.join()"), "a,b");  // the fetch of a reaction waits for the next step
+    EXPECT_EQ(netjs::netz_pending(p.m->netz), 1u);
+    (void)script::machine_tick(*p.m, 0, 100);
+    EXPECT_EQ(ev("o.join()"), "a,b,c");
+}
+
 TEST_F(Fetch, AbortedBeforeTheTaskRuns) {
     ev("var st; var c = new AbortController(); fetch('/a', {signal: c.signal}).then(null, function (e) {"
        " st = e.name + ':' + e.message; }); c.abort();");

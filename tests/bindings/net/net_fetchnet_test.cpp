@@ -133,6 +133,17 @@ TEST_F(FetchNet, PreflightForNonSimpleRequests) {
     EXPECT_EQ(run("fetch('" + b("/text?acao=" + origin) + "', {headers: {'X-A': '1'}})"),
               "error Failed to fetch: die Herkunftsregeln verbieten diese Antwort");
     EXPECT_EQ(log().find("\nGET "), std::string::npos);
+    // the preflight's status is not looked at; a wildcard does not serve a credentialed request
+    EXPECT_EQ(run("fetch('" + b("/text?body=q&pstatus=404&acao=" + origin + "&acah=x-a") + "', {headers: {'X-A': '1'}})"),
+              "cors 200 false q");
+    EXPECT_EQ(run("fetch('" + b("/text?acao=*&acah=x-a") + "', {headers: {'X-A': '1'}, credentials: 'include'})"),
+              "error Failed to fetch: die Herkunftsregeln verbieten diese Antwort");
+    EXPECT_EQ(run("fetch('" + b("/text?body=w&acao=*") + "')"), "cors 200 false w");
+    EXPECT_EQ(run("fetch('" + b("/text?acao=" + origin + "&acac=TRUE") + "', {credentials: 'include'})"), "cors 200 false ok");
+    // a same-origin PUT carries its Origin, a same-origin GET none
+    (void)log();
+    run("fetch('/text', {method: 'PUT'})");
+    EXPECT_NE(log().find("PUT /text port=" + std::to_string(g_a) + " origin=" + a("")), std::string::npos);
 }
 
 TEST_F(FetchNet, RedirectModes) {
