@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The web-platform-tests of the DOM's folders (dom/nodes, dom/collections, dom/lists,
-# dom/traversal, dom/ranges, selection, html/dom/documents and
-# html/semantics/forms/the-input-element, dom/events, dom/abort and html/webappapis/scripting of
-# ../shared/testdata/wpt, domparsing, shadow-dom, custom-elements, hr-time, user-timing, encoding, css/cssom,
-# fetch/api/headers, fetch/api/request, fetch/api/response, url and six folders of 2dcontext of
-# wpt-2018), read in place:
+# The web-platform-tests of the DOM's and the Web APIs' folders (dom/nodes, dom/collections,
+# dom/lists, dom/traversal, dom/ranges, selection, html/dom/documents,
+# html/semantics/forms/the-input-element, dom/events, dom/abort, html/webappapis/scripting and
+# webstorage of ../shared/testdata/wpt; domparsing, shadow-dom, custom-elements, hr-time,
+# user-timing, encoding, css/cssom, fetch/api/headers, fetch/api/request, fetch/api/response, url
+# and six folders of 2dcontext of wpt-2018), read in place:
 # each tree served on loopback, each page loaded by a batch render of the Release build's browser,
 # every failure held to tests/wpt/expectations.txt. An unlisted failure or a stale entry fails the
 # step. WPT_JOBS sets how many pages load at once (default: one a core).

@@ -1,5 +1,6 @@
 #include "shell/skriptwelt.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "bindings/canvas/cvreg.h"
@@ -85,11 +86,14 @@ uint32_t web_installer(ScriptMachine& m, val::Realm* realm) {
 // chain and hands every other id to the window dispatcher.
 uint32_t media_installer(ScriptMachine& m, val::Realm* realm) {
     if (!m.media) {
-        // Made once for the machine and kept; its lists are collected references, so the record
-        // is a root range like the machine itself.
+        // Made once for the machine and kept. Its lists of collected references lead the record
+        // and alone are a root range: the canvases and contexts after them hold no collected
+        // reference, and scanning their 900 KB at every collection would cost more than the
+        // collection itself.
+        static_assert(offsetof(mediajs::Medienwirt, protos) == 0, "the collected lists lead the record");
         void* p = mem::heap_alloc(sizeof(mediajs::Medienwirt));
         if (!p) return STATUS_NO_MEMORY;
-        if (gc::range_add(p, static_cast<uint8_t*>(p) + sizeof(mediajs::Medienwirt)) != STATUS_OK) {
+        if (gc::range_add(p, static_cast<uint8_t*>(p) + offsetof(mediajs::Medienwirt, host)) != STATUS_OK) {
             mem::heap_free(p, sizeof(mediajs::Medienwirt));
             return STATUS_NO_MEMORY;
         }

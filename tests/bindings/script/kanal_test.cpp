@@ -222,7 +222,10 @@ TEST(Kanal, NavigationRequestsAreResolvedAndJudged) {
         {"http://127.0.0.1:8000/dir/page.html", "about:blank", "-"},
         {"http://127.0.0.1:8000/dir/page.html", "", "-"},
     };
-    for (const auto& c : CASES) {
+    // Under a collection at every allocation each fresh page costs seconds: a sample of the cases.
+    const size_t step = gc::stress() ? 4 : 1;
+    for (size_t i = 0; i < std::size(CASES); i += step) {
+        const auto& c = CASES[i];
         Page p;
         ASSERT_TRUE(p.load(PAGE, c.doc));
         std::string src = "location.href = '";
