@@ -230,7 +230,8 @@ TEST_F(FetchNet, HardFailureRejects) {
 }
 
 TEST_F(FetchNet, ManyFetchesRunInSlices) {
-    ev("var done = 0; for (var i = 0; i < 100; i++) fetch('/text?body=' + i).then(function (r) { return r.text(); })"
+    // Each answer waits a millisecond at the server, so the hundred cannot all fit one slice.
+    ev("var done = 0; for (var i = 0; i < 100; i++) fetch('/text?delay=0.001&body=' + i).then(function (r) { return r.text(); })"
        ".then(function () { done++; });");
     EXPECT_EQ(netjs::netz_pending(p.m->netz), 100u);
     uint64_t ticks = 0;
